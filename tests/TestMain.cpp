@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "app/Locale.h"
+
+int main (int argc, char** argv)
+{
+    tarnwick::setCharacterTypeLocale();
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI framework;
+    return RUN_ALL_TESTS();
+}
