@@ -1,0 +1,532 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "engine/PeakOverview.h"
+#include "engine/PitchAnalysis.h"
+#include "engine/SystemAudioRecorder.h"
+#include "engine/TonePlayer.h"
+#include "engine/WaveformPyramid.h"
+#include "library/LibraryDocument.h"
+#include "library/LibraryStore.h"
+#include "library/Progress.h"
+#include "model/ListRows.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tarnwick
+{
+/** The one object that every view observes and drives: the current track and its
+    playback state, the view window, the selections, the pending prompts that the
+    prompt overlay turns into sheets, the undo stack, the mirrors of the library's
+    program-wide flags and the state of the background jobs.
+
+    Owned by the main component. It owns the library store, the playback engine,
+    the system-audio recorder, the reference tone and a pool of two threads.
+
+    Threads: everything here runs on the message thread. Pool jobs never touch the
+    model; they hold a shared JobContext (generations, cancel flags) and reach the
+    model only through juce::MessageManager::callAsync with a weak reference that is
+    checked on the message thread.
+
+    The operations are split by concern over several source files: state and
+    lifecycle (PlayerModel.cpp), transport (PlayerModelTransport.cpp), view window
+    (PlayerModelView.cpp), loop (PlayerModelLoop.cpp), playback settings
+    (PlayerModelSettings.cpp), jobs and analyses (PlayerModelJobs.cpp), list rows
+    (PlayerModelLists.cpp), and the library operations of the sections marked below. */
+class PlayerModel : public juce::ChangeBroadcaster, public juce::Timer, public LibraryStore::Listener
+{
+public:
+    /** Timings that tests shorten; the defaults are the application's. */
+    struct Options
+    {
+        /** Interval of the playhead timer; 0 leaves it stopped (tests call timerCallback). */
+        int timerIntervalMs = 16;
+        /** Quiet time after the last loop change before the loop is analysed. */
+        int loopAnalysisDelayMs = 250;
+        /** How long a sidebar notice stays. */
+        int infoMessageLifetimeMs = 8000;
+        /** Save delay of the store the model makes when it is given none. */
+        double saveDelaySeconds = 1.0;
+        /** How long shut-down waits per round for running jobs to see their cancel flag. */
+        int jobShutdownWaitMs = 5000;
+    };
+
+    /** Takes over the given store, or makes the default one when it is empty. */
+    explicit PlayerModel (std::unique_ptr<LibraryStore> store, Options options = {});
+    ~PlayerModel() override;
+
+    //==============================================================================
+    /** Told synchronously on the message thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** The playhead moved: timer ticks while playing, seeks, loop changes, selection. */
+        virtual void positionChanged (double seconds) { juce::ignoreUnused (seconds); }
+        /** The view window, a drag, the key strip, a trim flag, the track or its waveform data changed. */
+        virtual void stateChanged() {}
+    };
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    //==============================================================================
+    // Records held in the model's fields.
+
+    struct TrackInfoPrompt
+    {
+        juce::Uuid trackId;
+        juce::String title;
+        juce::String soloist;
+        juce::String instrument;
+        juce::String yearText;
+        int colorLabel = 0;
+    };
+
+    struct GroupNamePrompt
+    {
+        std::optional<juce::Uuid> groupId;
+        juce::String name;
+    };
+
+    struct NotePrompt
+    {
+        std::optional<juce::Uuid> noteId;
+        juce::String name;
+        juce::String tagsText;
+    };
+
+    struct MarkerDrag
+    {
+        juce::Uuid markerId;
+        double time = 0.0;
+    };
+
+    struct ViewerSnapshot
+    {
+        std::optional<juce::Uuid> currentTrackId;
+        std::set<juce::Uuid> selectedTrackIds;
+        std::optional<juce::Uuid> trackSelectionAnchor;
+        std::optional<juce::Uuid> currentNoteId;
+        std::set<juce::Uuid> selectedNoteIds;
+        double zoomStart = 0.0;
+        double zoomLength = 0.0;
+    };
+
+    /** The pending link-tool sheet. The web import adds the record of a failed run. */
+    struct LinkToolPrompt
+    {
+        juce::String link;
+        bool afterUpdate = false;
+        int failureNumber = 0;
+    };
+
+    /** The silence-trimmed range, keyed on the track and the serial number of the
+        overview it was found in, so a new overview or track always recomputes. */
+    struct ContentRangeCache
+    {
+        std::optional<juce::Uuid> trackId;
+        int overviewSerial = 0;
+        double duration = 0.0;
+        double start = 0.0;
+        double end = 0.0;
+        bool valid = false;
+    };
+
+    struct UndoEntry
+    {
+        juce::String label;
+        std::function<void()> undo;
+        /** Run when the entry falls off the full stack, or at shut-down. */
+        std::function<void()> onDrop;
+    };
+
+    /** What pool jobs share with the model: never the model itself. Jobs hold it by
+        shared_ptr, so it outlives the model when a job is still finishing. */
+    struct JobContext
+    {
+        std::atomic<int> trackGeneration { 0 };
+        std::atomic<int> analysisGeneration { 0 };
+        std::atomic<int> peaksGeneration { 0 };
+        std::atomic<int> importGeneration { 0 };
+        /** Stops a running download or link job. */
+        std::atomic<bool> cancelRequested { false };
+        /** Set at shut-down: every long job stops at its next block. */
+        std::atomic<bool> shuttingDown { false };
+    };
+
+    //==============================================================================
+    // State and lifecycle
+
+    void timerCallback() override;
+    void libraryChanged() override;
+    void filesNotCopied (const std::vector<juce::String>& fileNames) override;
+
+    /** A copy of the current track; empty when there is none or it left the library. */
+    std::optional<Track> currentTrack() const;
+    /** True while any sheet is waiting to be shown. */
+    bool hasPendingPrompt() const;
+    void rescanMissingMedia();
+
+    //==============================================================================
+    // Track selection and per-track state
+
+    void selectTrack (const juce::Uuid& id, bool play);
+    /** The views' spelling: 256 loads paused, 257 loads and plays. */
+    void selectTrack (const juce::Uuid& id, int flags);
+    void storePosition (std::optional<double> seconds = std::nullopt);
+    void storeTrackSettings();
+    void storePositionAndSave();
+    /** Makes no track current: pauses the engine, forgets its file, the waveform data
+        and the heat map, and drops results still running for the old track. Used when
+        the current track is deleted and when a recording starts. */
+    void unloadCurrentTrack();
+    /** The engine holds the current track's own file. */
+    bool isCurrentTrackLoaded() const;
+
+    //==============================================================================
+    // Transport and position
+
+    void togglePlayPause();
+    void pause();
+    void stopAndRewind();
+    void seek (double seconds);
+    void seekRelative (double deltaSeconds);
+    void setPlayStart (double seconds);
+    void returnToPlayStart();
+    void handlePlaybackEnd();
+    double duration() const;
+    double contentStart() const;
+    double contentEnd() const;
+    bool isTrimStartSilence() const;
+    bool isTrimEndSilence() const;
+    void setTrimStartSilence (bool on);
+    void setTrimEndSilence (bool on);
+    static juce::String formatTime (double seconds);
+    static juce::String formatTimeTenths (double seconds);
+
+    //==============================================================================
+    // View window and zoom
+
+    bool isZoomed() const;
+    double viewStart() const;
+    double viewLength() const;
+    double minimumViewSpan() const;
+    void followPlayhead();
+    void setZoomFromSlider (double value);
+    double zoomSliderValue() const;
+    void resetZoom();
+    void toggleZoomToLoop();
+    void panView (double dxPixels, double widthPixels);
+    void zoomView (double amount, double anchor);
+    void zoomViewBySteps (int steps);
+
+    //==============================================================================
+    // Loop and selection drag
+
+    /** The shortest loop that plays, everywhere in the program. */
+    static constexpr double loopMinimum = 0.05;
+    /** Both ends set and B − A ≥ the loop minimum, with room for rounding. */
+    static bool isLoopLongEnough (std::optional<double> a, std::optional<double> b);
+    bool isLoopValid() const;
+
+    void applyLoop();
+    void clearLoop();
+    void updateSelectionDrag (double a, double b);
+    void finishSelectionDrag (bool newSelection);
+    void nudgeNearestLoopEdge (double deltaSeconds);
+    void toggleLoop();
+    void enableLoopIfValid();
+    void setLoopStartHere();
+    void setLoopEndHere();
+    void seekToLoopStart();
+    void seekToLoopStartAndPlay();
+    void setPlayStartToLoopStart();
+
+    //==============================================================================
+    // Speed, pitch, balance and volume
+
+    void setSpeed (double ratio);
+    void stepSpeed (int steps);
+    void resetSpeed();
+    void setSemitones (int value);
+    void setCents (int value);
+    void resetPitch();
+    void applyPitch();
+    void setChannelBlend (double balance);
+    void setMonoSum (bool on);
+    void resetPlaybackSettings();
+    void setVolume (double value);
+
+    //==============================================================================
+    // Display and panel settings
+
+    void setDarkMode (bool on);
+    void setNotesPanelVisible (bool on);
+    void setEqPanelVisible (bool on);
+    void setKeyboardVisible (bool on);
+    void setHeatmapEnabled (bool on);
+    void setVideoVisible (bool on);
+    void setStopPausesInPlace (bool on);
+    void setVideoFrame (const VideoFrameLayout& frame);
+    void setTrackSearchText (const juce::String& text);
+    void setNoteSearchText (const juce::String& text);
+    bool currentTrackHasVideo() const;
+
+    //==============================================================================
+    // Undo stack
+
+    static constexpr int maxUndoEntries = 25;
+    void pushUndo (juce::String label, std::function<void()> undoFunction, std::function<void()> onDrop);
+    void undo();
+
+    //==============================================================================
+    // Background jobs
+
+    /** Sets the sidebar notice; it clears itself after the notice lifetime. */
+    void showInfoMessage (const juce::String& text);
+    void setBusyStatus (const juce::String& text, double progress);
+    juce::String busyStatusText() const;
+    /** A progress function for a download: answers false once the model is gone or
+        cancelRequested is set, and posts the percentage under the label at most every 200 ms. */
+    ProgressCallback makeProgressCallback (const juce::String& label);
+    /** As makeProgressCallback; a negative fraction carries a line of tool output, which
+        phaseOf turns into a phase text that is posted at once when it is new. */
+    StatusProgressCallback makeStatusProgressCallback (const juce::String& label,
+                                                       std::function<juce::String (const juce::String&)> phaseOf);
+    /** A weak reference for a posted completion (message thread only). */
+    juce::WeakReference<PlayerModel> weakReference();
+    /** The shared state a job may read from its pool thread. */
+    std::shared_ptr<JobContext> jobState() const { return jobContext; }
+
+    //==============================================================================
+    // List rows, search and tags
+
+    std::vector<TrackListEntry> trackListEntries() const;
+    std::vector<NoteListEntry> noteListEntries() const;
+    std::vector<juce::Uuid> visibleTrackIds() const;
+    std::vector<juce::Uuid> visibleNoteIds() const;
+    std::vector<Track> filteredTracks() const;
+    static bool noteMatches (const Lick& note, const juce::String& query);
+    static std::vector<juce::String> parseTags (const juce::String& text);
+    std::vector<juce::String> allTags() const;
+    std::vector<Marker> markers() const;
+
+    //==============================================================================
+    // Analysis jobs: overview, pyramid and loop analysis
+
+    void startPeaksJob (const Track& track);
+    void startWaveformJob (const Track& track);
+    void scheduleLoopAnalysis();
+    void selectAnalysisForPitch();
+
+    //==============================================================================
+    // Equaliser and key strip
+
+    std::vector<EqBand> eqBands() const;
+    void resetEq();
+    void setEqBand (const EqBand& band);
+    void scrollKeyStrip (double deltaPixels);
+    void setKeyStripScroll (double x);
+    void setKeyStripExtent (double contentWidth, double viewWidth);
+    void centreKeyStripOn (double pitch);
+
+    //==============================================================================
+    // Recording
+    // (the timer's 1200 s limit calls stopRecordingAndSave)
+
+    //==============================================================================
+    // Importing files
+
+    //==============================================================================
+    // Deleting tracks
+    // (commitDeleteTracks makes no track current through unloadCurrentTrack when the current one goes)
+
+    //==============================================================================
+    // Making a track from the selection
+
+    //==============================================================================
+    // Track and note selection
+
+    //==============================================================================
+    // Track groups
+
+    //==============================================================================
+    // Note groups
+
+    //==============================================================================
+    // Notes
+
+    //==============================================================================
+    // Track information
+
+    //==============================================================================
+    // Markers
+
+    //==============================================================================
+    // Notes-viewer state
+
+    //==============================================================================
+    // Web import
+
+    //==============================================================================
+    // Fields. Views read them directly; a few are written in place (the sheets edit
+    // the open prompt record, the "?" key flips cheatSheetVisible, the EQ graph writes
+    // focusedEqBand, the key strip writes its mapping and width, the video overlay
+    // writes videoDismissed, the control bar changes the loop and calls applyLoop).
+
+    // Current track and playback
+    std::optional<juce::Uuid> currentTrackId;
+    bool playing = false;
+    double speed = 1.0;
+    int semitones = 0;
+    int cents = 0;
+    std::optional<double> loopA;
+    std::optional<double> loopB;
+    bool loopEnabled = false;
+    bool monoSum = false;
+    double channelBlend = 0.0;
+
+    // Search texts, overview and waveform
+    juce::String trackSearchText;
+    juce::String noteSearchText;
+    std::optional<PeakOverview> peakOverview;
+    std::shared_ptr<WaveformPyramid> waveform;
+
+    // Pending prompts and notices
+    std::optional<std::set<juce::Uuid>> pendingDeleteTracks;
+    bool cheatSheetVisible = false;
+    std::optional<juce::String> infoMessage;
+    bool busy = false;
+    std::optional<std::vector<AddedFile>> importReview;
+    std::optional<TrackInfoPrompt> trackInfoPrompt;
+    std::optional<GroupNamePrompt> trackGroupNamePrompt;
+    std::optional<GroupNamePrompt> noteGroupNamePrompt;
+    std::optional<NotePrompt> notePrompt;
+    std::optional<Lick> pendingDeleteNote;
+    bool videoDismissed = false;
+
+    // Notes viewer settings, analysis display and key strip
+    double notesViewerSpeed = 1.0;
+    bool notesViewerMonoSum = false;
+    int notesViewerArrangement = 0;
+    std::optional<PitchProfile> displayedProfile;
+    std::optional<int> focusedEqBand;
+    std::function<double (double)> keyStripMapping;
+    double keyStripViewWidth = 0.0;
+
+    // Selections
+    std::set<juce::Uuid> selectedTrackIds;
+    std::optional<juce::Uuid> trackSelectionAnchor;
+    std::set<juce::Uuid> selectedNoteIds;
+    std::optional<juce::Uuid> noteSelectionAnchor;
+    std::optional<juce::Uuid> currentNoteId;
+
+    // View window and drags
+    bool selectionDragActive = false;
+    double zoomStart = 0.0;
+    double zoomLength = 0.0;
+    std::optional<double> selectionDragStart;
+    std::optional<double> selectionDragEnd;
+    std::optional<MarkerDrag> markerDrag;
+
+    // Library, jobs and web import
+    std::set<juce::Uuid> tracksWithMissingMedia;
+    juce::String importSheetTitle;
+    juce::String busyStatus;
+    double busyProgress = -1.0;
+    std::optional<LinkToolPrompt> linkToolPrompt;
+    std::optional<juce::File> chosenYtDlpFile;
+    mutable ContentRangeCache contentRangeCache;
+
+    // Owned parts
+    std::unique_ptr<LibraryStore> store;
+    AudioEngine engine;
+    SystemAudioRecorder recorder;
+    std::optional<juce::Uuid> trackBeforeRecording;
+    std::vector<UndoEntry> undoStack;
+    TonePlayer tonePlayer;
+    juce::ThreadPool pool { 2 };
+    juce::ListenerList<Listener> listeners;
+
+    // Transport and document mirrors
+    double position = 0.0;
+    std::optional<double> playStart;
+    double volume = 0.8;
+    bool darkMode = false;
+    bool notesPanelVisible = false;
+    bool eqPanelVisible = false;
+    bool keyboardVisible = false;
+    bool heatmapEnabled = true;
+    bool stopPausesInPlace = false;
+    bool videoVisible = false;
+    VideoFrameLayout videoFrame;
+
+    // Notes viewer, key strip, analysis
+    bool notesViewerOpen = false;
+    bool restoringFromNotesViewer = false;
+    std::optional<ViewerSnapshot> viewerSnapshot;
+    double keyStripScroll = 0.0;
+    double keyStripMaxScroll = 0.0;
+    std::optional<PitchProfile> analysedProfile;
+
+    // Counters and job state
+    int tickCount = 0;
+    const std::shared_ptr<JobContext> jobContext = std::make_shared<JobContext>();
+    std::atomic<int>& trackGeneration = jobContext->trackGeneration;
+    std::atomic<int>& analysisGeneration = jobContext->analysisGeneration;
+    std::atomic<int>& peaksGeneration = jobContext->peaksGeneration;
+    std::atomic<int>& importGeneration = jobContext->importGeneration;
+    std::atomic<bool>& cancelRequested = jobContext->cancelRequested;
+    bool linkImportBusy = false;
+    int linkFailureCount = 0;
+    std::unique_ptr<juce::FileChooser> importChooser;
+
+    // Other names the views use for the same fields
+    std::optional<std::set<juce::Uuid>>& deleteTracksPrompt = pendingDeleteTracks;
+    std::optional<Lick>& deleteNotePrompt = pendingDeleteNote;
+    std::shared_ptr<WaveformPyramid>& waveformPyramid = waveform;
+    double& keyStripScrollMax = keyStripMaxScroll;
+    std::function<double (double)>& keyStripPitchToX = keyStripMapping;
+    double& viewerSpeed = notesViewerSpeed;
+    bool& viewerMono = notesViewerMonoSum;
+    juce::String& busyText = busyStatus;
+    std::atomic<bool>& linkImportCancelled = cancelRequested;
+
+private:
+    static std::unique_ptr<LibraryStore> makeDefaultStore (const Options& options);
+    void notifyPosition();
+    void notifyState();
+    /** The engine gets the model's speed, pitch, channel settings, loop, bands and volume. */
+    void applySettingsToEngine (const Track& track);
+    std::pair<double, double> trimmedRange() const;
+    /** Keeps a nudged loop inside the track and at least the loop minimum long. */
+    void constrainLoopToTrack();
+    void postInfoMessageExpiry (const juce::String& text);
+    void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview);
+    void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);
+    void deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile);
+    void startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a, double b,
+                               std::vector<EqBand> bands);
+    /** Runs the on-drop functions of what is left on the undo stack, oldest first. */
+    void dropRemainingUndoEntries();
+
+    const Options options;
+    /** The track whose file the engine holds; empty when it holds none of ours. */
+    std::optional<juce::Uuid> loadedTrackId;
+    /** Counts every overview assigned to peakOverview, for the trimmed-range cache. */
+    int peakOverviewSerial = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PlayerModel)
+    JUCE_DECLARE_NON_COPYABLE (PlayerModel)
+};
+
+} // namespace tarnwick
