@@ -341,7 +341,9 @@ public:
 
     //==============================================================================
     // Recording
-    // (the timer's 1200 s limit calls stopRecordingAndSave)
+
+    /** Also called by the timer when a recording reaches its limit. */
+    void stopRecordingAndSave();
 
     //==============================================================================
     // Importing files
