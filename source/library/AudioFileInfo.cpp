@@ -1,7 +1,28 @@
 #include "library/AudioFileInfo.h"
 
+#include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
+
+#include <cwctype>
+#include <set>
+
 namespace tarnwick
 {
+namespace
+{
+/** The extension without its dot, lower-cased; empty when the last "." does not
+    follow the last folder separator. */
+juce::String lowerCaseExtension (const juce::String& path)
+{
+    const auto dot = path.lastIndexOfChar ('.');
+
+    if (dot < 0 || dot < path.lastIndexOfChar ('/'))
+        return {};
+
+    return path.substring (dot + 1).toLowerCase();
+}
+} // namespace
+
 juce::AudioFormatManager& sharedFormatManager()
 {
     // Static initialisation is thread-safe, so concurrent first calls register once.
@@ -13,4 +34,61 @@ juce::AudioFormatManager& sharedFormatManager()
     static Registered registered;
     return registered.manager;
 }
+
+bool isSupportedAudioFile (const juce::String& path)
+{
+    static const std::set<juce::String> extensions{"mp3", "m4a", "aac", "wav", "aif", "aiff", "flac", "caf"};
+    return extensions.count (lowerCaseExtension (path)) > 0;
+}
+
+juce::String capitaliseWords (const juce::String& text)
+{
+    juce::String result;
+    bool startsWord = true;
+
+    for (auto c : text.trim())
+    {
+        result += startsWord ? (juce::juce_wchar)std::towupper ((wint_t)c) : c;
+        startsWord = (c == ' ' || c == '-' || c == '/');
+    }
+
+    return result;
+}
+
+std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
+        return std::nullopt;
+
+    AudioFileInfo info;
+    info.duration = (double)reader->lengthInSamples / reader->sampleRate;
+    reader.reset();
+
+    readTags (file, info);
+    return info;
+}
+
+void readTags (const juce::File& file, AudioFileInfo& info)
+{
+    TagLib::FileStream stream (file.getFullPathName().toRawUTF8(), true);
+
+    if (!stream.isOpen())
+        return;
+
+    const TagLib::FileRef reference (&stream, true, TagLib::AudioProperties::Average);
+
+    if (reference.isNull() || reference.tag() == nullptr)
+        return;
+
+    const auto* tag = reference.tag();
+
+    if (!tag->title().isEmpty())
+        info.title = juce::String::fromUTF8 (tag->title().toCString (true));
+
+    if (!tag->artist().isEmpty())
+        info.artist = juce::String::fromUTF8 (tag->artist().toCString (true));
+}
+
 } // namespace tarnwick
