@@ -4,10 +4,17 @@
 set(TARNWICK_FONT_DIR "/usr/share/fonts/truetype/jetbrains-mono" CACHE PATH
   "Folder holding JetBrainsMono-Regular.ttf, -Medium.ttf and -Bold.ttf")
 
+# The interface symbols JetBrains Mono lacks (☼ ☽ ⌫ ↩ ∓ …) are drawn from
+# DejaVu Sans Mono, from Debian's fonts-dejavu-core.
+set(TARNWICK_SYMBOL_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH
+  "Folder holding DejaVuSansMono.ttf and DejaVuSansMono-Bold.ttf")
+
 set(tarnwick_asset_files
   "${TARNWICK_FONT_DIR}/JetBrainsMono-Regular.ttf"
   "${TARNWICK_FONT_DIR}/JetBrainsMono-Medium.ttf"
-  "${TARNWICK_FONT_DIR}/JetBrainsMono-Bold.ttf")
+  "${TARNWICK_FONT_DIR}/JetBrainsMono-Bold.ttf"
+  "${TARNWICK_SYMBOL_FONT_DIR}/DejaVuSansMono.ttf"
+  "${TARNWICK_SYMBOL_FONT_DIR}/DejaVuSansMono-Bold.ttf")
 
 foreach(asset IN LISTS tarnwick_asset_files)
   if(NOT EXISTS "${asset}")

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 /** The look every painting routine shares: one process-wide light/dark flag,
@@ -53,4 +56,62 @@ inline juce::Colour buttonFill (bool active, bool hover, bool pressed) noexcept
         return surfaceHover();
     return surface();
 }
+
+// Palette of colour labels: 1 to 8; 0 is "no colour".
+/** The names of the colour labels, indexed by label; entry 0 (no colour) is empty. */
+inline constexpr std::array<const char*, 9> paletteNames { "",     "red",  "orange", "gold",  "green",
+                                                           "teal", "blue", "violet", "brown" };
+
+std::optional<std::uint32_t> paletteRgb (int index) noexcept;
+std::optional<juce::Colour> paletteColour (int index) noexcept;
+
+/** Multiplies the HSB saturation and brightness, each clamped to 0–1; hue and
+    alpha stay. */
+juce::Colour adjustSaturationBrightness (juce::Colour colour, float saturationFactor,
+                                         float brightnessFactor) noexcept;
+
+/** Fill of a note, note group or region of the label; uncolouredNote outside 1–8. */
+juce::Colour noteFill (int index) noexcept;
+/** The label's colour tuned for text and strokes on this scheme's background. */
+juce::Colour paletteInk (int index) noexcept;
+/** The equaliser band's colour; ids below 1 and above 5 take the nearest band's. */
+juce::Colour eqBandColour (int bandId) noexcept;
+
+juce::Colour accentRed (double level) noexcept;
+juce::Colour accentRedWeighted (double level) noexcept;
+
+// Contrast after WCAG 2.0.
+double linearChannel (std::uint8_t channel) noexcept;
+double relativeLuminance (juce::Colour colour) noexcept;
+double contrastRatio (juce::Colour a, juce::Colour b) noexcept;
+/** 0xff171717 or 0xffeef1f5, whichever contrasts more with the opaque
+    background; a tie goes to the dark text. */
+juce::Colour contrastingText (juce::Colour background) noexcept;
+/** contrastingText blended 30 % toward the swatch. */
+juce::Colour textOnSwatch (juce::Colour swatch) noexcept;
+
+// Colour tag, swatches and cards.
+/** The 24 × 24 yellow tag, made once; invalid when its image cannot be decoded. */
+juce::Image tagImage();
+/** The tag in the label's hue (made once per label); the yellow tag outside 1–8. */
+juce::Image tintedTagImage (int index);
+/** Draws the label's tag into the 12 × 12 square at (x, y). */
+void drawTag (juce::Graphics& g, float x, float y, int index);
+/** A new 18 × 18 swatch of the label, or of colour for label 0; menus only. */
+juce::Image swatchImage (int index, bool selected, std::optional<juce::Colour> colour);
+/** Fills the area, rounded by cornerRadius when above 0, and outlines it 1 pixel
+    in the border colour. */
+void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill, float cornerRadius);
+
+/** The logo in the current scheme's ink; null when its artwork cannot be read.
+    The colour is fixed when the drawable is made. */
+std::unique_ptr<juce::Drawable> logoDrawable();
+
+// Fonts.
+/** Makes the three embedded faces and picks the interface face; does its work once. */
+void loadFonts();
+void releaseFonts();
+/** The font every text is drawn with; style 0 regular, 1 medium, 2 bold.
+    Fonts are made once per height and style. */
+juce::Font font (float height, int style);
 } // namespace tarnwick::Theme

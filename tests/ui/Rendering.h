@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/Theme.h"
+
+#include <iostream>
+
+namespace tarnwick::test
+{
+/** Puts the light scheme back when a test that switched it ends. */
+struct SchemeRestorer
+{
+    ~SchemeRestorer() { Theme::setDark (false); }
+};
+
+/** The folder where rendered images are kept for a person to look at:
+    $TARNWICK_TEST_ARTEFACTS, else "tarnwick-ui-artefacts" in the temporary
+    folder. Printed the first time it is asked for. */
+inline juce::File artefactFolder()
+{
+    static const juce::File folder = [] {
+        auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TARNWICK_TEST_ARTEFACTS", {});
+        auto chosen = fromEnvironment.isNotEmpty()
+                          ? juce::File (fromEnvironment)
+                          : juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("tarnwick-ui-artefacts");
+        chosen.createDirectory();
+        std::cout << "[ artefacts ] " << chosen.getFullPathName() << std::endl;
+        return chosen;
+    }();
+    return folder;
+}
+
+/** Saves the image as NAME-light.png or NAME-dark.png by the current scheme. */
+inline void saveArtefact (const juce::Image& image, const juce::String& name)
+{
+    auto file = artefactFolder().getChildFile (name + (Theme::isDark() ? "-dark" : "-light") + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** Paints the component and its children at the given size into a new image
+    with the software renderer, on a window-coloured background. */
+inline juce::Image render (juce::Component& component, int width, int height, bool withBackground = true)
+{
+    component.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    if (withBackground)
+        g.fillAll (Theme::window());
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+/** The un-premultiplied colour of a pixel as 0xAARRGGBB. */
+inline juce::uint32 pixel (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
+
+/** True when two colours differ by at most `tolerance` in every channel. */
+inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance && std::abs (a.getRed() - b.getRed()) <= tolerance
+           && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+/** How many pixels of the area are not the given colour. */
+inline int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! near (image.getPixelAt (x, y), colour, 8))
+                ++count;
+    return count;
+}
+} // namespace tarnwick::test
