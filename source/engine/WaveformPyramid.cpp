@@ -217,12 +217,12 @@ WaveformPyramid::Extremes WaveformPyramid::minMax (int firstSample, int endSampl
         if (level.samplesPerEntry <= samplesPerPixel)
             chosen = &level;
 
-    constexpr float scale = 1.0f / 32767.0f;
+    constexpr float fullScale = 32767.0f;
 
     if (chosen == nullptr)
     {
         const auto range = scanRange (samples.data() + start, (size_t) (end - start));
-        return { range.smallest * scale, range.largest * scale };
+        return { range.smallest / fullScale, range.largest / fullScale };
     }
 
     const int per = chosen->samplesPerEntry;
@@ -234,8 +234,8 @@ WaveformPyramid::Extremes WaveformPyramid::minMax (int firstSample, int endSampl
         return {};
 
     const auto count = (size_t) (endEntry - firstEntry);
-    return { smallestOf (chosen->minima.data() + firstEntry, count) * scale,
-             largestOf (chosen->maxima.data() + firstEntry, count) * scale };
+    return { smallestOf (chosen->minima.data() + firstEntry, count) / fullScale,
+             largestOf (chosen->maxima.data() + firstEntry, count) / fullScale };
 }
 
 } // namespace tarnwick
