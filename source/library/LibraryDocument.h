@@ -78,7 +78,7 @@ struct ItemGroup
     ItemGroup (juce::Uuid groupId, juce::String groupName, std::vector<juce::Uuid> groupMembers);
 
     juce::Uuid id;
-    juce::String name{"Group"};
+    juce::String name { "Group" };
     int colorLabel = 0;
     std::vector<juce::Uuid> members;
     bool collapsed = false;
