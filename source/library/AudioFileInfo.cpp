@@ -1,5 +1,7 @@
 #include "library/AudioFileInfo.h"
 
+#include "platform/AudioDecoder.h"
+
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
 
@@ -55,16 +57,44 @@ juce::String capitaliseWords (const juce::String& text)
     return result;
 }
 
-std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
+namespace
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+/** The framework reads no CAF on this platform (its MP3 reader may even claim
+    one and give a wrong length), so a CAF is measured by the media decoder
+    from the container's own length, after checking that its sound decodes. */
+std::optional<double> coreAudioFileDuration (const juce::File& file)
+{
+    platform::AudioDecoder decoder (file.getFullPathName());
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
+    if (decoder.getStatus() != platform::AudioDecoder::Status::ready || decoder.getExpectedDuration() <= 0.0)
         return std::nullopt;
 
+    return decoder.getExpectedDuration();
+}
+} // namespace
+
+std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
+{
     AudioFileInfo info;
-    info.duration = (double)reader->lengthInSamples / reader->sampleRate;
-    reader.reset();
+
+    if (lowerCaseExtension (file.getFullPathName()) == "caf")
+    {
+        const auto duration = coreAudioFileDuration (file);
+
+        if (!duration)
+            return std::nullopt;
+
+        info.duration = *duration;
+    }
+    else
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+
+        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0)
+            return std::nullopt;
+
+        info.duration = (double)reader->lengthInSamples / reader->sampleRate;
+    }
 
     readTags (file, info);
     return info;

@@ -1,6 +1,10 @@
 #include "library/MediaImport.h"
 
 #include "library/AudioFileInfo.h"
+#include "platform/AudioDecoder.h"
+#include "platform/PrivateFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,6 +127,101 @@ std::vector<juce::String> collectFiles (const std::vector<juce::String>& paths,
 
     keepGoing (progress, 1.0);
     return files;
+}
+
+juce::String decodeToWav (const juce::String& sourcePath, const juce::File& destinationFolder,
+                          juce::String& outputPath, const ProgressCallback& progress)
+{
+    const auto name = sourcePath.fromLastOccurrenceOf ("/", false, false);
+    const juce::String readMessage = "Couldn't read the audio in " + name + ".";
+    const juce::String writeMessage = "Couldn't write the imported audio.";
+
+    if (!keepGoing (progress, 0.0))
+        return "Cancelled.";
+
+    platform::AudioDecoder decoder (sourcePath);
+
+    if (decoder.getStatus() == platform::AudioDecoder::Status::noSound)
+        return name + " has no sound to import.";
+
+    if (decoder.getStatus() != platform::AudioDecoder::Status::ready)
+        return readMessage;
+
+    destinationFolder.createDirectory();
+    const auto stem = juce::File::createFileWithoutCheckingPath (sourcePath).getFileNameWithoutExtension();
+    const auto output = platform::reserveNonexistentChildFile (destinationFolder, stem, ".wav");
+
+    if (output == juce::File())
+        return writeMessage;
+
+    // Every way out below but success goes through here, so no partial WAV stays.
+    const auto fail = [&output] (const juce::String& message)
+    {
+        output.deleteFile();
+        return message;
+    };
+
+    auto stream = std::make_unique<juce::FileOutputStream> (output, 32768);
+
+    if (stream->failedToOpen())
+        return fail (writeMessage);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), decoder.getSampleRate(), (unsigned int)decoder.getNumChannels(), 24, {}, 0));
+
+    if (writer == nullptr)
+        return fail (writeMessage);
+
+    stream.release(); // the writer owns it now
+
+    const auto expectedFrames = decoder.getExpectedDuration() * decoder.getSampleRate();
+    juce::int64 framesWritten = 0;
+
+    for (;;)
+    {
+        const auto frames = decoder.readNext();
+
+        if (frames == 0)
+            break;
+
+        if (frames < 0)
+        {
+            writer.reset();
+            return fail (readMessage);
+        }
+
+        if (!writer->writeFromFloatArrays (decoder.getChannelData(), decoder.getNumChannels(), frames))
+        {
+            writer.reset();
+            return fail (writeMessage);
+        }
+
+        framesWritten += frames;
+
+        if (!keepGoing (progress, expectedFrames > 0.0
+                                      ? juce::jmin (1.0, (double)framesWritten / expectedFrames)
+                                      : 0.0))
+        {
+            writer.reset();
+            return fail ("Cancelled.");
+        }
+    }
+
+    // Deleting the writer completes the header and flushes the stream; a flush
+    // that failed (a full disk) shows as a file shorter than its sound.
+    writer.reset();
+
+    if (framesWritten == 0)
+        return fail (name + " has no sound to import.");
+
+    const auto soundBytes = framesWritten * decoder.getNumChannels() * 3;
+
+    if (output.getSize() < soundBytes + 44)
+        return fail (writeMessage);
+
+    outputPath = output.getFullPathName();
+    return {};
 }
 
 bool isVideoFile (const juce::String& path)

@@ -20,6 +20,23 @@ namespace tarnwick
 std::vector<juce::String> collectFiles (const std::vector<juce::String>& paths,
                                         const ProgressCallback& progress = {});
 
+/** Decodes the first audio stream of a compressed audio or video file into a
+    24-bit WAV with the stream's own sample rate and channel count, in the
+    folder (made when missing), named after the source (stem + ".wav", or the
+    first free numbered variant, reserved at once so that two jobs never share
+    one file). Returns an empty text with `outputPath` set to the WAV, or a
+    message for the user with `outputPath` untouched and no file left behind:
+    "Couldn't read the audio in NAME.", "NAME has no sound to import.",
+    "Couldn't write the imported audio.", or "Cancelled." when `progress`
+    returned false.
+
+    Frame 0 of the WAV is the start of the container's timeline, so the sound
+    of a video lines up with its pictures (see platform/AudioDecoder.h).
+    Blocks the calling pool thread until done; holds one decoded piece in
+    memory at a time. */
+juce::String decodeToWav (const juce::String& sourcePath, const juce::File& destinationFolder,
+                          juce::String& outputPath, const ProgressCallback& progress = {});
+
 /** True when the path's extension (after the last "." that follows the last
     "/"), in lower case, is mp4, mov, m4v or wmv. */
 bool isVideoFile (const juce::String& path);
