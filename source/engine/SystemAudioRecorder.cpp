@@ -1,0 +1,463 @@
+#include "engine/SystemAudioRecorder.h"
+
+#include "platform/LoopbackCapture.h"
+#include "platform/PrivateFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <chrono>
+#include <utility>
+
+namespace tarnwick
+{
+namespace
+{
+constexpr int captureBlockFrames = 65536;
+constexpr int silenceBlockFrames = 4800;
+constexpr int writerFifoSamples = 524288;
+constexpr int historyCapacity = 27970;
+constexpr float hearingThreshold = 0.004f;
+constexpr double secondsPerPoint = 0.043;
+
+// Pauses are filled in only after the stream has been quiet this long, so a
+// fragment that arrives a little late is never preceded by invented silence.
+constexpr double quietBeforeFilling = 0.2;
+
+constexpr int idleWaitMs = 8;
+constexpr int threadStopTimeoutMs = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+juce::String messageFor (platform::LoopbackCapture::Failure failure)
+{
+    using Failure = platform::LoopbackCapture::Failure;
+    switch (failure)
+    {
+        case Failure::serverUnreachable:
+            return "Could not reach the audio system.";
+        case Failure::noPlaybackDevice:
+            return "No playback device to record from.";
+        case Failure::deviceUnavailable:
+            return "Could not open the playback device for recording.";
+        case Failure::formatUnreadable:
+            return "Could not read the playback device's format.";
+        case Failure::captureUnavailable:
+        case Failure::none:
+            break;
+    }
+    return "Could not start loopback capture on this device.";
+}
+
+/** The folder recordings are written into while they run. */
+juce::File recordingFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+juce::File newRecordingFile()
+{
+    juce::Uuid id;
+    return recordingFolder().getChildFile ("TarnWick-Recording-" +
+                                           juce::String::toHexString (id.getRawData(), 16, 0) + ".wav");
+}
+} // namespace
+
+class SystemAudioRecorder::Impl : public juce::Thread
+{
+public:
+    explicit Impl (Options optionsToUse)
+        : juce::Thread ("wasapi loopback capture"), options (std::move (optionsToUse))
+    {
+        if (!options.clock)
+            options.clock = []
+            { return std::chrono::duration<double> (Clock::now().time_since_epoch()).count(); };
+    }
+
+    ~Impl() override { closeDevice (false); }
+
+    bool start (juce::String& error);
+    juce::File stop();
+    void cancel();
+
+    bool isRecording() const { return recording.load(); }
+    bool hasHeardAudio() const { return heardAudio.load(); }
+
+    double getElapsedSeconds() const
+    {
+        return sampleRate > 0.0 ? (double)framesWritten.load() / sampleRate : 0.0;
+    }
+
+    float getLevel() const { return level.load(); }
+    int getHistory (std::vector<float>& mins, std::vector<float>& maxs, int maxCount) const;
+
+private:
+    void run() override;
+    void closeDevice (bool keepWriter);
+
+    bool belowLimit() const { return (double)framesWritten.load() < maximumFrames(); }
+    double maximumFrames() const { return options.maximumSeconds * sampleRate; }
+    double secondsSinceStart() const;
+
+    void takePacket (const platform::LoopbackCapture::Packet& packet);
+    void listenForFirstSound (int offset, int count, int& firstHeard);
+    void fillSilence();
+    void writeBlock (int startFrame, int count);
+    void addToHistory (int startFrame, int count);
+
+    Options options;
+
+    std::unique_ptr<platform::LoopbackCapture> capture;
+    int deviceChannels = 2;
+    std::pair<int, int> frontChannels{0, 1};
+    juce::File file;
+    juce::TimeSliceThread diskThread{"recorder disk writer"};
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+    double sampleRate = 48000.0;
+    int channels = 2;
+    std::atomic<int64_t> framesWritten{0};
+    std::atomic<float> level{0.0f};
+    std::atomic<bool> recording{false};
+    std::atomic<bool> heardAudio{false};
+    juce::AudioBuffer<float> captureBuffer;
+    double startTime = 0.0;
+    double lastDelivery = 0.0;
+    std::vector<float> historyMins, historyMaxs;
+    std::atomic<int> historyCount{0};
+    int framesPerPoint = 2048;
+    float pointMin = 0.0f, pointMax = 0.0f;
+    int pointFrames = 0;
+};
+
+bool SystemAudioRecorder::Impl::start (juce::String& error)
+{
+    if (recording.load())
+        return true;
+
+    auto failure = platform::LoopbackCapture::Failure::none;
+    capture = platform::LoopbackCapture::open (options.server, options.device, failure);
+    if (capture == nullptr)
+    {
+        error = messageFor (failure);
+        return false;
+    }
+
+    sampleRate = capture->getSampleRate();
+    deviceChannels = capture->getChannels();
+    frontChannels = capture->getFrontChannels();
+    channels = deviceChannels < 2 ? 1 : 2;
+
+    file = newRecordingFile();
+    std::unique_ptr<juce::AudioFormatWriter> fileWriter;
+    if (platform::createPrivateFile (file))
+    {
+        if (auto stream = std::make_unique<juce::FileOutputStream> (file); stream->openedOk())
+        {
+            // The writer takes the stream over only when it could be made.
+            fileWriter.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate,
+                                                                      (unsigned int)channels, 32, {}, 0));
+            if (fileWriter != nullptr)
+                stream.release();
+        }
+    }
+
+    if (fileWriter == nullptr)
+    {
+        closeDevice (false);
+        file.deleteFile();
+        file = juce::File();
+        error = "Could not create the recording file.";
+        return false;
+    }
+
+    diskThread.startThread();
+    writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (fileWriter.release(), diskThread,
+                                                                        writerFifoSamples);
+    captureBuffer.setSize (channels, captureBlockFrames);
+    captureBuffer.clear();
+
+    framesWritten = 0;
+    level = 0.0f;
+    framesPerPoint = std::max (256, (int)(sampleRate * secondsPerPoint));
+    historyMins.assign (historyCapacity, 0.0f);
+    historyMaxs.assign (historyCapacity, 0.0f);
+    historyCount = 0;
+    pointFrames = 0;
+    heardAudio = false;
+    startTime = lastDelivery = options.clock();
+
+    if (!capture->start())
+    {
+        closeDevice (false);
+        file.deleteFile();
+        file = juce::File();
+        error = "The recording device would not start.";
+        return false;
+    }
+
+    startThread();
+    recording = true;
+    return true;
+}
+
+juce::File SystemAudioRecorder::Impl::stop()
+{
+    if (!recording.exchange (false))
+        return {};
+
+    closeDevice (false);
+
+    // The finished file is the caller's now: a later cancel must not delete it.
+    return std::exchange (file, juce::File());
+}
+
+void SystemAudioRecorder::Impl::cancel()
+{
+    recording = false;
+    closeDevice (false);
+    if (file.existsAsFile())
+        file.deleteFile();
+}
+
+void SystemAudioRecorder::Impl::closeDevice (bool keepWriter)
+{
+    if (capture != nullptr)
+    {
+        signalThreadShouldExit();
+        capture->wakeUp();
+    }
+    stopThread (threadStopTimeoutMs);
+    capture.reset();
+
+    if (!keepWriter)
+    {
+        writer.reset(); // writes out what is queued and finishes the header
+        diskThread.stopThread (threadStopTimeoutMs);
+    }
+}
+
+int SystemAudioRecorder::Impl::getHistory (std::vector<float>& mins, std::vector<float>& maxs,
+                                           int maxCount) const
+{
+    const int stored = historyCount.load (std::memory_order_acquire);
+    const int count = std::max (0, std::min (maxCount, stored));
+    mins.resize ((size_t)count);
+    maxs.resize ((size_t)count);
+    const int first = stored - count;
+    for (int i = 0; i < count; ++i)
+    {
+        mins[(size_t)i] = historyMins[(size_t)(first + i)];
+        maxs[(size_t)i] = historyMaxs[(size_t)(first + i)];
+    }
+    return count;
+}
+
+double SystemAudioRecorder::Impl::secondsSinceStart() const
+{
+    return options.clock() - startTime;
+}
+
+void SystemAudioRecorder::Impl::run()
+{
+    while (!threadShouldExit())
+    {
+        platform::LoopbackCapture::Packet packet;
+        if (!capture->nextPacket (packet))
+            break;
+
+        if (packet.frames > 0)
+        {
+            lastDelivery = options.clock();
+            takePacket (packet);
+            capture->releasePacket();
+            continue;
+        }
+
+        fillSilence();
+        if (!capture->waitForData (idleWaitMs))
+            break;
+    }
+}
+
+void SystemAudioRecorder::Impl::takePacket (const platform::LoopbackCapture::Packet& packet)
+{
+    for (int offset = 0; offset < packet.frames && belowLimit() && !threadShouldExit();
+         offset += captureBlockFrames)
+    {
+        const int count = std::min (packet.frames - offset, captureBlockFrames);
+
+        if (packet.data == nullptr)
+        {
+            captureBuffer.clear (0, count);
+        }
+        else
+        {
+            // A mono device fills one channel; wider devices give their front pair.
+            for (int c = 0; c < channels; ++c)
+            {
+                const int source = c == 0 ? frontChannels.first : frontChannels.second;
+                const float* in = packet.data + (size_t)offset * (size_t)deviceChannels + (size_t)source;
+                float* out = captureBuffer.getWritePointer (c);
+                for (int i = 0; i < count; ++i)
+                    out[i] = in[(size_t)i * (size_t)deviceChannels];
+            }
+        }
+
+        int firstHeard = 0;
+        if (!heardAudio.load())
+        {
+            listenForFirstSound (0, count, firstHeard);
+            if (!heardAudio.load())
+                continue; // leading silence is not recorded
+        }
+
+        writeBlock (firstHeard, count - firstHeard);
+    }
+}
+
+void SystemAudioRecorder::Impl::listenForFirstSound (int offset, int count, int& firstHeard)
+{
+    for (int i = offset; i < offset + count; ++i)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            if (std::abs (captureBuffer.getSample (c, i)) > hearingThreshold)
+            {
+                firstHeard = i;
+                startTime = options.clock();
+                heardAudio = true;
+                return;
+            }
+        }
+    }
+}
+
+void SystemAudioRecorder::Impl::fillSilence()
+{
+    if (!heardAudio.load())
+        return;
+
+    if (options.clock() - lastDelivery <= quietBeforeFilling)
+        return;
+
+    const double expected = std::min (secondsSinceStart() * sampleRate, maximumFrames());
+    while (!threadShouldExit() && (double)framesWritten.load() < expected - sampleRate * quietBeforeFilling)
+    {
+        const auto missing = (int64_t)expected - framesWritten.load();
+        const int count = (int)std::min<int64_t> (missing, silenceBlockFrames);
+        if (count <= 0)
+            break;
+
+        captureBuffer.clear (0, count);
+        const auto before = framesWritten.load();
+        writeBlock (0, count);
+        if (framesWritten.load() == before)
+            break; // the writer is full: try again on a later pass
+    }
+}
+
+void SystemAudioRecorder::Impl::writeBlock (int startFrame, int count)
+{
+    count = (int)std::min<int64_t> (count, (int64_t)maximumFrames() - framesWritten.load());
+    if (count <= 0)
+        return;
+
+    addToHistory (startFrame, count);
+
+    const float* channelData[2] = {captureBuffer.getReadPointer (0, startFrame),
+                                   captureBuffer.getReadPointer (channels - 1, startFrame)};
+    if (writer->write (channelData, count))
+        framesWritten += count;
+}
+
+void SystemAudioRecorder::Impl::addToHistory (int startFrame, int count)
+{
+    float peak = 0.0f;
+    const float channelScale = 1.0f / (float)channels;
+    for (int i = startFrame; i < startFrame + count; ++i)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float sample = captureBuffer.getSample (c, i);
+            sum += sample;
+            peak = std::max (peak, std::abs (sample));
+        }
+
+        const float value = sum * channelScale;
+        if (pointFrames == 0)
+            pointMin = pointMax = value;
+        pointMin = std::min (pointMin, value);
+        pointMax = std::max (pointMax, value);
+
+        if (++pointFrames >= framesPerPoint)
+        {
+            const int index = historyCount.load (std::memory_order_relaxed);
+            if (index < historyCapacity)
+            {
+                historyMins[(size_t)index] = pointMin;
+                historyMaxs[(size_t)index] = pointMax;
+                historyCount.store (index + 1, std::memory_order_release);
+            }
+            pointFrames = 0;
+        }
+    }
+    level = peak;
+}
+
+//==============================================================================
+SystemAudioRecorder::SystemAudioRecorder() : SystemAudioRecorder (Options{})
+{
+}
+
+SystemAudioRecorder::SystemAudioRecorder (Options options)
+    : impl (std::make_unique<Impl> (std::move (options)))
+{
+}
+
+SystemAudioRecorder::~SystemAudioRecorder()
+{
+    cancel();
+}
+
+bool SystemAudioRecorder::start (juce::String& error)
+{
+    return impl->start (error);
+}
+
+juce::File SystemAudioRecorder::stop()
+{
+    return impl->stop();
+}
+
+void SystemAudioRecorder::cancel()
+{
+    impl->cancel();
+}
+
+bool SystemAudioRecorder::isRecording() const
+{
+    return impl->isRecording();
+}
+
+bool SystemAudioRecorder::hasHeardAudio() const
+{
+    return impl->hasHeardAudio();
+}
+
+double SystemAudioRecorder::getElapsedSeconds() const
+{
+    return impl->getElapsedSeconds();
+}
+
+float SystemAudioRecorder::getLevel() const
+{
+    return impl->getLevel();
+}
+
+int SystemAudioRecorder::getHistory (std::vector<float>& mins, std::vector<float>& maxs, int maxCount) const
+{
+    return impl->getHistory (mins, maxs, maxCount);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+
+#include "engine/SystemAudioRecorder.h"
+#include "support/TemporaryFolder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace tarnwick
+{
+namespace
+{
+using namespace std::chrono_literals;
+
+/** The private sound server that scripts/test-services starts. */
+juce::String testServer()
+{
+    return juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+}
+
+#define SKIP_WITHOUT_TEST_SERVER()                                                                           \
+    if (testServer().isEmpty())                                                                              \
+    GTEST_SKIP() << "no test sound server (PULSE_SERVER is set by scripts/test-services)"
+
+/** Runs a sound-server tool to its end; its output, or nothing when it failed. */
+std::optional<juce::String> runTool (juce::StringArray arguments)
+{
+    arguments.insert (1, "--server=" + testServer());
+    juce::ChildProcess process;
+    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    if (process.getExitCode() != 0)
+        return std::nullopt;
+    return output.trim();
+}
+
+/** A playback device of its own for one test, so tests running side by side
+    never hear each other. */
+class TestSink
+{
+public:
+    TestSink (int rate, int channels)
+        : name ("tarnwick_" + juce::String::toHexString (juce::Uuid().getRawData(), 8, 0))
+    {
+        auto module = runTool ({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
+                                "rate=" + juce::String (rate), "channels=" + juce::String (channels)});
+        moduleIndex = module ? module->getIntValue() : -1;
+    }
+
+    ~TestSink()
+    {
+        if (moduleIndex >= 0)
+            runTool ({"pactl", "unload-module", juce::String (moduleIndex)});
+    }
+
+    bool isValid() const { return moduleIndex >= 0; }
+    void suspend (bool shouldSuspend) const
+    {
+        runTool ({"pactl", "suspend-sink", name, shouldSuspend ? "1" : "0"});
+    }
+
+    SystemAudioRecorder::Options recorderOptions() const { return {testServer(), name, 1200.0, {}}; }
+
+    /** Plays a file into the sink and waits until it has been played. */
+    bool play (const juce::File& wav) const
+    {
+        return runTool ({"paplay", "--device=" + name, wav.getFullPathName()}).has_value();
+    }
+
+    const juce::String name;
+
+private:
+    int moduleIndex = -1;
+};
+
+/** A WAV of sine tones, one frequency per channel (0 for a silent channel). */
+juce::File writeTone (const juce::File& file, double rate, std::vector<double> frequencies, double seconds,
+                      float amplitude = 0.5f)
+{
+    const int channels = (int)frequencies.size();
+    const int frames = (int)(seconds * rate);
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i,
+                              amplitude * (float)std::sin (juce::MathConstants<double>::twoPi *
+                                                           frequencies[(size_t)c] * i / rate));
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int)channels, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+struct Recording
+{
+    double sampleRate = 0.0;
+    juce::AudioBuffer<float> samples;
+};
+
+Recording readRecording (const juce::File& file)
+{
+    Recording recording;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return recording;
+    recording.sampleRate = reader->sampleRate;
+    recording.samples.setSize ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&recording.samples, 0, (int)reader->lengthInSamples, 0, true, true);
+    return recording;
+}
+
+/** The frequency of the loud part of a channel, from its upward zero crossings. */
+double dominantFrequency (const Recording& recording, int channel)
+{
+    const float* data = recording.samples.getReadPointer (channel);
+    const int frames = recording.samples.getNumSamples();
+    int first = -1, last = -1, crossings = 0;
+    for (int i = 1; i < frames; ++i)
+    {
+        if (data[i - 1] < 0.0f && data[i] >= 0.0f && std::abs (data[i] - data[i - 1]) > 0.01f)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 3)
+        return 0.0;
+    return (crossings - 1) * recording.sampleRate / (last - first);
+}
+
+/** The longest run of exact zeros between the first and the last loud sample. */
+int longestSilenceInsideSound (const Recording& recording)
+{
+    const float* data = recording.samples.getReadPointer (0);
+    const int frames = recording.samples.getNumSamples();
+    int first = 0, last = frames - 1;
+    while (first < frames && std::abs (data[first]) < 0.1f)
+        ++first;
+    while (last > first && std::abs (data[last]) < 0.1f)
+        --last;
+
+    int longest = 0, run = 0;
+    for (int i = first; i <= last; ++i)
+    {
+        run = data[i] == 0.0f ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+
+void waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (10ms);
+}
+
+struct SinkCase
+{
+    int rate;
+    int sinkChannels;
+    int recordedChannels;
+    int framesPerPoint;
+};
+
+class SystemAudioRecorderSinks : public testing::TestWithParam<SinkCase>
+{
+};
+
+TEST_P (SystemAudioRecorderSinks, recordsTheToneFromTheFirstSoundOnInTheDevicesFormat)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    const auto sinkCase = GetParam();
+    TestSink sink (sinkCase.rate, sinkCase.sinkChannels);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+
+    // Left 500 Hz, right 1000 Hz; a mono device hears the mix, so it gets one tone.
+    const std::vector<double> tones =
+        sinkCase.recordedChannels == 1 ? std::vector<double>{500.0} : std::vector<double>{500.0, 1000.0};
+    const auto tone = writeTone (folder.child ("tone.wav"), sinkCase.rate, tones, 0.8);
+
+    SystemAudioRecorder recorder (sink.recorderOptions());
+    juce::String error;
+    ASSERT_TRUE (recorder.start (error)) << error;
+    EXPECT_TRUE (recorder.start (error)) << "starting again while recording succeeds";
+
+    std::this_thread::sleep_for (300ms);
+    EXPECT_TRUE (recorder.isRecording());
+    EXPECT_FALSE (recorder.hasHeardAudio()) << "nothing has played yet";
+    EXPECT_EQ (recorder.getElapsedSeconds(), 0.0);
+
+    ASSERT_TRUE (sink.play (tone));
+    waitUntil ([&] { return recorder.getElapsedSeconds() > 0.9; }, 3000ms);
+    EXPECT_TRUE (recorder.hasHeardAudio());
+    EXPECT_GT (recorder.getLevel(), -1.0f);
+
+    const auto file = recorder.stop();
+    EXPECT_FALSE (recorder.isRecording());
+    std::vector<float> mins, maxs;
+    const int points = recorder.getHistory (mins, maxs, 100000);
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.getFileName().matchesWildcard ("TarnWick-Recording-*.wav", false));
+    EXPECT_EQ (file.getFileNameWithoutExtension().fromLastOccurrenceOf ("-", false, false).length(), 32);
+    EXPECT_EQ (std::filesystem::status (file.getFullPathName().toStdString()).permissions(),
+               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const auto recording = readRecording (file);
+    EXPECT_EQ (recording.sampleRate, sinkCase.rate);
+    ASSERT_EQ (recording.samples.getNumChannels(), sinkCase.recordedChannels);
+    for (int c = 0; c < recording.samples.getNumChannels(); ++c)
+    {
+        EXPECT_NEAR (dominantFrequency (recording, c), tones[(size_t)c], tones[(size_t)c] * 0.03) << c;
+        EXPECT_NEAR (recording.samples.getMagnitude (c, 0, recording.samples.getNumSamples()), 0.5f, 0.05f);
+    }
+
+    // Writing begins at the first sound, not when recording began.
+    EXPECT_GT (std::abs (recording.samples.getSample (0, 0)), 0.004f);
+
+    // History points cover the written frames at the device's point size.
+    EXPECT_EQ (points, recording.samples.getNumSamples() / sinkCase.framesPerPoint);
+    EXPECT_GT (points, 0);
+    EXPECT_TRUE (std::all_of (maxs.begin(), maxs.end(), [] (float v) { return v <= 0.55f; }));
+
+    file.deleteFile();
+}
+
+INSTANTIATE_TEST_SUITE_P (Devices, SystemAudioRecorderSinks,
+                          testing::Values (SinkCase{44100, 2, 2, 1896}, SinkCase{16000, 2, 2, 688},
+                                           SinkCase{44100, 1, 1, 1896}, SinkCase{48000, 6, 2, 2064}));
+
+TEST (SystemAudioRecorder, hearsSoundThatStartsOnTheSecondChannel)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink (44100, 2);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+
+    SystemAudioRecorder recorder (sink.recorderOptions());
+    juce::String error;
+    ASSERT_TRUE (recorder.start (error)) << error;
+    ASSERT_TRUE (sink.play (writeTone (folder.child ("right.wav"), 44100, {0.0, 700.0}, 0.5)));
+    waitUntil ([&] { return recorder.getElapsedSeconds() > 0.5; }, 3000ms);
+
+    EXPECT_TRUE (recorder.hasHeardAudio());
+    const auto file = recorder.stop();
+    const auto recording = readRecording (file);
+    ASSERT_EQ (recording.samples.getNumChannels(), 2);
+    EXPECT_NEAR (dominantFrequency (recording, 1), 700.0, 20.0);
+    EXPECT_LT (recording.samples.getMagnitude (0, 0, recording.samples.getNumSamples()), 0.004f);
+    file.deleteFile();
+}
+
+TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimit)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink (16000, 2);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+    const auto tone = writeTone (folder.child ("tone.wav"), 16000, {400.0, 400.0}, 0.3);
+
+    for (const double limit : {1200.0, 1.5})
+    {
+        auto options = sink.recorderOptions();
+        options.maximumSeconds = limit;
+        SystemAudioRecorder recorder (options);
+        juce::String error;
+        ASSERT_TRUE (recorder.start (error)) << error;
+        ASSERT_TRUE (sink.play (tone));
+        const auto heard = std::chrono::steady_clock::now();
+
+        // A paused device delivers nothing; the recorder fills the gap itself.
+        sink.suspend (true);
+        std::this_thread::sleep_for (2000ms);
+        sink.suspend (false);
+        ASSERT_TRUE (sink.play (tone));
+        std::this_thread::sleep_for (200ms);
+        const double wallSeconds =
+            std::chrono::duration<double> (std::chrono::steady_clock::now() - heard).count();
+        const auto file = recorder.stop();
+
+        const auto recording = readRecording (file);
+        const double seconds = recording.samples.getNumSamples() / recording.sampleRate;
+        if (limit > wallSeconds)
+        {
+            EXPECT_NEAR (seconds, wallSeconds, 0.35) << "the pause is kept as silence";
+            EXPECT_GT (longestSilenceInsideSound (recording), 16000);
+        }
+        else
+        {
+            EXPECT_EQ (recording.samples.getNumSamples(), (int)(limit * 16000))
+                << "filled silence stops at the limit";
+        }
+        file.deleteFile();
+    }
+}
+
+TEST (SystemAudioRecorder, neverPutsSilenceIntoSoundThatArrivesSteadily)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink (44100, 2);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+
+    // A clock that runs fast makes the sound look late, as a device whose clock is
+    // slower than the system's would after a while.
+    const auto origin = std::chrono::steady_clock::now();
+    auto options = sink.recorderOptions();
+    options.clock = [origin]
+    { return 1.5 * std::chrono::duration<double> (std::chrono::steady_clock::now() - origin).count(); };
+
+    SystemAudioRecorder recorder (options);
+    juce::String error;
+    ASSERT_TRUE (recorder.start (error)) << error;
+    ASSERT_TRUE (sink.play (writeTone (folder.child ("tone.wav"), 44100, {300.0, 300.0}, 1.5)));
+    std::this_thread::sleep_for (200ms);
+    const auto file = recorder.stop();
+
+    const auto recording = readRecording (file);
+    EXPECT_GT (recording.samples.getNumSamples(), 44100);
+    EXPECT_LT (longestSilenceInsideSound (recording), 10);
+    file.deleteFile();
+}
+
+TEST (SystemAudioRecorder, reportsWhyItCannotStart)
+{
+    test::TemporaryFolder folder;
+    struct Case
+    {
+        juce::String server, device, message;
+    };
+    std::vector<Case> cases{
+        {"unix:" + folder.child ("no-server").getFullPathName(), {}, "Could not reach the audio system."}};
+    if (testServer().isNotEmpty())
+        cases.push_back (
+            {testServer(), "tarnwick_no_such_device", "Could not open the playback device for recording."});
+
+    for (const auto& c : cases)
+    {
+        SystemAudioRecorder recorder ({c.server, c.device, 1200.0, {}});
+        juce::String error;
+        EXPECT_FALSE (recorder.start (error));
+        EXPECT_EQ (error, c.message);
+        EXPECT_FALSE (recorder.isRecording());
+        EXPECT_EQ (recorder.stop(), juce::File()) << "stop when not recording hands out nothing";
+    }
+}
+
+TEST (SystemAudioRecorder, cancelDeletesTheRecordingButNotOneAlreadyHandedOut)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink (44100, 2);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+    const auto tone = writeTone (folder.child ("tone.wav"), 44100, {440.0, 440.0}, 0.2);
+
+    juce::File handedOut;
+    {
+        SystemAudioRecorder recorder (sink.recorderOptions());
+        juce::String error;
+
+        ASSERT_TRUE (recorder.start (error)) << error;
+        ASSERT_TRUE (sink.play (tone));
+        recorder.cancel();
+        EXPECT_FALSE (recorder.isRecording());
+
+        ASSERT_TRUE (recorder.start (error)) << error;
+        ASSERT_TRUE (sink.play (tone));
+        std::this_thread::sleep_for (100ms);
+        handedOut = recorder.stop();
+        recorder.cancel();
+    }
+    EXPECT_TRUE (handedOut.existsAsFile());
+    EXPECT_GT (readRecording (handedOut).samples.getNumSamples(), 0);
+    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .findChildFiles (juce::File::findFiles, false, "TarnWick-Recording-*.wav")
+                   .contains (handedOut),
+               true);
+    handedOut.deleteFile();
+}
+
+TEST (SystemAudioRecorder, historyHandsOutTheNewestPointsOldestFirst)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink (16000, 1);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+
+    // Quiet then loud: the newest points are the loud ones.
+    juce::AudioBuffer<float> ramp (1, 16000);
+    for (int i = 0; i < 16000; ++i)
+        ramp.setSample (0, i, (i < 8000 ? 0.1f : 0.8f) * (float)std::sin (i * 0.3));
+    const auto file = folder.child ("ramp.wav");
+    {
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.release(), 16000, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (ramp, 0, 16000);
+    }
+
+    SystemAudioRecorder recorder (sink.recorderOptions());
+    juce::String error;
+    ASSERT_TRUE (recorder.start (error)) << error;
+    ASSERT_TRUE (sink.play (file));
+    waitUntil ([&] { return recorder.getElapsedSeconds() >= 1.2; }, 3000ms);
+    recorder.cancel();
+
+    std::vector<float> mins, maxs;
+    const int all = recorder.getHistory (mins, maxs, 100000);
+    ASSERT_GT (all, 20);
+    const std::vector<float> allMaxs = maxs;
+
+    EXPECT_EQ (recorder.getHistory (mins, maxs, 5), 5);
+    EXPECT_EQ (maxs, std::vector<float> (allMaxs.end() - 5, allMaxs.end()));
+    EXPECT_EQ (recorder.getHistory (mins, maxs, 0), 0);
+    EXPECT_TRUE (mins.empty());
+
+    // Oldest first: quiet points come before loud ones.
+    EXPECT_LT (allMaxs.front(), 0.2f);
+    const auto loudest = std::max_element (allMaxs.begin(), allMaxs.end());
+    EXPECT_GT (*loudest, 0.7f);
+}
+
+} // namespace
+} // namespace tarnwick
