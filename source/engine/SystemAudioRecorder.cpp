@@ -1,7 +1,7 @@
 #include "engine/SystemAudioRecorder.h"
 
 #include "platform/LoopbackCapture.h"
-#include "platform/PrivateFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -49,17 +49,22 @@ juce::String messageFor (platform::LoopbackCapture::Failure failure)
     return "Could not start loopback capture on this device.";
 }
 
-/** The folder recordings are written into while they run. */
+/** Recordings are written into the user's private temporary folder, where no
+    one else can read them while they run. */
 juce::File recordingFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return platform::privateTemporaryFolder();
 }
 
 juce::File newRecordingFile()
 {
+    const auto folder = recordingFolder();
+    if (folder == juce::File())
+        return {};
+
     juce::Uuid id;
-    return recordingFolder().getChildFile ("TarnWick-Recording-" +
-                                           juce::String::toHexString (id.getRawData(), 16, 0) + ".wav");
+    return folder.getChildFile ("TarnWick-Recording-" + juce::String::toHexString (id.getRawData(), 16, 0) +
+                                ".wav");
 }
 } // namespace
 
@@ -149,7 +154,8 @@ bool SystemAudioRecorder::Impl::start (juce::String& error)
 
     file = newRecordingFile();
     std::unique_ptr<juce::AudioFormatWriter> fileWriter;
-    if (platform::createPrivateFile (file))
+    const bool reserved = file != juce::File() && platform::createFileExclusively (file);
+    if (reserved)
     {
         if (auto stream = std::make_unique<juce::FileOutputStream> (file); stream->openedOk())
         {
@@ -164,7 +170,8 @@ bool SystemAudioRecorder::Impl::start (juce::String& error)
     if (fileWriter == nullptr)
     {
         closeDevice (false);
-        file.deleteFile();
+        if (reserved)
+            file.deleteFile();
         file = juce::File();
         error = "Could not create the recording file.";
         return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/SystemAudioRecorder.h"
+#include "platform/PrivateFiles.h"
 #include "support/TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -216,6 +217,7 @@ TEST_P (SystemAudioRecorderSinks, recordsTheToneFromTheFirstSoundOnInTheDevicesF
     const int points = recorder.getHistory (mins, maxs, 100000);
 
     ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getParentDirectory(), platform::privateTemporaryFolder());
     EXPECT_TRUE (file.getFileName().matchesWildcard ("TarnWick-Recording-*.wav", false));
     EXPECT_EQ (file.getFileNameWithoutExtension().fromLastOccurrenceOf ("-", false, false).length(), 32);
     EXPECT_EQ (std::filesystem::status (file.getFullPathName().toStdString()).permissions(),
@@ -388,7 +390,7 @@ TEST (SystemAudioRecorder, cancelDeletesTheRecordingButNotOneAlreadyHandedOut)
     }
     EXPECT_TRUE (handedOut.existsAsFile());
     EXPECT_GT (readRecording (handedOut).samples.getNumSamples(), 0);
-    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory)
+    EXPECT_EQ (platform::privateTemporaryFolder()
                    .findChildFiles (juce::File::findFiles, false, "TarnWick-Recording-*.wav")
                    .contains (handedOut),
                true);
