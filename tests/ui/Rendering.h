@@ -82,3 +82,37 @@ inline int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, ju
     return count;
 }
 } // namespace tarnwick::test
+
+namespace tarnwick::test
+{
+/** A mouse event at (x, y) in the component's coordinates, for calling its
+    handlers directly. */
+inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y,
+                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                 int clicks = 1)
+{
+    auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                             &component, now, { x, y }, now, clicks, false);
+}
+
+/** True when neither the component nor its children take mouse clicks. */
+inline bool letsClicksThrough (const juce::Component& component)
+{
+    bool self = true, children = true;
+    component.getInterceptsMouseClicks (self, children);
+    return ! self && ! children;
+}
+
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+/** Enter, press and release at the given points, as a click would. */
+inline void click (juce::Component& component, juce::Point<float> down, juce::Point<float> up,
+                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    component.mouseEnter (mouseAt (component, down.x, down.y, {}));
+    component.mouseDown (mouseAt (component, down.x, down.y, mods));
+    component.mouseUp (mouseAt (component, up.x, up.y, mods));
+}
+} // namespace tarnwick::test
