@@ -33,6 +33,9 @@ struct EqBand
     /** The band limited to 20–20000 Hz, −18 to +18 dB and q 0.3–8. */
     EqBand clamped() const;
 
+    /** A band under 0.01 dB is treated as no filter at all. */
+    bool isFlat() const noexcept { return gain > -0.01 && gain < 0.01; }
+
     int id = 1;
     Kind kind = Peak;
     double frequency = 1000.0;
