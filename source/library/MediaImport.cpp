@@ -161,7 +161,10 @@ juce::String decodeToWav (const juce::String& sourcePath, const juce::File& dest
         return message;
     };
 
-    auto stream = std::make_unique<juce::FileOutputStream> (output, 32768);
+    // Written straight through, so that every failed write (a full disk) is
+    // reported by the writer; a buffered stream loses the failure of its
+    // last flush and a short file would pass for a complete one.
+    auto stream = std::make_unique<juce::FileOutputStream> (output, 0);
 
     if (stream->failedToOpen())
         return fail (writeMessage);
@@ -208,17 +211,10 @@ juce::String decodeToWav (const juce::String& sourcePath, const juce::File& dest
         }
     }
 
-    // Deleting the writer completes the header and flushes the stream; a flush
-    // that failed (a full disk) shows as a file shorter than its sound.
-    writer.reset();
+    writer.reset(); // completes the header
 
     if (framesWritten == 0)
         return fail (name + " has no sound to import.");
-
-    const auto soundBytes = framesWritten * decoder.getNumChannels() * 3;
-
-    if (output.getSize() < soundBytes + 44)
-        return fail (writeMessage);
 
     outputPath = output.getFullPathName();
     return {};

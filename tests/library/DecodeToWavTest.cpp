@@ -1,6 +1,7 @@
 #include "library/AudioFileInfo.h"
 #include "library/MediaImport.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/MediaFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -185,6 +186,15 @@ TEST_F (DecodeToWav, failuresGiveTheirMessageAndLeaveNoFile)
     {
         const auto result = decode (c.source, c.folder);
         EXPECT_EQ (result.message, juce::String (c.message));
+        EXPECT_EQ (result.outputPath, juce::String ("untouched"));
+    }
+
+    EXPECT_EQ (output.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    {
+        const test::FileSizeLimit fullDisk (60000);
+        const auto result = decode (good, output.get());
+        EXPECT_EQ (result.message, juce::String ("Couldn't write the imported audio."));
         EXPECT_EQ (result.outputPath, juce::String ("untouched"));
     }
 
