@@ -1,5 +1,6 @@
 #include "engine/PeakOverview.h"
 
+#include "engine/ChannelSum.h"
 #include "library/AudioFileInfo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,7 +18,7 @@ constexpr int32_t formatVersion = 2;
 constexpr size_t headerBytes = 12;
 constexpr size_t fileBytes = headerBytes + 8 * PeakOverview::columnCount;
 // The file starts with the letters themselves, so it is recognisable in a hex dump.
-constexpr char magic[4] = { 'K', 'P', 'Q', 'R' };
+constexpr char magic[4] = {'K', 'P', 'Q', 'R'};
 
 int32_t readInt32 (const uint8_t* bytes)
 {
@@ -57,18 +58,18 @@ std::vector<juce::int64> columnBoundaries (juce::int64 length)
 
     for (int c = 1; c < n; ++c)
     {
-        auto frame = std::max (static_cast<juce::int64> (std::ceil (c * width)), first[(size_t) c - 1]);
+        auto frame = std::max (static_cast<juce::int64> (std::ceil (c * width)), first[(size_t)c - 1]);
 
-        while (frame > first[(size_t) c - 1] && columnOf (frame - 1) >= c)
+        while (frame > first[(size_t)c - 1] && columnOf (frame - 1) >= c)
             --frame;
 
         while (frame < length && columnOf (frame) < c)
             ++frame;
 
-        first[(size_t) c] = std::min (frame, length);
+        first[(size_t)c] = std::min (frame, length);
     }
 
-    first[(size_t) n] = length;
+    first[(size_t)n] = length;
     return first;
 }
 } // namespace
@@ -78,7 +79,8 @@ bool operator== (const PeakOverview& a, const PeakOverview& b)
     return a.minima == b.minima && a.maxima == b.maxima;
 }
 
-std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile, const ShouldCancel& shouldCancel)
+std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
+                                                 const std::function<bool()>& shouldCancel)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (audioFile));
 
@@ -92,14 +94,15 @@ std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile, co
         return overview;
 
     const int n = PeakOverview::columnCount;
-    overview.minima.assign ((size_t) n, 0.0f);
-    overview.maxima.assign ((size_t) n, 0.0f);
+    overview.minima.assign ((size_t)n, 0.0f);
+    overview.maxima.assign ((size_t)n, 0.0f);
 
     const auto boundaries = columnBoundaries (length);
     const int channels = std::max (1, static_cast<int> (reader->numChannels));
     const auto blockSize = static_cast<int> (std::min<juce::int64> (blockFrames, length));
     juce::AudioBuffer<float> block (channels, blockSize);
-    std::vector<float> mono ((size_t) blockSize);
+    std::vector<float> scratch ((size_t)blockSize);
+    const float perChannel = 1.0f / static_cast<float> (channels);
     int column = 0;
 
     for (juce::int64 blockStart = 0; blockStart < length; blockStart += blockSize)
@@ -109,45 +112,41 @@ std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile, co
 
         const auto count = static_cast<int> (std::min<juce::int64> (blockSize, length - blockStart));
 
-        if (! reader->read (block.getArrayOfWritePointers(), channels, blockStart, count))
+        if (!reader->read (block.getArrayOfWritePointers(), channels, blockStart, count))
             break;
 
-        juce::FloatVectorOperations::copy (mono.data(), block.getReadPointer (0), count);
-
-        for (int ch = 1; ch < channels; ++ch)
-            juce::FloatVectorOperations::add (mono.data(), block.getReadPointer (ch), count);
-
-        if (channels > 1)
-            juce::FloatVectorOperations::multiply (mono.data(), 1.0f / static_cast<float> (channels), count);
-
-        juce::FloatVectorOperations::clip (mono.data(), mono.data(), -1.0f, 1.0f, count);
+        const float* sum = sumOfChannels (block, count, scratch);
 
         const auto blockEnd = blockStart + count;
 
-        while (column < n && boundaries[(size_t) column + 1] <= blockStart)
+        while (column < n && boundaries[(size_t)column + 1] <= blockStart)
             ++column;
 
-        for (; column < n && boundaries[(size_t) column] < blockEnd; ++column)
+        for (; column < n && boundaries[(size_t)column] < blockEnd; ++column)
         {
-            const auto from = std::max (boundaries[(size_t) column], blockStart);
-            const auto to = std::min (boundaries[(size_t) column + 1], blockEnd);
+            const auto from = std::max (boundaries[(size_t)column], blockStart);
+            const auto to = std::min (boundaries[(size_t)column + 1], blockEnd);
 
             if (to > from)
             {
-                const auto range = juce::FloatVectorOperations::findMinAndMax (
-                    mono.data() + (from - blockStart), static_cast<int> (to - from));
+                // Scaling and clamping are monotonic, so they can follow the
+                // search instead of touching every frame.
+                const auto range = juce::FloatVectorOperations::findMinAndMax (sum + (from - blockStart),
+                                                                               static_cast<int> (to - from));
+                const auto mean = [perChannel] (float v)
+                { return juce::jlimit (-1.0f, 1.0f, v * perChannel); };
 
                 // A NaN in a float file must not reach the overview.
-                if (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()))
+                if (!std::isnan (range.getStart()) && !std::isnan (range.getEnd()))
                 {
-                    auto& low = overview.minima[(size_t) column];
-                    auto& high = overview.maxima[(size_t) column];
-                    low = std::min (low, range.getStart());
-                    high = std::max (high, range.getEnd());
+                    auto& low = overview.minima[(size_t)column];
+                    auto& high = overview.maxima[(size_t)column];
+                    low = std::min (low, mean (range.getStart()));
+                    high = std::max (high, mean (range.getEnd()));
                 }
             }
 
-            if (boundaries[(size_t) column + 1] > blockEnd)
+            if (boundaries[(size_t)column + 1] > blockEnd)
                 break; // the column goes on in the next block
         }
     }
@@ -184,9 +183,9 @@ std::optional<PeakOverview> parsePeakOverview (const void* data, size_t numBytes
 {
     const auto* bytes = static_cast<const uint8_t*> (data);
 
-    if (bytes == nullptr || numBytes < headerBytes || std::memcmp (bytes, magic, sizeof (magic)) != 0
-        || readInt32 (bytes + 4) != formatVersion || readInt32 (bytes + 8) != PeakOverview::columnCount
-        || numBytes != fileBytes)
+    if (bytes == nullptr || numBytes < headerBytes || std::memcmp (bytes, magic, sizeof (magic)) != 0 ||
+        readInt32 (bytes + 4) != formatVersion || readInt32 (bytes + 8) != PeakOverview::columnCount ||
+        numBytes != fileBytes)
         return std::nullopt;
 
     const size_t n = PeakOverview::columnCount;
@@ -201,7 +200,7 @@ std::optional<PeakOverview> parsePeakOverview (const void* data, size_t numBytes
 
         // Written values always satisfy −1 ≤ min ≤ 0 ≤ max ≤ 1; anything else
         // (NaN included, which fails every comparison) is a damaged file.
-        if (! (low >= -1.0f && low <= 0.0f && high >= 0.0f && high <= 1.0f))
+        if (!(low >= -1.0f && low <= 0.0f && high >= 0.0f && high <= 1.0f))
             return std::nullopt;
 
         overview.minima[i] = low;
@@ -213,12 +212,12 @@ std::optional<PeakOverview> parsePeakOverview (const void* data, size_t numBytes
 
 std::optional<PeakOverview> readPeakOverview (const juce::File& peaksFile)
 {
-    if (peaksFile.getFullPathName().isEmpty() || ! peaksFile.existsAsFile())
+    if (peaksFile.getFullPathName().isEmpty() || !peaksFile.existsAsFile())
         return std::nullopt;
 
     juce::MemoryBlock data;
 
-    if (! peaksFile.loadFileAsData (data))
+    if (!peaksFile.loadFileAsData (data))
         return std::nullopt;
 
     return parsePeakOverview (data.getData(), data.getSize());
@@ -226,42 +225,43 @@ std::optional<PeakOverview> readPeakOverview (const juce::File& peaksFile)
 
 std::optional<LoadedPeakOverview> loadOrComputePeakOverview (const juce::File& audioFile,
                                                              const juce::File& peaksFile,
-                                                             const ShouldCancel& shouldCancel)
+                                                             const std::function<bool()>& shouldCancel)
 {
     if (auto cached = readPeakOverview (peaksFile))
-        return LoadedPeakOverview { std::move (*cached), true };
+        return LoadedPeakOverview{std::move (*cached), true};
 
     auto computed = computePeakOverview (audioFile, shouldCancel);
 
-    if (! computed)
+    if (!computed)
         return std::nullopt;
 
     writePeakOverview (*computed, peaksFile);
-    return LoadedPeakOverview { std::move (*computed), false };
+    return LoadedPeakOverview{std::move (*computed), false};
 }
 
 SoundBounds findSoundBounds (const PeakOverview& overview, double durationSeconds)
 {
-    const SoundBounds whole { 0.0, durationSeconds };
+    const SoundBounds whole{0.0, durationSeconds};
     const auto n = static_cast<int> (overview.minima.size());
 
     if (n == 0 || durationSeconds <= 0.0 || overview.maxima.size() != overview.minima.size())
         return whole;
 
-    std::vector<float> level ((size_t) n);
+    std::vector<float> level ((size_t)n);
     float peak = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        level[(size_t) i] = std::max (std::abs (overview.minima[(size_t) i]), std::abs (overview.maxima[(size_t) i]));
-        peak = std::max (peak, level[(size_t) i]);
+        level[(size_t)i] =
+            std::max (std::abs (overview.minima[(size_t)i]), std::abs (overview.maxima[(size_t)i]));
+        peak = std::max (peak, level[(size_t)i]);
     }
 
-    if (! (peak > 0.0f))
+    if (!(peak > 0.0f))
         return whole;
 
     const float threshold = std::max (peak * 0.005f, 0.001f);
-    const auto loud = [&] (int i) { return level[(size_t) i] > threshold; };
+    const auto loud = [&] (int i) { return level[(size_t)i] > threshold; };
 
     // A lone click is not the start: the sound has to go on in at least two of
     // the next six columns, unless the track is about to end anyway.
@@ -269,7 +269,7 @@ SoundBounds findSoundBounds (const PeakOverview& overview, double durationSecond
 
     for (int i = 0; i < n && start < 0; ++i)
     {
-        if (! loud (i))
+        if (!loud (i))
             continue;
 
         int following = 0;
@@ -296,8 +296,8 @@ SoundBounds findSoundBounds (const PeakOverview& overview, double durationSecond
     }
 
     const double columnSeconds = durationSeconds / n;
-    const SoundBounds bounds { std::max (start * columnSeconds - 0.15, 0.0),
-                               std::min ((end + 1) * columnSeconds + 0.25, durationSeconds) };
+    const SoundBounds bounds{std::max (start * columnSeconds - 0.15, 0.0),
+                             std::min ((end + 1) * columnSeconds + 0.25, durationSeconds)};
 
     if (bounds.end - bounds.start < 0.5)
         return whole;

@@ -29,14 +29,12 @@ struct PeakOverview
 
 bool operator== (const PeakOverview& a, const PeakOverview& b);
 
-/** Answers true when a long job should give up (asked once per block read). */
-using ShouldCancel = std::function<bool()>;
-
-/** Reads the whole audio file into an overview. Nothing when no reader can be
-    made or when shouldCancel answers true; a read error part-way keeps the
-    columns gathered so far and leaves the rest at 0. */
+/** Reads the whole audio file into an overview (pool thread). Nothing when no
+    reader can be made or when shouldCancel, asked before every block read,
+    answers true; a read error part-way keeps the columns gathered so far and
+    leaves the rest at 0. */
 std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
-                                                 const ShouldCancel& shouldCancel = {});
+                                                 const std::function<bool()>& shouldCancel = {});
 
 /** Writes the ".peaks" file through a temporary file beside it, so an existing
     file is replaced whole or left as it was. Failures are ignored: the overview
@@ -63,7 +61,7 @@ struct LoadedPeakOverview
     neither works or the computation was cancelled. */
 std::optional<LoadedPeakOverview> loadOrComputePeakOverview (const juce::File& audioFile,
                                                              const juce::File& peaksFile,
-                                                             const ShouldCancel& shouldCancel = {});
+                                                             const std::function<bool()>& shouldCancel = {});
 
 struct SoundBounds
 {

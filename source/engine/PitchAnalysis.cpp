@@ -18,7 +18,7 @@ constexpr int highestNote = 96; // C7, 2093 Hz
 constexpr int tableFirstNote = 24;
 constexpr int tableSize = 84;
 constexpr int harmonicCount = 5;
-constexpr std::array<double, harmonicCount> harmonicWeights { 1.0, 0.55, 0.35, 0.22, 0.15 };
+constexpr std::array<double, harmonicCount> harmonicWeights{1.0, 0.55, 0.35, 0.22, 0.15};
 constexpr double searchBand = 0.0293; // a little over half a semitone either side
 constexpr double fundamentalCheck = 0.5;
 constexpr double outputExponent = 1.6;
@@ -40,7 +40,7 @@ double score (const HarmonicPeaks& x)
     double sum = 0.0;
 
     for (int h = 0; h < harmonicCount; ++h)
-        sum += harmonicWeights[(size_t) h] * x[(size_t) h];
+        sum += harmonicWeights[(size_t)h] * x[(size_t)h];
 
     const double strongestOvertone = *std::max_element (x.begin() + 1, x.end());
 
@@ -71,12 +71,13 @@ double noiseFloor (const NoteTable& table)
     return positive[positive.size() * 35 / 100];
 }
 
-std::vector<float> equaliserGains (const std::vector<EqBand>& bands, int half, double binWidth, double sampleRate)
+std::vector<float> equaliserGains (const std::vector<EqBand>& bands, int half, double binWidth,
+                                   double sampleRate)
 {
     const bool anyBandActive =
         std::any_of (bands.begin(), bands.end(), [] (const EqBand& b) { return std::abs (b.gain) >= 0.01; });
 
-    if (! anyBandActive)
+    if (!anyBandActive)
         return {};
 
     // Weighting by the equaliser's response needs its filter maths, which the
@@ -90,7 +91,8 @@ std::vector<float> equaliserGains (const std::vector<EqBand>& bands, int half, d
 std::vector<std::pair<int, double>> PitchProfile::strongestNotes() const
 {
     std::vector<std::pair<int, double>> notes (strengthByNote.begin(), strengthByNote.end());
-    std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const auto& a, const auto& b) { return a.second > b.second; });
 
     if (notes.size() > 3)
         notes.resize (3);
@@ -121,7 +123,7 @@ std::optional<double> PitchProfile::centreNote() const
         any = true;
     }
 
-    if (! any || ! (top > 0.0))
+    if (!any || !(top > 0.0))
         return std::nullopt;
 
     double weightSum = 0.0;
@@ -145,8 +147,8 @@ std::optional<double> PitchProfile::centreNote() const
 
 bool operator== (const PitchProfile& a, const PitchProfile& b)
 {
-    return a.strengthByNote == b.strengthByNote && a.startSeconds == b.startSeconds
-           && a.endSeconds == b.endSeconds;
+    return a.strengthByNote == b.strengthByNote && a.startSeconds == b.startSeconds &&
+           a.endSeconds == b.endSeconds;
 }
 
 //==============================================================================
@@ -157,7 +159,7 @@ std::optional<PitchAnalysisWindow> pitchAnalysisWindowFor (juce::int64 passageFr
 
     int size = 1024;
 
-    for (int candidate : { 16384, 8192, 4096, 2048 })
+    for (int candidate : {16384, 8192, 4096, 2048})
     {
         if (candidate <= passageFrames)
         {
@@ -166,14 +168,12 @@ std::optional<PitchAnalysisWindow> pitchAnalysisWindowFor (juce::int64 passageFr
         }
     }
 
-    return PitchAnalysisWindow { size, std::max<juce::int64> (size / 2, (passageFrames - size) / maximumFrames) };
+    return PitchAnalysisWindow{size,
+                               std::max<juce::int64> (size / 2, (passageFrames - size) / maximumFrames)};
 }
 
-PitchProfile analyseLoopPitches (const juce::File& audioFile,
-                                 double startSeconds,
-                                 double endSeconds,
-                                 std::vector<EqBand> bands,
-                                 const std::function<bool()>& shouldCancel)
+PitchProfile analyseLoopPitches (const juce::File& audioFile, double startSeconds, double endSeconds,
+                                 std::vector<EqBand> bands, const std::function<bool()>& shouldCancel)
 {
     PitchProfile profile;
     profile.startSeconds = startSeconds;
@@ -186,22 +186,22 @@ PitchProfile analyseLoopPitches (const juce::File& audioFile,
 
     const double rate = reader->sampleRate;
     const auto start = std::max<juce::int64> (static_cast<juce::int64> (rate * startSeconds), 0);
-    const auto frames =
-        std::min (reader->lengthInSamples - start, static_cast<juce::int64> ((endSeconds - startSeconds) * rate));
+    const auto frames = std::min (reader->lengthInSamples - start,
+                                  static_cast<juce::int64> ((endSeconds - startSeconds) * rate));
     const auto window = pitchAnalysisWindowFor (frames);
 
-    if (! window)
+    if (!window)
         return profile;
 
     const int size = window->fftSize;
     const int half = size / 2;
     const double binWidth = rate / size;
     const juce::dsp::FFT fft (static_cast<int> (std::round (std::log2 (size))));
-    const juce::dsp::WindowingFunction<float> hann ((size_t) size, juce::dsp::WindowingFunction<float>::hann);
+    const juce::dsp::WindowingFunction<float> hann ((size_t)size, juce::dsp::WindowingFunction<float>::hann);
     const auto gains = equaliserGains (bands, half, binWidth, rate);
 
     // Where each harmonic of each note is looked for does not change from frame to frame.
-    std::array<std::array<BinRange, harmonicCount>, highestNote - lowestNote + 1> searchBins {};
+    std::array<std::array<BinRange, harmonicCount>, highestNote - lowestNote + 1> searchBins{};
 
     for (int note = lowestNote; note <= highestNote; ++note)
     {
@@ -210,22 +210,23 @@ PitchProfile analyseLoopPitches (const juce::File& audioFile,
         for (int h = 0; h < harmonicCount; ++h)
         {
             const double fh = (h + 1) * f0;
-            auto& bins = searchBins[(size_t) (note - lowestNote)][(size_t) h];
+            auto& bins = searchBins[(size_t)(note - lowestNote)][(size_t)h];
 
             if (fh < rate / 2)
             {
                 bins.lo = std::max (static_cast<int> (std::round (fh * (1.0 - searchBand) / binWidth)), 1);
-                bins.hi = std::min (static_cast<int> (std::round (fh * (1.0 + searchBand) / binWidth)), half - 1);
+                bins.hi =
+                    std::min (static_cast<int> (std::round (fh * (1.0 + searchBand) / binWidth)), half - 1);
             }
         }
     }
 
     const int channels = std::max (1, static_cast<int> (reader->numChannels));
     juce::AudioBuffer<float> block (channels, size);
-    std::vector<float> spectrum (2 * (size_t) size);
-    std::vector<float> magnitude ((size_t) half);
-    NoteTable unweighted {};
-    NoteTable heard {};
+    std::vector<float> spectrum (2 * (size_t)size);
+    std::vector<float> magnitude ((size_t)half);
+    NoteTable unweighted{};
+    NoteTable heard{};
     const float channelScale = 1.0f / static_cast<float> (channels);
 
     for (auto p = start; p + size <= start + frames; p += window->hop)
@@ -233,33 +234,33 @@ PitchProfile analyseLoopPitches (const juce::File& audioFile,
         if (shouldCancel && shouldCancel())
             return profile;
 
-        if (! reader->read (block.getArrayOfWritePointers(), channels, p, size))
+        if (!reader->read (block.getArrayOfWritePointers(), channels, p, size))
             break;
 
         std::fill (spectrum.begin(), spectrum.end(), 0.0f);
 
         for (int ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::addWithMultiply (spectrum.data(), block.getReadPointer (ch), channelScale,
-                                                          size);
+            juce::FloatVectorOperations::addWithMultiply (spectrum.data(), block.getReadPointer (ch),
+                                                          channelScale, size);
 
-        hann.multiplyWithWindowingTable (spectrum.data(), (size_t) size);
+        hann.multiplyWithWindowingTable (spectrum.data(), (size_t)size);
         fft.performRealOnlyForwardTransform (spectrum.data(), true);
 
         for (int k = 0; k < half; ++k)
         {
-            const float re = spectrum[2 * (size_t) k];
-            const float im = spectrum[2 * (size_t) k + 1];
-            magnitude[(size_t) k] = std::sqrt (re * re + im * im);
+            const float re = spectrum[2 * (size_t)k];
+            const float im = spectrum[2 * (size_t)k + 1];
+            magnitude[(size_t)k] = std::sqrt (re * re + im * im);
         }
 
         for (int note = lowestNote; note <= highestNote; ++note)
         {
-            HarmonicPeaks raw {};
-            HarmonicPeaks weighted {};
+            HarmonicPeaks raw{};
+            HarmonicPeaks weighted{};
 
             for (int h = 0; h < harmonicCount; ++h)
             {
-                const auto& bins = searchBins[(size_t) (note - lowestNote)][(size_t) h];
+                const auto& bins = searchBins[(size_t)(note - lowestNote)][(size_t)h];
 
                 if (bins.lo > bins.hi)
                     continue;
@@ -267,25 +268,25 @@ PitchProfile analyseLoopPitches (const juce::File& audioFile,
                 int best = bins.lo;
 
                 for (int k = bins.lo + 1; k <= bins.hi; ++k)
-                    if (magnitude[(size_t) k] > magnitude[(size_t) best])
+                    if (magnitude[(size_t)k] > magnitude[(size_t)best])
                         best = k;
 
-                raw[(size_t) h] = magnitude[(size_t) best];
-                weighted[(size_t) h] = gains.empty() ? raw[(size_t) h] : raw[(size_t) h] * gains[(size_t) best];
+                raw[(size_t)h] = magnitude[(size_t)best];
+                weighted[(size_t)h] = gains.empty() ? raw[(size_t)h] : raw[(size_t)h] * gains[(size_t)best];
             }
 
-            unweighted[(size_t) (note - tableFirstNote)] += score (raw);
-            heard[(size_t) (note - tableFirstNote)] += score (weighted);
+            unweighted[(size_t)(note - tableFirstNote)] += score (raw);
+            heard[(size_t)(note - tableFirstNote)] += score (weighted);
         }
     }
 
     const double floorUnweighted = noiseFloor (unweighted);
     const double floorHeard = noiseFloor (heard);
-    NoteTable strength {};
+    NoteTable strength{};
     double strongestHeard = 0.0;
     double strongestUnweighted = 0.0;
 
-    for (size_t i = 0; i < (size_t) tableSize; ++i)
+    for (size_t i = 0; i < (size_t)tableSize; ++i)
     {
         strength[i] = std::max (heard[i] - floorHeard, 0.0);
         strongestHeard = std::max (strongestHeard, strength[i]);
@@ -294,19 +295,20 @@ PitchProfile analyseLoopPitches (const juce::File& audioFile,
 
     // Normalising by the geometric mean of both maxima lets an equaliser that
     // cuts the whole passage show as weaker strengths.
-    const double normaliser =
-        strongestHeard > 0.0 ? std::sqrt (strongestHeard) * std::sqrt (strongestUnweighted) : strongestUnweighted;
+    const double normaliser = strongestHeard > 0.0
+                                  ? std::sqrt (strongestHeard) * std::sqrt (strongestUnweighted)
+                                  : strongestUnweighted;
 
-    if (! (normaliser > 0.0))
+    if (!(normaliser > 0.0))
         return profile;
 
-    for (size_t i = 0; i < (size_t) tableSize; ++i)
+    for (size_t i = 0; i < (size_t)tableSize; ++i)
     {
         // A boost can lift the heard maximum above the normaliser; strengths stay at most 1.
         const double v = std::min (std::pow (strength[i] / normaliser, outputExponent), 1.0);
 
         if (v > weakestStrength)
-            profile.strengthByNote[(int) i + tableFirstNote] = v;
+            profile.strengthByNote[(int)i + tableFirstNote] = v;
     }
 
     return profile;

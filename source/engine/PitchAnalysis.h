@@ -53,10 +53,7 @@ std::optional<PitchAnalysisWindow> pitchAnalysisWindowFor (juce::int64 passageFr
     asked before every frame; answering true ends the analysis with the empty
     profile. Unreadable files, too short passages and silence give the empty
     profile with the requested range. */
-PitchProfile analyseLoopPitches (const juce::File& audioFile,
-                                 double startSeconds,
-                                 double endSeconds,
-                                 std::vector<EqBand> bands,
-                                 const std::function<bool()>& shouldCancel = {});
+PitchProfile analyseLoopPitches (const juce::File& audioFile, double startSeconds, double endSeconds,
+                                 std::vector<EqBand> bands, const std::function<bool()>& shouldCancel = {});
 
 } // namespace tarnwick

@@ -10,21 +10,18 @@ namespace tarnwick::test
 {
 /** Writes a 32-bit float WAV file whose sample of each channel and frame is
     value (channel, frame); float keeps every value exact, even beyond ±1. */
-inline bool writeFloatWav (const juce::File& file,
-                           int channels,
-                           int frames,
-                           double sampleRate,
+inline bool writeFloatWav (const juce::File& file, int channels, int frames, double sampleRate,
                            const std::function<float (int channel, int frame)>& value)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
 
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int)channels, 32, {}, 0));
 
     if (writer == nullptr)
         return false;
@@ -42,7 +39,7 @@ inline bool writeFloatWav (const juce::File& file,
             for (int i = 0; i < count; ++i)
                 buffer.setSample (ch, i, value (ch, start + i));
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, count))
+        if (!writer->writeFromAudioSampleBuffer (buffer, 0, count))
             return false;
     }
 
@@ -50,7 +47,8 @@ inline bool writeFloatWav (const juce::File& file,
 }
 
 /** A sum of sines of the given frequencies, each at the given amplitude, in every channel. */
-inline std::function<float (int, int)> sines (std::vector<double> frequencies, double sampleRate, float amplitude)
+inline std::function<float (int, int)> sines (std::vector<double> frequencies, double sampleRate,
+                                              float amplitude)
 {
     return [frequencies, sampleRate, amplitude] (int, int frame)
     {

@@ -30,8 +30,8 @@ PeakOverview rampOverview()
 uint32_t wordAt (const juce::MemoryBlock& data, size_t offset)
 {
     const auto* bytes = static_cast<const uint8_t*> (data.getData()) + offset;
-    return (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16)
-           | ((uint32_t) bytes[3] << 24);
+    return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) |
+           ((uint32_t)bytes[3] << 24);
 }
 
 uint32_t bitsOf (float value)
@@ -55,10 +55,10 @@ TEST (PeakOverview, fileLayoutIsByteExactAndReadsBack)
     EXPECT_EQ (wordAt (data, 4), 2u);
     EXPECT_EQ (wordAt (data, 8), 4096u);
 
-    for (int i : { 0, 1, 2000, 4095 })
+    for (int i : {0, 1, 2000, 4095})
     {
-        EXPECT_EQ (wordAt (data, 12 + 4 * (size_t) i), bitsOf (overview.minima[(size_t) i])) << i;
-        EXPECT_EQ (wordAt (data, 16396 + 4 * (size_t) i), bitsOf (overview.maxima[(size_t) i])) << i;
+        EXPECT_EQ (wordAt (data, 12 + 4 * (size_t)i), bitsOf (overview.minima[(size_t)i])) << i;
+        EXPECT_EQ (wordAt (data, 16396 + 4 * (size_t)i), bitsOf (overview.maxima[(size_t)i])) << i;
     }
 
     test::TemporaryFolder folder;
@@ -81,7 +81,7 @@ TEST (PeakOverview, damagedOrForeignFilesReadAsNothing)
         auto copy = good;
         auto* bytes = static_cast<uint8_t*> (copy.getData()) + offset;
         for (int b = 0; b < 4; ++b)
-            bytes[b] = (uint8_t) (word >> (8 * b));
+            bytes[b] = (uint8_t)(word >> (8 * b));
         return copy;
     };
     const auto withFloat = [&] (size_t offset, float value) { return withWord (offset, bitsOf (value)); };
@@ -99,23 +99,23 @@ TEST (PeakOverview, damagedOrForeignFilesReadAsNothing)
         const char* what;
         juce::MemoryBlock data;
     } cases[] = {
-        { "empty", juce::MemoryBlock() },
-        { "11 bytes", truncated (11) },
-        { "header only", truncated (12) },
-        { "one byte short", truncated (32779) },
-        { "one byte more", longer },
-        { "magic written as a number", withWord (0, 0x4B505152u) },
-        { "version 1", withWord (4, 1) },
-        { "version 3", withWord (4, 3) },
-        { "count 4095", withWord (8, 4095) },
-        { "NaN minimum", withFloat (12 + 4 * 17, std::numeric_limits<float>::quiet_NaN()) },
-        { "NaN maximum", withFloat (16396, std::numeric_limits<float>::quiet_NaN()) },
-        { "infinite minimum", withFloat (12, -std::numeric_limits<float>::infinity()) },
-        { "infinite maximum", withFloat (16396 + 4 * 4095, std::numeric_limits<float>::infinity()) },
-        { "minimum below -1", withFloat (12 + 4 * 5, -1.0001f) },
-        { "maximum above 1", withFloat (16396 + 4 * 5, 1.5f) },
-        { "positive minimum", withFloat (12 + 4 * 9, 0.25f) },
-        { "negative maximum", withFloat (16396 + 4 * 9, -0.25f) },
+        {"empty", juce::MemoryBlock()},
+        {"11 bytes", truncated (11)},
+        {"header only", truncated (12)},
+        {"one byte short", truncated (32779)},
+        {"one byte more", longer},
+        {"magic written as a number", withWord (0, 0x4B505152u)},
+        {"version 1", withWord (4, 1)},
+        {"version 3", withWord (4, 3)},
+        {"count 4095", withWord (8, 4095)},
+        {"NaN minimum", withFloat (12 + 4 * 17, std::numeric_limits<float>::quiet_NaN())},
+        {"NaN maximum", withFloat (16396, std::numeric_limits<float>::quiet_NaN())},
+        {"infinite minimum", withFloat (12, -std::numeric_limits<float>::infinity())},
+        {"infinite maximum", withFloat (16396 + 4 * 4095, std::numeric_limits<float>::infinity())},
+        {"minimum below -1", withFloat (12 + 4 * 5, -1.0001f)},
+        {"maximum above 1", withFloat (16396 + 4 * 5, 1.5f)},
+        {"positive minimum", withFloat (12 + 4 * 9, 0.25f)},
+        {"negative maximum", withFloat (16396 + 4 * 9, -0.25f)},
     };
 
     test::TemporaryFolder folder;
@@ -148,7 +148,7 @@ PeakOverview plainOverview (int length, const std::function<float (int, int)>& v
     for (int i = 0; i < length; ++i)
     {
         const float mean = juce::jlimit (-1.0f, 1.0f, (value (0, i) + value (1, i)) * 0.5f);
-        const auto column = (size_t) std::min (static_cast<int> (i / width), columns - 1);
+        const auto column = (size_t)std::min (static_cast<int> (i / width), columns - 1);
         expected.minima[column] = std::min (expected.minima[column], mean);
         expected.maxima[column] = std::max (expected.maxima[column], mean);
     }
@@ -166,7 +166,7 @@ TEST (PeakOverview, framesGoToTheirColumnsAcrossLengthsAndBlocks)
         return random.nextFloat() * 2.6f - 1.3f;
     };
 
-    for (int length : { 1, 1000, 4095, 4096, 4097, 262144 + 3001 })
+    for (int length : {1, 1000, 4095, 4096, 4097, 262144 + 3001})
     {
         const auto audio = folder.child ("noise" + juce::String (length) + ".wav");
         ASSERT_TRUE (test::writeFloatWav (audio, 2, length, 44100.0, noise));
@@ -188,7 +188,7 @@ TEST (PeakOverview, thousandFramesLeaveGapsBetweenTheirColumns)
     int filled = 0;
 
     for (int c = 0; c < columns; ++c)
-        filled += overview->maxima[(size_t) c] > 0.0f ? 1 : 0;
+        filled += overview->maxima[(size_t)c] > 0.0f ? 1 : 0;
 
     EXPECT_EQ (filled, 1000);
     EXPECT_EQ (overview->maxima[(size_t) static_cast<int> (999 * 4.096)], 0.5f);
@@ -200,11 +200,13 @@ TEST (PeakOverview, channelsAreAveragedNotRectified)
 {
     test::TemporaryFolder folder;
     const auto audio = folder.child ("opposite.wav");
-    ASSERT_TRUE (test::writeFloatWav (audio, 2, 10000, 44100.0, [] (int ch, int) { return ch == 0 ? 1.0f : -1.0f; }));
+    ASSERT_TRUE (
+        test::writeFloatWav (audio, 2, 10000, 44100.0, [] (int ch, int) { return ch == 0 ? 1.0f : -1.0f; }));
 
     const auto overview = computePeakOverview (audio);
     ASSERT_TRUE (overview.has_value());
-    EXPECT_EQ (*overview, (PeakOverview { std::vector<float> (columns, 0.0f), std::vector<float> (columns, 0.0f) }));
+    EXPECT_EQ (*overview,
+               (PeakOverview{std::vector<float> (columns, 0.0f), std::vector<float> (columns, 0.0f)}));
 }
 
 TEST (PeakOverview, unreadableEmptyAndCancelledFiles)
@@ -236,7 +238,7 @@ TEST (PeakOverview, loadOrComputeCachesAndRepairsTheFile)
 {
     test::TemporaryFolder folder;
     const auto audio = folder.child ("tone.wav");
-    ASSERT_TRUE (test::writeFloatWav (audio, 1, 50000, 44100.0, test::sines ({ 440.0 }, 44100.0, 0.5f)));
+    ASSERT_TRUE (test::writeFloatWav (audio, 1, 50000, 44100.0, test::sines ({440.0}, 44100.0, 0.5f)));
     const auto peaks = folder.child ("tone.peaks");
 
     const auto first = loadOrComputePeakOverview (audio, peaks);
@@ -255,18 +257,19 @@ TEST (PeakOverview, loadOrComputeCachesAndRepairsTheFile)
     EXPECT_FALSE (repaired->readFromFile);
     EXPECT_EQ (readPeakOverview (peaks), std::optional<PeakOverview> (first->overview));
 
-    EXPECT_FALSE (loadOrComputePeakOverview (folder.child ("missing.wav"), folder.child ("m.peaks")).has_value());
+    EXPECT_FALSE (
+        loadOrComputePeakOverview (folder.child ("missing.wav"), folder.child ("m.peaks")).has_value());
 }
 
 /** An overview whose column levels are given; the rest is silent. */
 PeakOverview overviewWithLevels (std::initializer_list<std::pair<int, float>> loudColumns)
 {
-    PeakOverview overview { std::vector<float> (columns, 0.0f), std::vector<float> (columns, 0.0f) };
+    PeakOverview overview{std::vector<float> (columns, 0.0f), std::vector<float> (columns, 0.0f)};
 
     for (const auto& [column, level] : loudColumns)
     {
-        overview.maxima[(size_t) column] = level;
-        overview.minima[(size_t) column] = -level * 0.5f;
+        overview.maxima[(size_t)column] = level;
+        overview.minima[(size_t)column] = -level * 0.5f;
     }
 
     return overview;
@@ -275,7 +278,7 @@ PeakOverview overviewWithLevels (std::initializer_list<std::pair<int, float>> lo
 PeakOverview withRun (PeakOverview overview, int first, int last, float level)
 {
     for (int c = first; c <= last; ++c)
-        overview.minima[(size_t) c] = -level; // the negative side counts as much as the positive
+        overview.minima[(size_t)c] = -level; // the negative side counts as much as the positive
 
     return overview;
 }
@@ -293,26 +296,26 @@ TEST (PeakOverview, soundBoundsFindTheAudibleStretch)
         double start;
         double end;
     } cases[] = {
-        { "silence", silent, seconds, 0.0, seconds },
-        { "sound from column 100 to 200", withRun (silent, 100, 200, 0.8f), seconds, 9.85, 20.35 },
-        { "a click before the sound is skipped",
-          withRun (overviewWithLevels ({ { 40, 1.0f } }), 100, 200, 0.8f), seconds, 9.85, 20.35 },
-        { "a lone click alone is no start", overviewWithLevels ({ { 40, 1.0f } }), seconds, 0.0, seconds },
-        { "two of the next six columns make a start", overviewWithLevels ({ { 40, 1.0f }, { 43, 1.0f }, { 46, 1.0f } }),
-          seconds, 3.85, 4.95 },
-        { "a click in the last three columns starts", overviewWithLevels ({ { 4093, 1.0f } }), 4096.0, 4092.85,
-          4094.25 },
-        { "quiet columns under half a percent of the peak do not count",
-          withRun (overviewWithLevels ({ { 50, 0.0049f }, { 51, 0.0049f }, { 52, 0.0049f }, { 300, 0.0049f } }),
-                   100, 200, 1.0f),
-          seconds, 9.85, 20.35 },
-        { "sound shorter than half a second with margins",
-          withRun (silent, 1000, 1005, 0.8f), 40.96, 0.0, 40.96 },
-        { "sound just long enough with margins", withRun (silent, 1000, 1010, 0.8f), 40.96, 9.85, 10.36 },
-        { "sound starting at zero keeps zero", withRun (silent, 0, 300, 0.5f), seconds, 0.0, 30.35 },
-        { "no duration", withRun (silent, 0, 300, 0.5f), 0.0, 0.0, 0.0 },
-        { "empty overview", PeakOverview(), 12.0, 0.0, 12.0 },
-        { "mismatched columns", PeakOverview { { -0.5f, -0.5f }, { 0.5f } }, 12.0, 0.0, 12.0 },
+        {"silence", silent, seconds, 0.0, seconds},
+        {"sound from column 100 to 200", withRun (silent, 100, 200, 0.8f), seconds, 9.85, 20.35},
+        {"a click before the sound is skipped", withRun (overviewWithLevels ({{40, 1.0f}}), 100, 200, 0.8f),
+         seconds, 9.85, 20.35},
+        {"a lone click alone is no start", overviewWithLevels ({{40, 1.0f}}), seconds, 0.0, seconds},
+        {"two of the next six columns make a start",
+         overviewWithLevels ({{40, 1.0f}, {43, 1.0f}, {46, 1.0f}}), seconds, 3.85, 4.95},
+        {"a click in the last three columns starts", overviewWithLevels ({{4093, 1.0f}}), 4096.0, 4092.85,
+         4094.25},
+        {"quiet columns under half a percent of the peak do not count",
+         withRun (overviewWithLevels ({{50, 0.0049f}, {51, 0.0049f}, {52, 0.0049f}, {300, 0.0049f}}), 100,
+                  200, 1.0f),
+         seconds, 9.85, 20.35},
+        {"sound shorter than half a second with margins", withRun (silent, 1000, 1005, 0.8f), 40.96, 0.0,
+         40.96},
+        {"sound just long enough with margins", withRun (silent, 1000, 1010, 0.8f), 40.96, 9.85, 10.36},
+        {"sound starting at zero keeps zero", withRun (silent, 0, 300, 0.5f), seconds, 0.0, 30.35},
+        {"no duration", withRun (silent, 0, 300, 0.5f), 0.0, 0.0, 0.0},
+        {"empty overview", PeakOverview(), 12.0, 0.0, 12.0},
+        {"mismatched columns", PeakOverview{{-0.5f, -0.5f}, {0.5f}}, 12.0, 0.0, 12.0},
     };
 
     for (const auto& c : cases)

@@ -13,10 +13,10 @@ namespace
 std::vector<int16_t> randomSamples (int count, int seed)
 {
     juce::Random random (seed);
-    std::vector<int16_t> samples ((size_t) count);
+    std::vector<int16_t> samples ((size_t)count);
 
     for (auto& s : samples)
-        s = (int16_t) (random.nextInt (65535) - 32767);
+        s = (int16_t)(random.nextInt (65535) - 32767);
 
     return samples;
 }
@@ -41,11 +41,11 @@ TEST (WaveformPyramid, levelsHalveUntilAtMost1024Entries)
         int frames;
         std::vector<size_t> entries;
     } cases[] = {
-        { 100, { 4 } },
-        { 32 * 1024, { 1024 } },
-        { 32 * 1024 + 1, { 1025, 513 } },
-        { 40000, { 1250, 625 } },
-        { 1000000, { 31250, 15625, 7813, 3907, 1954, 977 } },
+        {100, {4}},
+        {32 * 1024, {1024}},
+        {32 * 1024 + 1, {1025, 513}},
+        {40000, {1250, 625}},
+        {1000000, {31250, 15625, 7813, 3907, 1954, 977}},
     };
 
     for (const auto& c : cases)
@@ -89,16 +89,16 @@ WaveformPyramid::Extremes plainMinMax (const WaveformPyramid& p, int first, int 
 
     const int from = start / per * per;
     const int to = std::min ((end + per - 1) / per * per, n);
-    int16_t low = p.samples[(size_t) from];
+    int16_t low = p.samples[(size_t)from];
     int16_t high = low;
 
     for (int i = from; i < to; ++i)
     {
-        low = std::min (low, p.samples[(size_t) i]);
-        high = std::max (high, p.samples[(size_t) i]);
+        low = std::min (low, p.samples[(size_t)i]);
+        high = std::max (high, p.samples[(size_t)i]);
     }
 
-    return { low / 32767.0f, high / 32767.0f };
+    return {low / 32767.0f, high / 32767.0f};
 }
 
 TEST (WaveformPyramid, minMaxEqualsAPlainScanAtEveryZoom)
@@ -107,12 +107,12 @@ TEST (WaveformPyramid, minMaxEqualsAPlainScanAtEveryZoom)
     juce::Random random (11);
     int checked = 0;
 
-    for (double samplesPerPixel : { 1.0, 7.5, 31.9, 32.0, 33.0, 64.0, 100.0, 1000.0, 5000.0, 40000.0, 1e9 })
+    for (double samplesPerPixel : {1.0, 7.5, 31.9, 32.0, 33.0, 64.0, 100.0, 1000.0, 5000.0, 40000.0, 1e9})
     {
         for (int q = 0; q < 300; ++q)
         {
             const int first = random.nextInt (310000) - 5000;
-            const int length = random.nextInt ((int) std::min (samplesPerPixel * 3.0, 60000.0) + 2);
+            const int length = random.nextInt ((int)std::min (samplesPerPixel * 3.0, 60000.0) + 2);
             const auto fast = pyramid->minMax (first, first + length, samplesPerPixel);
             const auto plain = plainMinMax (*pyramid, first, first + length, samplesPerPixel);
             ASSERT_EQ (fast.minimum, plain.minimum) << first << " +" << length << " @" << samplesPerPixel;
@@ -136,11 +136,13 @@ TEST (WaveformPyramid, zoomChoosesTheCoarsestLevelNoFinerThanAPixel)
     EXPECT_FLOAT_EQ (pyramid->minMax (0, 1, 32.0).maximum, 100 / 32767.0f) << "level 0: samples 0–31";
     EXPECT_FLOAT_EQ (pyramid->minMax (0, 1, 100.0).maximum, 20000 / 32767.0f) << "level 1: samples 0–63";
 
-    EXPECT_FLOAT_EQ (pyramid->minMax (39999, 39999, 1.0).minimum, -300 / 32767.0f) << "an empty range reads one sample";
+    EXPECT_FLOAT_EQ (pyramid->minMax (39999, 39999, 1.0).minimum, -300 / 32767.0f)
+        << "an empty range reads one sample";
     EXPECT_FLOAT_EQ (pyramid->minMax (39999, 39999, 1.0).maximum, -300 / 32767.0f);
-    EXPECT_FLOAT_EQ (pyramid->minMax (-50, 1, 1.0).maximum, 100 / 32767.0f) << "a negative start reads from 0";
+    EXPECT_FLOAT_EQ (pyramid->minMax (-50, 1, 1.0).maximum, 100 / 32767.0f)
+        << "a negative start reads from 0";
 
-    for (int first : { 40000, 40001, 1 << 30 })
+    for (int first : {40000, 40001, 1 << 30})
     {
         EXPECT_EQ (pyramid->minMax (first, first + 10, 1.0).minimum, 0.0f);
         EXPECT_EQ (pyramid->minMax (first, first + 10, 1.0).maximum, 0.0f);
@@ -151,17 +153,17 @@ TEST (WaveformPyramid, buildMixesChannelsToClampedSixteenBitValues)
 {
     test::TemporaryFolder folder;
     const auto audio = folder.child ("frames.wav");
-    const std::vector<std::pair<float, float>> frames {
-        { 1.0f, 1.0f }, { 1.0f, -1.0f }, { -1.0f, -1.0f }, { 1.5f, 1.5f }, { -3.0f, 0.0f }, { 0.5f, 0.25f }
-    };
-    ASSERT_TRUE (test::writeFloatWav (audio, 2, (int) frames.size(), 22050.0, [&] (int ch, int i)
-                                      { return ch == 0 ? frames[(size_t) i].first : frames[(size_t) i].second; }));
+    const std::vector<std::pair<float, float>> frames{{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f},
+                                                      {1.5f, 1.5f}, {-3.0f, 0.0f}, {0.5f, 0.25f}};
+    ASSERT_TRUE (test::writeFloatWav (
+        audio, 2, (int)frames.size(), 22050.0,
+        [&] (int ch, int i) { return ch == 0 ? frames[(size_t)i].first : frames[(size_t)i].second; }));
 
     const auto pyramid = WaveformPyramid::build (audio);
     ASSERT_NE (pyramid, nullptr);
     EXPECT_EQ (pyramid->sampleRate, 22050.0);
-    EXPECT_EQ (pyramid->samples, (std::vector<int16_t> { 32767, 0, -32767, 32767, -32767, 12287 }));
-    EXPECT_EQ (entryCounts (*pyramid), (std::vector<size_t> { 1 }));
+    EXPECT_EQ (pyramid->samples, (std::vector<int16_t>{32767, 0, -32767, 32767, -32767, 12287}));
+    EXPECT_EQ (entryCounts (*pyramid), (std::vector<size_t>{1}));
 }
 
 TEST (WaveformPyramid, buildAcrossBlocksMatchesTheMixAndStopsWhenCancelled)
@@ -175,8 +177,8 @@ TEST (WaveformPyramid, buildAcrossBlocksMatchesTheMixAndStopsWhenCancelled)
     const auto pyramid = WaveformPyramid::build (audio);
     ASSERT_NE (pyramid, nullptr);
     ASSERT_EQ (pyramid->numSamples(), frames);
-    for (int i : { 0, 65535, 65536, 131072, frames - 1 })
-        EXPECT_EQ (pyramid->samples[(size_t) i], static_cast<int16_t> (value (0, i) * 32767.0f)) << i;
+    for (int i : {0, 65535, 65536, 131072, frames - 1})
+        EXPECT_EQ (pyramid->samples[(size_t)i], static_cast<int16_t> (value (0, i) * 32767.0f)) << i;
 
     int asked = 0;
     EXPECT_EQ (WaveformPyramid::build (audio, [&] { return ++asked == 3; }), nullptr);
