@@ -85,6 +85,24 @@ inline int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, ju
 
 namespace tarnwick::test
 {
+/** The smallest largest-channel difference between the colour and any pixel of
+    the area: small when some pixel shows the colour, as text pixels do even
+    when they are smoothed. */
+inline int closestDistance (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int best = 255;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            auto p = image.getPixelAt (x, y);
+            auto d = juce::jmax (std::abs (p.getRed() - colour.getRed()), std::abs (p.getGreen() - colour.getGreen()),
+                                 std::abs (p.getBlue() - colour.getBlue()));
+            best = juce::jmin (best, d);
+        }
+    return best;
+}
+
 /** A mouse event at (x, y) in the component's coordinates, for calling its
     handlers directly. */
 inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y,

@@ -1,0 +1,275 @@
+#include "ui/TarnwickLookAndFeel.h"
+
+#include "ui/Theme.h"
+
+#include <cmath>
+
+namespace tarnwick
+{
+namespace
+{
+/** Fills the rounded area and outlines it 1 pixel in the border colour. */
+void drawFlatCard (juce::Graphics& g, float w, float h, juce::Colour fill, float corner)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
+    g.setColour (Theme::border());
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner, 1.0f);
+}
+} // namespace
+
+TarnwickLookAndFeel::TarnwickLookAndFeel() { applyThemeColours(); }
+
+void TarnwickLookAndFeel::applyThemeColours()
+{
+    const auto transparent = juce::Colour (0x00000000);
+    const auto window = Theme::window(), surface = Theme::surface(), active = Theme::surfaceActive(),
+               border = Theme::border(), ink = Theme::ink(), muted = Theme::mutedInk();
+
+    const std::pair<int, juce::Colour> table[] = {
+        { juce::ResizableWindow::backgroundColourId, window },
+        { juce::ResizableWindow::backgroundColourId, window },
+        { juce::TextEditor::backgroundColourId, surface },
+        { juce::TextEditor::textColourId, ink },
+        { juce::TextEditor::highlightColourId, active },
+        { juce::TextEditor::highlightedTextColourId, ink },
+        { juce::TextEditor::outlineColourId, border },
+        { juce::TextEditor::focusedOutlineColourId, ink },
+        { juce::TextEditor::shadowColourId, transparent },
+        { juce::CaretComponent::caretColourId, ink },
+        { juce::Label::textColourId, ink },
+        { juce::Label::backgroundColourId, transparent },
+        { juce::PopupMenu::backgroundColourId, surface },
+        { juce::PopupMenu::textColourId, ink },
+        { juce::PopupMenu::headerTextColourId, muted },
+        { juce::PopupMenu::highlightedBackgroundColourId, active },
+        { juce::PopupMenu::highlightedTextColourId, ink },
+        { juce::ScrollBar::thumbColourId, border },
+        { juce::ScrollBar::trackColourId, transparent },
+        { juce::ScrollBar::backgroundColourId, transparent },
+        { juce::TextButton::buttonColourId, surface },
+        { juce::TextButton::buttonOnColourId, active },
+        { juce::TextButton::textColourOffId, ink },
+        { juce::TextButton::textColourOnId, ink },
+        { juce::AlertWindow::backgroundColourId, surface },
+        { juce::AlertWindow::textColourId, ink },
+        { juce::AlertWindow::outlineColourId, border },
+        { juce::TooltipWindow::backgroundColourId, surface },
+        { juce::TooltipWindow::textColourId, ink },
+        { juce::TooltipWindow::outlineColourId, border },
+        { juce::ToggleButton::textColourId, ink },
+        { juce::ToggleButton::tickColourId, ink },
+        { juce::ToggleButton::tickDisabledColourId, muted },
+        { juce::ListBox::backgroundColourId, transparent },
+        { juce::ListBox::textColourId, ink },
+    };
+
+    for (auto& [id, colour] : table)
+        setColour (id, colour);
+}
+
+//==============================================================================
+bool TarnwickLookAndFeel::areScrollbarButtonsVisible() { return false; }
+
+void TarnwickLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                         bool isVertical, int thumbStart, int thumbSize, bool isMouseOver,
+                                         bool isMouseDown)
+{
+    auto thumb = isVertical ? juce::Rectangle<int> (x + 2, thumbStart, width - 4, thumbSize)
+                            : juce::Rectangle<int> (thumbStart, y + 2, thumbSize, height - 4);
+    if (thumb.isEmpty())
+        return;
+
+    g.setColour (Theme::border().withAlpha (isMouseDown ? 1.0f : isMouseOver ? 0.85f : 0.6f));
+    g.fillRoundedRectangle (thumb.toFloat(), (float) juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2.0f);
+}
+
+int TarnwickLookAndFeel::getDefaultScrollbarWidth() { return 8; }
+
+//==============================================================================
+void TarnwickLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                bool isHighlighted, bool isDown)
+{
+    auto fill = isDown                        ? Theme::surfacePressed()
+                : button.getToggleState() ? Theme::surfaceActive()
+                : isHighlighted           ? Theme::surfaceHover()
+                                          : Theme::surface();
+    drawFlatCard (g, (float) button.getWidth(), (float) button.getHeight(), fill, 6.0f);
+}
+
+juce::Font TarnwickLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return Theme::font (11.0f, 1); }
+
+void TarnwickLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setColour (button.isEnabled() ? Theme::ink() : Theme::mutedInk());
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
+}
+
+//==============================================================================
+void TarnwickLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                                    juce::TextEditor& editor)
+{
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+}
+
+void TarnwickLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height,
+                                                 juce::TextEditor& editor)
+{
+    auto colour = editor.findColour (editor.hasKeyboardFocus (true) ? juce::TextEditor::focusedOutlineColourId
+                                                                    : juce::TextEditor::outlineColourId);
+    if (colour.isTransparent())
+        return;
+
+    g.setColour (colour);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 6.0f, 1.0f);
+}
+
+//==============================================================================
+void TarnwickLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                        const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
+{
+    drawFlatCard (g, (float) alert.getWidth(), (float) alert.getHeight(), Theme::surface(), 6.0f);
+    g.setColour (Theme::ink());
+    layout.draw (g, textArea.toFloat());
+}
+
+int TarnwickLookAndFeel::getAlertWindowButtonHeight() { return 26; }
+juce::Font TarnwickLookAndFeel::getAlertWindowTitleFont() { return Theme::font (12.0f, 2); }
+juce::Font TarnwickLookAndFeel::getAlertWindowMessageFont() { return Theme::font (11.0f, 0); }
+juce::Font TarnwickLookAndFeel::getAlertWindowFont() { return Theme::font (11.0f, 0); }
+
+//==============================================================================
+void TarnwickLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    drawFlatCard (g, (float) width, (float) height, Theme::surface(), 6.0f);
+}
+
+void TarnwickLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                             bool hasSubMenu, const juce::String& text,
+                                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                             const juce::Colour* textColour)
+{
+    auto x = (float) area.getX(), y = (float) area.getY();
+    auto w = (float) area.getWidth(), h = (float) area.getHeight();
+
+    if (isSeparator)
+    {
+        g.setColour (Theme::border());
+        g.fillRect (x + 8.0f, y + h / 2.0f, juce::jmax (w - 16.0f, 0.0f), 1.0f);
+        return;
+    }
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (Theme::surfaceActive());
+        g.fillRoundedRectangle (x + 4.0f, y, juce::jmax (w - 8.0f, 0.0f), h, 4.0f);
+    }
+
+    auto inner = juce::jmax (w - 24.0f, 0.0f);
+    auto checkWidth = juce::jmin (inner, 20.0f);
+    auto textArea = juce::Rectangle<float> (x + 12.0f + checkWidth, y, inner - checkWidth, h);
+    auto middle = y + h / 2.0f;
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g,
+                          { x + 14.0f, y + 2.0f, juce::jmax (checkWidth - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f) },
+                          juce::RectanglePlacement::centred, 1.0f);
+    }
+    else if (isTicked)
+    {
+        juce::Path tick;
+        tick.startNewSubPath (x + 15.0f, middle);
+        tick.lineTo (x + 19.0f, middle + 4.0f);
+        tick.lineTo (x + 25.0f, middle - 4.0f);
+        g.setColour (Theme::ink());
+        g.strokePath (tick,
+                      juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    auto colour = textColour != nullptr ? *textColour : isActive ? Theme::ink() : Theme::mutedInk();
+    auto font = getPopupMenuFont();
+
+    if (hasSubMenu)
+    {
+        auto arrowWidth = juce::jmin (textArea.getWidth(), 12.0f);
+        auto a = textArea.getRight() - arrowWidth;
+        juce::Path arrow;
+        arrow.startNewSubPath (a + 3.0f, middle - 4.0f);
+        arrow.lineTo (a + 7.0f, middle);
+        arrow.lineTo (a + 3.0f, middle + 4.0f);
+        g.setColour (colour);
+        g.strokePath (arrow, juce::PathStrokeType (1.5f));
+        textArea.removeFromRight (arrowWidth);
+    }
+
+    if (textArea.getWidth() <= 0.0f)
+        return;
+
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centredLeft, 1, 1.0f);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        g.setColour (Theme::mutedInk());
+        g.drawText (shortcutKeyText, textArea, juce::Justification::centredRight, true);
+    }
+}
+
+juce::Font TarnwickLookAndFeel::getPopupMenuFont() { return Theme::font (11.0f, 0); }
+
+void TarnwickLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int,
+                                                     int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = 7;
+        return;
+    }
+
+    idealWidth = (int) std::ceil (getPopupMenuFont().getStringWidthFloat (text)) + 64;
+    idealHeight = 22;
+}
+
+//==============================================================================
+juce::Font TarnwickLookAndFeel::getLabelFont (juce::Label&) { return Theme::font (11.0f, 0); }
+
+void TarnwickLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool) {}
+
+//==============================================================================
+juce::Rectangle<int> TarnwickLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> pointer,
+                                                            juce::Rectangle<int> parentArea)
+{
+    auto width = (int) Theme::font (10.0f, 0).getStringWidthFloat (tipText) + 16;
+    auto height = 22;
+    auto x = pointer.x > parentArea.getCentreX() ? pointer.x - width - 12 : pointer.x + 16;
+    auto y = pointer.y > parentArea.getCentreY() ? pointer.y - 28 : pointer.y + 10;
+    return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parentArea);
+}
+
+void TarnwickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    drawFlatCard (g, (float) width, (float) height, Theme::surface(), 4.0f);
+    g.setColour (Theme::ink());
+    g.setFont (Theme::font (10.0f, 0));
+    g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+}
+
+//==============================================================================
+void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& path,
+                                                    juce::Image&)
+{
+    g.setColour (Theme::surface());
+    g.fillPath (path);
+    g.setColour (Theme::border());
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+}
+
+int TarnwickLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&) { return 12; }
+float TarnwickLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&) { return 6.0f; }
+} // namespace tarnwick
