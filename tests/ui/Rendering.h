@@ -134,3 +134,31 @@ inline void click (juce::Component& component, juce::Point<float> down, juce::Po
     component.mouseUp (mouseAt (component, up.x, up.y, mods));
 }
 } // namespace tarnwick::test
+
+namespace tarnwick::test
+{
+/** Counts the repaint requests that reach a component from itself and its
+    visible children. Installed as the component's cached image, which the
+    framework asks to invalidate on every repaint; the component owns it,
+    must be visible, and is not painted while it is installed. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    /** Installs a counter on the component (making it visible) and returns it, at 0. */
+    static RepaintCounter& install (juce::Component& component)
+    {
+        auto* counter = new RepaintCounter();
+        component.setVisible (true);
+        component.setCachedComponentImage (counter);
+        counter->count = 0;
+        return *counter;
+    }
+
+    int count = 0;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
+    void releaseResources() override {}
+};
+} // namespace tarnwick::test

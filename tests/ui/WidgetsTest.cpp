@@ -304,3 +304,42 @@ TEST (TextHeights, emptyLinesAtEitherEndCountOneLineEach)
     EXPECT_GE (wrapped, (int) (3 * line));
 }
 } // namespace tarnwick
+
+#include "ui/ReadoutBubble.h"
+
+namespace tarnwick
+{
+TEST (ReadoutBubble, showsItsTextAndRunsItsDoubleClickAction)
+{
+    for (bool dark : { false, true })
+    {
+        test::SchemeRestorer restore;
+        Theme::setDark (dark);
+        ReadoutBubble bubble;
+        bubble.setText ("-3 st");
+        auto image = test::render (bubble, 54, 22);
+        test::saveArtefact (image, "readout-bubble");
+        EXPECT_TRUE (near (image.getPixelAt (4, 11), Theme::surface()));
+        EXPECT_TRUE (near (image.getPixelAt (27, 0), Theme::border(), 40));
+        EXPECT_LT (test::closestDistance (image, { 10, 5, 34, 12 }, Theme::ink()), 30);
+    }
+
+    ReadoutBubble bubble;
+    bubble.mouseDoubleClick (test::mouseAt (bubble, 5, 5)); // nothing set: nothing happens
+    int resets = 0;
+    bubble.onDoubleClick = [&] { ++resets; };
+    bubble.mouseDoubleClick (test::mouseAt (bubble, 5, 5));
+    EXPECT_EQ (resets, 1);
+}
+
+TEST (ReadoutBubble, sameTextTwiceRepaintsOnce)
+{
+    ReadoutBubble bubble;
+    bubble.setSize (54, 22);
+    auto& counter = test::RepaintCounter::install (bubble);
+    bubble.setText (juce::String::fromUTF8 ("+5¢"));
+    bubble.setText (juce::String::fromUTF8 ("+5¢"));
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_EQ (bubble.getText(), juce::String::fromUTF8 ("+5¢"));
+}
+} // namespace tarnwick
