@@ -1,5 +1,6 @@
 #include "engine/PitchAnalysis.h"
 
+#include "engine/Equaliser.h"
 #include "library/AudioFileInfo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -80,10 +81,19 @@ std::vector<float> equaliserGains (const std::vector<EqBand>& bands, int half, d
     if (!anyBandActive)
         return {};
 
-    // Weighting by the equaliser's response needs its filter maths, which the
-    // engine provides; until then the passage is analysed as recorded.
-    juce::ignoreUnused (half, binWidth, sampleRate);
-    return {};
+    // The spectrum as the listener hears it; below 20 Hz, under every band's range, it counts as recorded.
+    std::vector<float> gains ((size_t)half, 1.0f);
+
+    for (int k = 0; k < half; ++k)
+    {
+        const double frequency = k * binWidth;
+
+        if (frequency >= 20.0)
+            gains[(size_t)k] =
+                static_cast<float> (std::pow (10.0, eqResponseDb (bands, frequency, sampleRate) / 20.0));
+    }
+
+    return gains;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/AnalysisTestAudio.h"
+#include "engine/Equaliser.h"
 #include "engine/PitchAnalysis.h"
 #include "support/TemporaryFolder.h"
 
@@ -133,6 +134,52 @@ TEST_F (PitchAnalysisTest, tooShortUnreadableSilentAndCancelledGiveTheEmptyProfi
     EXPECT_TRUE (
         analyseLoopPitches (audio, 0.0, 1.0, {}, [&] { return ++asked == 2; }).strengthByNote.empty());
     EXPECT_EQ (asked, 2);
+}
+
+std::vector<EqBand> bandsWith (std::initializer_list<std::pair<double, double>> peaks)
+{
+    auto bands = defaultEqBands();
+    int index = 1; // the three peak bands sit between the shelves
+
+    for (const auto& [frequency, gain] : peaks)
+    {
+        bands[(size_t)index].frequency = frequency;
+        bands[(size_t)index].gain = gain;
+        bands[(size_t)index].q = 2.0;
+        ++index;
+    }
+
+    return bands;
+}
+
+TEST_F (PitchAnalysisTest, theEqualiserShiftsWhatIsHeard)
+{
+    const auto audio = writeTone ("pair", {220.0, 880.0}, 3.0);
+    const auto strongest = [&] (const std::vector<EqBand>& bands)
+    { return analyseLoopPitches (audio, 0.0, 3.0, bands).strongestNotes().front().first; };
+
+    EXPECT_EQ (strongest (bandsWith ({{220.0, -12.0}, {880.0, 12.0}})), 81);
+    EXPECT_EQ (strongest (bandsWith ({{220.0, 12.0}, {880.0, -12.0}})), 57);
+}
+
+TEST_F (PitchAnalysisTest, strengthsStayWithinOneUnderABoostAndFallUnderACut)
+{
+    const auto audio = writeTone ("boosted", {440.0}, 3.0);
+
+    const auto boosted = analyseLoopPitches (audio, 0.0, 3.0, bandsWith ({{440.0, 18.0}}));
+    ASSERT_FALSE (boosted.strengthByNote.empty());
+    EXPECT_DOUBLE_EQ (boosted.strengthByNote.at (69), 1.0);
+    for (const auto& [note, strength] : boosted.strengthByNote)
+        EXPECT_LE (strength, 1.0) << note;
+
+    auto cutEverywhere = defaultEqBands();
+    for (auto& band : cutEverywhere)
+        band.gain = -18.0;
+    const auto cut = analyseLoopPitches (audio, 0.0, 3.0, cutEverywhere);
+    ASSERT_EQ (cut.strongestNotes().size(), 1u);
+    EXPECT_EQ (cut.strongestNotes().front().first, 69);
+    EXPECT_LT (cut.strongestNotes().front().second, 0.5);
+    EXPECT_GT (cut.strongestNotes().front().second, 0.1);
 }
 
 TEST (PitchProfile, strongestTransposedAndCentre)
