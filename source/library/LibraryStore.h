@@ -99,7 +99,9 @@ public:
 
     /** Makes the folders and reads "library.json"; never throws for a missing or
         bad file. */
-    explicit LibraryStore (Options options = {});
+    explicit LibraryStore (Options options);
+    /** The store of the default root, with the default options. */
+    LibraryStore();
     /** A pending save is dropped: whoever owns the store saves at shut-down. */
     ~LibraryStore() override;
 
@@ -209,6 +211,7 @@ private:
     void saveAndNotify();
     void saveNowAndNotify();
     void notifyChanged();
+    void callListeners (const std::function<void (Listener&)>& call);
     void takeIdsOutOfGroups (const std::set<juce::Uuid>& ids);
     void dropEmptyGroups();
 
