@@ -20,9 +20,12 @@ void noFocus (juce::Component& c)
     c.setMouseClickGrabsKeyboardFocus (false);
 }
 
+/** Stores the value and repaints, only when it changes the look. */
 template <typename T>
 void update (juce::Component& c, T& field, const T& value)
 {
+    if (field == value)
+        return;
     field = value;
     c.repaint();
 }
@@ -143,24 +146,15 @@ TransportCircle::TransportCircle (GlyphKind glyphKind, int circleDiameter, float
     setSize (diameter, diameter);
 }
 
-void TransportCircle::setKind (GlyphKind newKind)
-{
-    if (newKind != kind)
-        update (*this, kind, newKind);
-}
+void TransportCircle::setKind (GlyphKind newKind) { update (*this, kind, newKind); }
 
 void TransportCircle::setCaption (const juce::String& newCaption) { update (*this, caption, newCaption); }
 
-void TransportCircle::setCustomFill (std::optional<juce::Colour> colour)
-{
-    if (colour != customFill)
-        update (*this, customFill, colour);
-}
+void TransportCircle::setCustomFill (std::optional<juce::Colour> colour) { update (*this, customFill, colour); }
 
 void TransportCircle::setCustomIconColour (std::optional<juce::Colour> colour)
 {
-    if (colour != customIconColour)
-        update (*this, customIconColour, colour);
+    update (*this, customIconColour, colour);
 }
 
 void TransportCircle::paint (juce::Graphics& g)
@@ -202,11 +196,7 @@ TransportLetterCircle::TransportLetterCircle (juce::String letters) : text (std:
 
 void TransportLetterCircle::setDiameter (int newDiameter) { update (*this, diameter, newDiameter); }
 
-void TransportLetterCircle::setActive (bool shouldBeActive)
-{
-    if (shouldBeActive != active)
-        update (*this, active, shouldBeActive);
-}
+void TransportLetterCircle::setActive (bool shouldBeActive) { update (*this, active, shouldBeActive); }
 
 void TransportLetterCircle::paint (juce::Graphics& g)
 {
@@ -322,14 +312,12 @@ InkLabel::InkLabel (juce::String labelText, float height, int style)
     noFocus (*this);
 }
 
-void InkLabel::setText (const juce::String& newText)
-{
-    if (newText != text)
-        update (*this, text, newText);
-}
+void InkLabel::setText (const juce::String& newText) { update (*this, text, newText); }
 
 void InkLabel::setFont (float height, int style)
 {
+    if (height == fontHeight && style == fontStyle)
+        return;
     fontHeight = height;
     fontStyle = style;
     repaint();

@@ -13,7 +13,8 @@
     drawing and text measuring.
 
     Everything is drawn with the theme's colours read at paint time, so a theme
-    switch needs only a repaint. Every setter stores its value and repaints.
+    switch needs only a repaint. Every setter stores its value and repaints
+    when that changed the look, so a refresh that changes nothing paints nothing.
     No widget takes the keyboard focus. Message thread only. */
 namespace tarnwick
 {
