@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "engine/VideoFrames.h"
+#include "platform/VideoFrameReader.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace tarnwick
+{
+namespace
+{
+using namespace std::chrono_literals;
+using Reader = platform::VideoFrameReader;
+
+constexpr int64_t ticksPerSecond = Reader::ticksPerSecond;
+constexpr int64_t frameTicks = ticksPerSecond / 25;
+
+int64_t ticks (double seconds)
+{
+    return (int64_t)std::llround (seconds * (double)ticksPerSecond);
+}
+
+/** What a stand-in reader was asked to do, shared with the test. */
+struct ReaderLog
+{
+    ReaderLog() { openGate.signal(); }
+
+    std::atomic<int> seeks{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> conversions{0};
+    std::atomic<int64_t> lastConverted{-1};
+    juce::WaitableEvent openGate{true};
+    bool opens = true;
+};
+
+/** A 25 frames per second stream of the given length with a key frame every
+    2 s, which seeks as a real file does: to the key frame at or before the time. */
+class StandInReader : public Reader
+{
+public:
+    StandInReader (std::shared_ptr<ReaderLog> logToUse, double seconds)
+        : log (std::move (logToUse)), end (ticks (seconds))
+    {
+    }
+
+    bool open() override
+    {
+        log->openGate.wait();
+        return log->opens;
+    }
+
+    Format getFormat() const override { return {1000, 1000, 2, 1}; }
+
+    std::unique_ptr<Frame> readNextFrame() override
+    {
+        if (next >= end)
+            return nullptr;
+        ++log->reads;
+        auto frame = std::make_unique<Frame>();
+        frame->time = next;
+        next += frameTicks;
+        return frame;
+    }
+
+    bool seek (int64_t time) override
+    {
+        ++log->seeks;
+        const int64_t keyInterval = 2 * ticksPerSecond;
+        const int64_t lastKey = (end - 1) / keyInterval * keyInterval;
+        next = std::min (std::max<int64_t> (0, time) / keyInterval * keyInterval, lastKey);
+        return true;
+    }
+
+    juce::Image convert (const Frame& frame) override
+    {
+        ++log->conversions;
+        log->lastConverted = frame.time;
+        return juce::Image (juce::Image::ARGB, 2, 2, true);
+    }
+
+    void interrupt() override { log->openGate.signal(); }
+
+private:
+    std::shared_ptr<ReaderLog> log;
+    const int64_t end;
+    int64_t next = 0;
+};
+
+bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit = 3000ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (2ms);
+    }
+    return true;
+}
+
+/** The newest frame at or before the time. */
+int64_t frameAtOrBefore (double seconds)
+{
+    return ticks (seconds) / frameTicks * frameTicks;
+}
+
+TEST (VideoFrames, startsLoadingWithTheDefaultsThenTakesTheReadersFormat)
+{
+    auto log = std::make_shared<ReaderLog>();
+    log->openGate.reset();
+    auto frames = VideoFrames::open (std::make_unique<StandInReader> (log, 10.0));
+
+    EXPECT_EQ (frames->getState(), VideoFrames::loading);
+    EXPECT_DOUBLE_EQ (frames->getAspectRatio(), 16.0 / 9.0);
+    int serial = -1;
+    EXPECT_TRUE (frames->getLatestFrame (serial).isNull());
+    EXPECT_EQ (serial, 0);
+
+    log->openGate.signal();
+    ASSERT_TRUE (waitFor ([&] { return frames->getState() == VideoFrames::ready; }));
+    EXPECT_DOUBLE_EQ (frames->getAspectRatio(), 2.0) << "square frames of pixels twice as wide";
+    ASSERT_TRUE (waitFor ([&] { return !frames->getLatestFrame (serial).isNull(); }));
+    EXPECT_EQ (serial, 1);
+}
+
+TEST (VideoFrames, aReaderThatCannotOpenFailsAndClosingWhileOpeningEndsPromptly)
+{
+    auto log = std::make_shared<ReaderLog>();
+    log->opens = false;
+    auto frames = VideoFrames::open (std::make_unique<StandInReader> (log, 10.0));
+    ASSERT_TRUE (waitFor ([&] { return frames->getState() == VideoFrames::failed; }));
+
+    // The stand-in's open waits until it is interrupted, as a slow file would.
+    auto blocked = std::make_shared<ReaderLog>();
+    blocked->openGate.reset();
+    auto stuck = VideoFrames::open (std::make_unique<StandInReader> (blocked, 10.0));
+    const auto before = std::chrono::steady_clock::now();
+    stuck.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
+}
+
+TEST (VideoFrames, seeksBackAndOverLongJumpsButDecodesThroughShortOnes)
+{
+    auto log = std::make_shared<ReaderLog>();
+    auto frames = VideoFrames::open (std::make_unique<StandInReader> (log, 30.0));
+    ASSERT_TRUE (waitFor ([&] { return log->lastConverted == 0; }));
+
+    struct Step
+    {
+        double request;
+        int seeksAfter;
+        const char* why;
+    };
+    const Step steps[] = {
+        {10.0, 1, "10 s ahead of the next frame"}, {9.0, 2, "before the picture on show"},
+        {12.0, 2, "3 s ahead: decoded through"},   {20.0, 3, "8 s ahead"},
+        {-4.0, 4, "negative times mean 0"},
+    };
+
+    for (const auto& step : steps)
+    {
+        const int conversionsBefore = log->conversions;
+        const int64_t expected = frameAtOrBefore (std::max (0.0, step.request));
+        frames->requestTime (step.request);
+        ASSERT_TRUE (waitFor ([&] { return log->lastConverted == expected; })) << step.why;
+        EXPECT_EQ (log->seeks, step.seeksAfter) << step.why;
+        EXPECT_EQ (log->conversions, conversionsBefore + 1)
+            << step.why << ": only the newest frame is converted";
+    }
+
+    int serial = 0;
+    EXPECT_FALSE (frames->getLatestFrame (serial).isNull());
+    EXPECT_EQ (serial, 6);
+}
+
+TEST (VideoFrames, keepsTheLastPictureAndStaysIdlePastTheEndOfTheStream)
+{
+    auto log = std::make_shared<ReaderLog>();
+    auto frames = VideoFrames::open (std::make_unique<StandInReader> (log, 5.0));
+
+    frames->requestTime (10.0);
+    const int64_t lastFrame = ticks (5.0) - frameTicks;
+    ASSERT_TRUE (waitFor ([&] { return log->lastConverted == lastFrame; }));
+
+    // The sound plays on past the picture: no seeking and decoding again.
+    const int seeks = log->seeks, reads = log->reads;
+    int serialBefore = 0, serialAfter = 0;
+    frames->getLatestFrame (serialBefore);
+    for (double t = 10.0; t < 10.4; t += 0.02)
+    {
+        frames->requestTime (t);
+        std::this_thread::sleep_for (20ms);
+    }
+    frames->getLatestFrame (serialAfter);
+    EXPECT_EQ (log->seeks, seeks);
+    EXPECT_EQ (log->reads, reads);
+    EXPECT_EQ (serialAfter, serialBefore);
+
+    // A request before the last picture still finds its frame.
+    frames->requestTime (4.5);
+    EXPECT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (4.5); }));
+}
+
+TEST (VideoFrames, createNeedsAnExistingFile)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    EXPECT_EQ (VideoFrames::create (juce::File()), nullptr);
+    EXPECT_EQ (VideoFrames::create (folder), nullptr);
+    EXPECT_EQ (
+        VideoFrames::create (folder.getChildFile ("tarnwick-no-such-video-" + juce::Uuid().toString())),
+        nullptr);
+}
+
+} // namespace
+} // namespace tarnwick
