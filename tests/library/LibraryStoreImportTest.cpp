@@ -1,0 +1,249 @@
+#include "library/LibraryJson.h"
+#include "library/LibraryStore.h"
+#include "support/MediaFixtures.h"
+#include "support/StoreFixtures.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarnwick
+{
+using namespace tarnwick::test;
+
+namespace
+{
+/** A probe that reads nothing: every file is 2 s long, and "tagged" files have tags. */
+std::optional<AudioFileInfo> fakeProbe (const juce::File& file)
+{
+    if (file.getFileName().startsWith ("unreadable"))
+        return std::nullopt;
+
+    AudioFileInfo info;
+    info.duration = 2.0;
+
+    if (file.getFileName().startsWith ("tagged"))
+    {
+        info.title = "Tag Title";
+        info.artist = "Tag Artist";
+    }
+
+    return info;
+}
+
+LibraryStore::Options importOptions (const juce::File& root)
+{
+    auto options = storeOptionsFor (root);
+    options.probe = fakeProbe;
+    return options;
+}
+
+AddedFile rowFor (const juce::File& file, const juce::String& title = {})
+{
+    AddedFile row;
+    row.path = file.getFullPathName();
+    row.title = title;
+    row.duration = 3.5;
+    return row;
+}
+
+juce::String names (const std::vector<Track>& tracks)
+{
+    juce::StringArray list;
+    for (const auto& track : tracks)
+        list.add (track.fileName);
+    return list.joinIntoString (" ");
+}
+} // namespace
+
+TEST (LibraryStoreImport, inspectFilesOffersReadableAudioAndNamesTheRest)
+{
+    TemporaryFolder temp;
+    LibraryStore store (importOptions (temp.child ("lib")));
+
+    const auto drop = temp.child ("drop");
+    for (const auto* name : { "b.WAV", "a.mp3", "notes.txt", "sub/c.flac", "tagged.aiff", "unreadable.wav" })
+    {
+        drop.getChildFile (name).getParentDirectory().createDirectory();
+        drop.getChildFile (name).replaceWithText ("x");
+    }
+    const auto notes = drop.getChildFile ("notes.txt");
+    const auto dotted = temp.child ("my.songs").getChildFile ("take");
+    dotted.getParentDirectory().createDirectory();
+    dotted.replaceWithText ("x");
+
+    const auto result = store.inspectFiles ({ drop.getFullPathName(), notes.getFullPathName(), dotted.getFullPathName() });
+
+    juce::StringArray offered;
+    for (const auto& row : result.files)
+        offered.add (row.path.fromLastOccurrenceOf (drop.getFullPathName(), false, false) + "=" + row.title + "/"
+                     + row.soloist);
+
+    EXPECT_EQ (offered.joinIntoString (" "), "/a.mp3=a/ /b.WAV=b/ /sub/c.flac=c/ /tagged.aiff=Tag Title/Tag Artist");
+    EXPECT_EQ (juce::StringArray (result.skipped.data(), (int) result.skipped.size()).joinIntoString (" "),
+               "unreadable.wav notes.txt take");
+
+    ASSERT_FALSE (result.files.empty());
+    EXPECT_EQ (result.files[0].duration, 2.0);
+    EXPECT_TRUE (result.files[0].videoPath.isEmpty());
+    EXPECT_TRUE (result.files[0].instrument.isEmpty());
+    EXPECT_NE (result.files[0].id, result.files[1].id);
+}
+
+TEST (LibraryStoreImport, inspectFilesStopsWhenAskedTo)
+{
+    TemporaryFolder temp;
+    int probes = 0;
+    auto options = importOptions (temp.child ("lib"));
+    options.probe = [&probes] (const juce::File& file)
+    {
+        ++probes;
+        return fakeProbe (file);
+    };
+    LibraryStore store (options);
+
+    std::vector<juce::String> paths;
+    for (int i = 0; i < 10; ++i)
+    {
+        temp.child (juce::String (i) + ".wav").replaceWithText ("x");
+        paths.push_back (temp.child (juce::String (i) + ".wav").getFullPathName());
+    }
+
+    double lastFraction = -1.0;
+    int calls = 0;
+    const auto result = store.inspectFiles (paths,
+                                            [&] (double fraction)
+                                            {
+                                                EXPECT_GE (fraction, lastFraction);
+                                                lastFraction = fraction;
+                                                return ++calls < 15;
+                                            });
+
+    EXPECT_TRUE (result.files.empty());
+    EXPECT_TRUE (result.skipped.empty());
+    EXPECT_LT (probes, 10);
+}
+
+TEST (LibraryStoreImport, defaultProbeSkipsAnEmptyWav)
+{
+    TemporaryFolder temp;
+    LibraryStore store (storeOptionsFor (temp.child ("lib")));
+    ASSERT_TRUE (writeWav (temp.child ("empty.wav"), 44100.0, 2, 0));
+    ASSERT_TRUE (writeWav (temp.child ("tone.wav"), 44100.0, 1, 22050));
+
+    const auto result = store.inspectFiles ({ temp.child ("empty.wav").getFullPathName(),
+                                              temp.child ("tone.wav").getFullPathName() });
+    ASSERT_EQ (result.files.size(), 1u);
+    EXPECT_DOUBLE_EQ (result.files[0].duration, 0.5);
+    EXPECT_EQ (result.skipped, std::vector<juce::String> { "empty.wav" });
+}
+
+TEST (LibraryStoreImport, addFilesCopiesUnderFreeNamesAndAppendsTracks)
+{
+    TemporaryFolder temp;
+    const auto root = temp.child ("lib");
+    RecordingStoreListener listener;
+    LibraryStore store (importOptions (root));
+    store.addListener (&listener);
+
+    const auto media = root.getChildFile ("Media");
+    media.getChildFile ("take.wav").replaceWithText ("old");
+    media.getChildFile ("take-2.wav").replaceWithText ("old");
+    media.getChildFile ("README").replaceWithText ("old");
+
+    const auto source = temp.child ("take.wav");
+    source.replaceWithText ("new take");
+    temp.child ("README").replaceWithText ("readme");
+    temp.child ("clip.mp4").replaceWithText ("video");
+
+    auto first = rowFor (source);
+    first.instrument = "  electric guitar/voice ";
+    first.soloist = "Bird";
+    first.videoPath = temp.child ("clip.mp4").getFullPathName();
+    auto second = rowFor (source, "Again");
+    const auto noExtension = rowFor (temp.child ("README"), "Readme");
+    auto missing = rowFor (temp.child ("gone.wav"), "Gone");
+
+    const auto added = store.addFiles ({ first, second, noExtension, missing });
+    store.removeListener (&listener);
+
+    EXPECT_EQ (names (added), "take-3.wav take-4.wav README-2");
+    EXPECT_EQ (media.getChildFile ("take-3.wav").loadFileAsString(), "new take");
+    EXPECT_EQ (media.getChildFile ("take.wav").loadFileAsString(), "old");
+    EXPECT_EQ (source.loadFileAsString(), "new take") << "the user's file stays";
+
+    ASSERT_EQ (added.size(), 3u);
+    EXPECT_EQ (added[0].title, "take") << "an empty title takes the source's name";
+    EXPECT_EQ (added[0].soloist, "Bird");
+    EXPECT_EQ (added[0].instrument, "Electric Guitar/Voice");
+    EXPECT_EQ (added[0].duration, 3.5);
+    EXPECT_EQ (added[0].videoFileName, "clip.mp4");
+    EXPECT_TRUE (media.getChildFile ("clip.mp4").existsAsFile());
+    EXPECT_TRUE (added[0].eqBands == defaultEqBands());
+    EXPECT_EQ (added[1].title, "Again");
+    EXPECT_TRUE (added[1].videoFileName.isEmpty());
+
+    ASSERT_EQ (listener.notCopied.size(), 1u);
+    EXPECT_EQ (listener.notCopied[0], std::vector<juce::String> { "gone.wav" });
+    EXPECT_EQ (listener.changes, 1);
+
+    ASSERT_EQ (store.document().tracks.size(), 3u);
+    EXPECT_EQ (store.document().tracks[2].id, added[2].id);
+    const auto saved = parseLibraryJson (root.getChildFile ("library.json").loadFileAsString());
+    ASSERT_TRUE (saved.has_value()) << "added files are saved at once";
+    EXPECT_EQ (saved->tracks.size(), 3u);
+}
+
+TEST (LibraryStoreImport, addFilesWithNothingCopiedStillSavesAndTells)
+{
+    TemporaryFolder temp;
+    RecordingStoreListener listener;
+    LibraryStore store (importOptions (temp.child ("lib")));
+    store.addListener (&listener);
+
+    EXPECT_TRUE (store.addFiles ({ rowFor (temp.child ("gone.wav")) }).empty());
+    EXPECT_TRUE (store.addFiles ({}).empty());
+    store.removeListener (&listener);
+
+    EXPECT_EQ (listener.changes, 2);
+    EXPECT_TRUE (temp.child ("lib").getChildFile ("library.json").existsAsFile());
+}
+
+TEST (LibraryStoreImport, namesThatAreNotUtf8AreMadeValidInMedia)
+{
+    TemporaryFolder temp;
+    LibraryStore store (importOptions (temp.child ("lib")));
+
+    // Linux allows any bytes in a name; this one holds an encoded surrogate.
+    const auto rawPath = temp.get().getFullPathName().toStdString() + "/take\xed\xa0\x80.wav";
+    { std::ofstream (rawPath) << "audio"; }
+    ASSERT_TRUE (std::filesystem::exists (rawPath));
+
+    AddedFile row;
+    row.path = juce::String (juce::CharPointer_UTF8 (rawPath.c_str()));
+    const auto added = store.addFiles ({ row });
+
+    ASSERT_EQ (added.size(), 1u);
+    EXPECT_EQ (added[0].fileName, withValidUtf8 (added[0].fileName));
+    EXPECT_TRUE (added[0].fileName.containsChar (0xfffd));
+    EXPECT_TRUE (store.hasMediaFile (added[0]));
+
+    const auto saved = parseLibraryJson (temp.child ("lib").getChildFile ("library.json").loadFileAsString());
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->tracks.at (0).fileName, added[0].fileName);
+}
+
+TEST (LibraryStoreImport, uniqueMediaFile)
+{
+    TemporaryFolder temp;
+    LibraryStore store (importOptions (temp.get()));
+    const auto media = temp.child ("Media");
+
+    EXPECT_EQ (store.uniqueMediaFile ("a.b.wav"), media.getChildFile ("a.b.wav"));
+    media.getChildFile ("a.b.wav").createDirectory();
+    EXPECT_EQ (store.uniqueMediaFile ("a.b.wav"), media.getChildFile ("a.b-2.wav")) << "a folder takes the name too";
+    EXPECT_EQ (store.uniqueMediaFile ("~home.wav").getParentDirectory(), media);
+}
+} // namespace tarnwick
