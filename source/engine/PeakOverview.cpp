@@ -212,7 +212,10 @@ std::optional<PeakOverview> parsePeakOverview (const void* data, size_t numBytes
 
 std::optional<PeakOverview> readPeakOverview (const juce::File& peaksFile)
 {
-    if (peaksFile.getFullPathName().isEmpty() || !peaksFile.existsAsFile())
+    // The size is known before reading, so a stray large file never stalls the
+    // message thread, which reads these files when a track is selected.
+    if (peaksFile.getFullPathName().isEmpty() || !peaksFile.existsAsFile()
+        || peaksFile.getSize() != static_cast<juce::int64> (fileBytes))
         return std::nullopt;
 
     juce::MemoryBlock data;
