@@ -60,7 +60,8 @@ public:
     };
 
     /** Takes over the given store, or makes the default one when it is empty. */
-    explicit PlayerModel (std::unique_ptr<LibraryStore> store, Options options = {});
+    explicit PlayerModel (std::unique_ptr<LibraryStore> store);
+    PlayerModel (std::unique_ptr<LibraryStore> store, Options options);
     ~PlayerModel() override;
 
     //==============================================================================
@@ -185,9 +186,10 @@ public:
     void storePosition (std::optional<double> seconds = std::nullopt);
     void storeTrackSettings();
     void storePositionAndSave();
-    /** Makes no track current: pauses the engine, forgets its file, the waveform data
-        and the heat map, and drops results still running for the old track. Used when
-        the current track is deleted and when a recording starts. */
+    /** Makes no track current: pauses the engine and forgets its file, clears the
+        loop, the note selection, the waveform data and the heat map, puts the playhead
+        at 0 and drops results still running for the old track. Used when the current
+        track is deleted and when a recording starts; sends no change message. */
     void unloadCurrentTrack();
     /** The engine holds the current track's own file. */
     bool isCurrentTrackLoaded() const;
@@ -509,9 +511,8 @@ private:
     void notifyState();
     /** The engine gets the model's speed, pitch, channel settings, loop, bands and volume. */
     void applySettingsToEngine (const Track& track);
+    void handLoopToEngine();
     std::pair<double, double> trimmedRange() const;
-    /** Keeps a nudged loop inside the track and at least the loop minimum long. */
-    void constrainLoopToTrack();
     void postInfoMessageExpiry (const juce::String& text);
     void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview);
     void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);

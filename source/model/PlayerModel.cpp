@@ -1,0 +1,265 @@
+#include "model/PlayerModel.h"
+
+#include "model/ModelMaths.h"
+#include "ui/Theme.h"
+
+using tarnwick::model::clampedOr;
+
+namespace tarnwick
+{
+namespace
+{
+constexpr double recordingLimitSeconds = 1200.0;
+constexpr int ticksPerPositionWrite = 60;
+} // namespace
+
+std::unique_ptr<LibraryStore> PlayerModel::makeDefaultStore (const Options& options)
+{
+    LibraryStore::Options storeOptions;
+    storeOptions.saveDelaySeconds = options.saveDelaySeconds;
+    storeOptions.probe = probeAudioFile;
+
+    const auto root = libraryRootFolder();
+    const auto defaultRoot = defaultLibraryRootFolder();
+
+    // Only a root that differs from the default one is passed on, so that the
+    // takeover of a former library folder happens only for the default root.
+    if (! root.getFullPathName().equalsIgnoreCase (defaultRoot.getFullPathName()))
+        storeOptions.root = root;
+
+    return std::make_unique<LibraryStore> (std::move (storeOptions));
+}
+
+PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore)
+    : PlayerModel (std::move (givenStore), Options {})
+{
+}
+
+PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options modelOptions)
+    : store (givenStore != nullptr ? std::move (givenStore) : makeDefaultStore (modelOptions)),
+      options (modelOptions)
+{
+    const auto& document = store->document();
+    volume = clampedOr (document.volume, 0.0, 1.0, 0.8);
+    darkMode = document.darkMode;
+    heatmapEnabled = document.heatmapEnabled;
+
+    engine.setVolume ((float) volume);
+    Theme::setDark (darkMode);
+
+    // An end heard from a file that is no longer the current track's concerns nobody.
+    engine.onPlaybackFinished = [this]
+    {
+        if (isCurrentTrackLoaded())
+            handlePlaybackEnd();
+    };
+    engine.onDeviceChanged = [this] { sendChangeMessage(); };
+
+    store->addListener (this);
+
+    if (const auto selected = store->document().selectedTrackID; selected && store->findTrack (*selected) != nullptr)
+        selectTrack (*selected, false);
+
+    rescanMissingMedia();
+
+    // Copied after the reselection, so that the start-up selection sees the keyboard
+    // hidden and starts no loop analysis.
+    const auto& flags = store->document();
+    keyboardVisible = flags.keyboardVisible;
+    notesPanelVisible = flags.notesPanelVisible;
+    eqPanelVisible = flags.eqPanelVisible;
+    stopPausesInPlace = flags.stopPausesInPlace;
+    videoVisible = flags.videoVisible;
+    videoFrame = flags.videoFrame;
+
+    if (keyboardVisible)
+        tonePlayer.start();
+
+    if (options.timerIntervalMs > 0)
+        startTimer (options.timerIntervalMs);
+}
+
+PlayerModel::~PlayerModel()
+{
+    stopTimer();
+    masterReference.clear();
+    store->removeListener (this);
+
+    // Long jobs watch this flag once per block; waiting for them (rather than letting
+    // the pool kill a thread mid-write) keeps files and shared state whole.
+    jobContext->shuttingDown = true;
+    jobContext->cancelRequested = true;
+
+    while (! pool.removeAllJobs (true, options.jobShutdownWaitMs))
+    {
+    }
+
+    dropRemainingUndoEntries();
+    importChooser.reset();
+
+    engine.onPlaybackFinished = nullptr;
+    engine.onDeviceChanged = nullptr;
+}
+
+void PlayerModel::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void PlayerModel::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+void PlayerModel::notifyPosition()
+{
+    const auto seconds = position;
+    listeners.call ([seconds] (Listener& l) { l.positionChanged (seconds); });
+}
+
+void PlayerModel::notifyState()
+{
+    listeners.call ([] (Listener& l) { l.stateChanged(); });
+}
+
+juce::WeakReference<PlayerModel> PlayerModel::weakReference()
+{
+    return juce::WeakReference<PlayerModel> (this);
+}
+
+//==============================================================================
+void PlayerModel::timerCallback()
+{
+    if (recorder.isRecording() && recorder.getElapsedSeconds() >= recordingLimitSeconds)
+        stopRecordingAndSave();
+
+    if (engine.isPlaying())
+    {
+        // The engine never plays a file that is not the current track's.
+        if (! isCurrentTrackLoaded())
+        {
+            engine.pause();
+            return;
+        }
+
+        position = engine.getPosition();
+        notifyPosition();
+
+        if (! loopEnabled && isTrimEndSilence())
+        {
+            const auto end = contentEnd();
+
+            if (duration() > end && position >= end)
+            {
+                engine.pause();
+                handlePlaybackEnd();
+                return;
+            }
+        }
+
+        if (! playing)
+        {
+            playing = true;
+            sendChangeMessage();
+        }
+
+        followPlayhead();
+
+        if (++tickCount >= ticksPerPositionWrite)
+        {
+            tickCount = 0;
+            storePosition();
+        }
+    }
+    else if (playing)
+    {
+        playing = false;
+        sendChangeMessage();
+    }
+}
+
+void PlayerModel::libraryChanged()
+{
+    sendChangeMessage();
+}
+
+void PlayerModel::filesNotCopied (const std::vector<juce::String>&) {}
+
+//==============================================================================
+std::optional<Track> PlayerModel::currentTrack() const
+{
+    if (! currentTrackId)
+        return std::nullopt;
+
+    if (const auto* track = store->findTrack (*currentTrackId))
+        return *track;
+
+    return std::nullopt;
+}
+
+bool PlayerModel::hasPendingPrompt() const
+{
+    return trackInfoPrompt.has_value() || importReview.has_value() || pendingDeleteTracks.has_value()
+           || pendingDeleteNote.has_value() || notePrompt.has_value() || trackGroupNamePrompt.has_value()
+           || noteGroupNamePrompt.has_value() || linkToolPrompt.has_value();
+}
+
+void PlayerModel::rescanMissingMedia()
+{
+    std::set<juce::Uuid> missing;
+
+    for (const auto& track : store->document().tracks)
+        if (! store->hasMediaFile (track))
+            missing.insert (track.id);
+
+    if (missing == tracksWithMissingMedia)
+        return;
+
+    tracksWithMissingMedia = std::move (missing);
+    sendChangeMessage();
+}
+
+//==============================================================================
+void PlayerModel::pushUndo (juce::String label, std::function<void()> undoFunction, std::function<void()> onDrop)
+{
+    undoStack.push_back ({ std::move (label), std::move (undoFunction), std::move (onDrop) });
+
+    while ((int) undoStack.size() > maxUndoEntries)
+    {
+        auto dropped = std::move (undoStack.front());
+        undoStack.erase (undoStack.begin());
+
+        if (dropped.onDrop)
+            dropped.onDrop();
+    }
+}
+
+void PlayerModel::undo()
+{
+    if (undoStack.empty())
+        return;
+
+    // The entry leaves the stack before its closure runs, so an undo that pushes
+    // nothing cannot find itself again.
+    auto undoFunction = std::move (undoStack.back().undo);
+    undoStack.pop_back();
+
+    if (undoFunction)
+        undoFunction();
+
+    sendChangeMessage();
+}
+
+void PlayerModel::dropRemainingUndoEntries()
+{
+    // Entries still undoable at shut-down can never be undone again: their on-drop
+    // functions release what they kept (the files of deleted tracks).
+    auto remaining = std::move (undoStack);
+    undoStack.clear();
+
+    for (auto& entry : remaining)
+        if (entry.onDrop)
+            entry.onDrop();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,280 @@
+#include "model/PlayerModel.h"
+
+#include <limits>
+
+namespace tarnwick
+{
+namespace
+{
+constexpr double progressPostIntervalMs = 200.0;
+
+/** Posts fn to the message thread, where it runs only while the model lives. */
+template <typename Function>
+void postToModel (juce::WeakReference<PlayerModel> weak, Function fn)
+{
+    juce::MessageManager::callAsync (
+        [weak, fn]
+        {
+            if (auto* model = weak.get())
+                fn (*model);
+        });
+}
+
+/** True when a throttled progress post is due; remembers the time of the post. */
+bool progressPostDue (double& lastPostMs)
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now - lastPostMs <= progressPostIntervalMs)
+        return false;
+
+    lastPostMs = now;
+    return true;
+}
+} // namespace
+
+//==============================================================================
+void PlayerModel::showInfoMessage (const juce::String& text)
+{
+    infoMessage = text;
+    sendChangeMessage();
+
+    juce::Timer::callAfterDelay (options.infoMessageLifetimeMs,
+                                 [weak = weakReference(), text]
+                                 {
+                                     auto* model = weak.get();
+
+                                     // A newer notice keeps its own full lifetime.
+                                     if (model != nullptr && model->infoMessage == text)
+                                     {
+                                         model->infoMessage.reset();
+                                         model->sendChangeMessage();
+                                     }
+                                 });
+}
+
+void PlayerModel::setBusyStatus (const juce::String& text, double progress)
+{
+    if (text == busyStatus && progress == busyProgress)
+        return;
+
+    busyStatus = text;
+    busyProgress = progress;
+    sendChangeMessage();
+}
+
+juce::String PlayerModel::busyStatusText() const
+{
+    if (busyStatus.isEmpty())
+        return {};
+
+    if (busyProgress >= 0.0)
+        return busyStatus + " " + juce::String (juce::roundToInt (busyProgress * 100.0)) + "%";
+
+    const auto dots = (int) ((juce::Time::getMillisecondCounter() / 400u) % 3u) + 1;
+    return busyStatus + juce::String::repeatedString (".", dots);
+}
+
+ProgressCallback PlayerModel::makeProgressCallback (const juce::String& label)
+{
+    // The first call posts at once; later ones at most every 200 ms.
+    auto lastPostMs = std::make_shared<double> (std::numeric_limits<double>::lowest());
+
+    return [weak = weakReference(), context = jobContext, lastPostMs, label] (double fraction)
+    {
+        if (context->cancelRequested || context->shuttingDown)
+            return false;
+
+        if (progressPostDue (*lastPostMs))
+        {
+            const auto percent = (int) (fraction * 100.0);
+            postToModel (weak, [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
+        }
+
+        return true;
+    };
+}
+
+StatusProgressCallback PlayerModel::makeStatusProgressCallback (
+    const juce::String& label, std::function<juce::String (const juce::String&)> phaseOf)
+{
+    auto lastPostMs = std::make_shared<double> (std::numeric_limits<double>::lowest());
+    auto lastPhase = std::make_shared<juce::String>();
+
+    return [weak = weakReference(), context = jobContext, lastPostMs, lastPhase, label,
+            phaseOf] (double fraction, const juce::String& status)
+    {
+        if (context->cancelRequested || context->shuttingDown)
+            return false;
+
+        if (fraction >= 0.0)
+        {
+            if (progressPostDue (*lastPostMs))
+            {
+                const auto percent = (int) (fraction * 100.0);
+                postToModel (weak, [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
+            }
+        }
+        else
+        {
+            const auto phase = phaseOf ? phaseOf (status) : status;
+
+            if (phase.isNotEmpty() && phase != *lastPhase)
+            {
+                *lastPhase = phase;
+                postToModel (weak, [phase] (PlayerModel& m) { m.setBusyStatus (phase, -1.0); });
+            }
+        }
+
+        return true;
+    };
+}
+
+//==============================================================================
+void PlayerModel::startPeaksJob (const Track& track)
+{
+    const int generation = ++peaksGeneration;
+
+    pool.addJob (
+        [weak = weakReference(), context = jobContext, generation, media = store->mediaFileFor (track),
+         peaks = store->peaksFileFor (track.id), trackId = track.id]
+        {
+            if (context->shuttingDown)
+                return;
+
+            // Only shut-down stops it: the file it writes serves the next selection.
+            auto loaded = loadOrComputePeakOverview (media, peaks, [context] { return context->shuttingDown.load(); });
+
+            if (loaded)
+                postToModel (weak, [generation, trackId, result = std::move (loaded->overview)] (PlayerModel& m)
+                             { m.deliverPeakOverview (generation, trackId, result); });
+        });
+}
+
+void PlayerModel::deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview)
+{
+    if (generation != peaksGeneration || currentTrackId != trackId)
+        return;
+
+    peakOverview = std::move (overview);
+    ++peakOverviewSerial;
+    notifyState();
+    sendChangeMessage();
+}
+
+void PlayerModel::startWaveformJob (const Track& track)
+{
+    const int generation = ++trackGeneration;
+    waveform.reset();
+
+    pool.addJob (
+        [weak = weakReference(), context = jobContext, generation, media = store->mediaFileFor (track),
+         trackId = track.id]
+        {
+            if (context->shuttingDown)
+                return;
+
+            auto pyramid = WaveformPyramid::build (
+                media, [context, generation]
+                { return context->shuttingDown.load() || context->trackGeneration.load() != generation; });
+
+            if (pyramid != nullptr)
+                postToModel (weak, [generation, trackId, pyramid] (PlayerModel& m)
+                             { m.deliverWaveform (generation, trackId, pyramid); });
+        });
+}
+
+void PlayerModel::deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid)
+{
+    if (generation != trackGeneration || currentTrackId != trackId)
+        return;
+
+    waveform = std::move (pyramid);
+    notifyState();
+    sendChangeMessage();
+}
+
+//==============================================================================
+void PlayerModel::scheduleLoopAnalysis()
+{
+    // Every call makes any pending or running analysis stale.
+    const int generation = ++analysisGeneration;
+
+    const Track* track = currentTrackId ? store->findTrack (*currentTrackId) : nullptr;
+    const auto wanted = heatmapEnabled && keyboardVisible && track != nullptr && store->hasMediaFile (*track)
+                        && isLoopLongEnough (loopA, loopB);
+
+    if (! wanted)
+    {
+        analysedProfile.reset();
+        displayedProfile.reset();
+        sendChangeMessage();
+        return;
+    }
+
+    // A burst of changes within the delay starts one analysis, for the last state;
+    // until it delivers, the keyboard keeps showing the previous one.
+    juce::Timer::callAfterDelay (options.loopAnalysisDelayMs,
+                                 [weak = weakReference(), generation, trackId = track->id,
+                                  media = store->mediaFileFor (*track), a = *loopA, b = *loopB,
+                                  bands = track->eqBands]
+                                 {
+                                     if (auto* model = weak.get(); model != nullptr && model->analysisGeneration == generation)
+                                         model->startLoopAnalysisJob (generation, trackId, media, a, b, bands);
+                                 });
+}
+
+void PlayerModel::startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a,
+                                        double b, std::vector<EqBand> bands)
+{
+    pool.addJob (
+        [weak = weakReference(), context = jobContext, generation, trackId, media, a, b, bands]
+        {
+            if (context->shuttingDown || context->analysisGeneration != generation)
+                return;
+
+            // A newer loop makes the result useless, so the analysis stops at its next block.
+            auto profile = analyseLoopPitches (media, a, b, bands,
+                                               [context, generation]
+                                               {
+                                                   return context->shuttingDown.load()
+                                                          || context->analysisGeneration.load() != generation;
+                                               });
+
+            if (context->analysisGeneration != generation)
+                return;
+
+            postToModel (weak, [generation, trackId, result = std::move (profile)] (PlayerModel& m)
+                         { m.deliverLoopAnalysis (generation, trackId, result); });
+        });
+}
+
+void PlayerModel::deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile)
+{
+    if (generation != analysisGeneration || currentTrackId != trackId || ! heatmapEnabled || ! keyboardVisible)
+        return;
+
+    analysedProfile = std::move (profile);
+    selectAnalysisForPitch();
+
+    if (displayedProfile)
+        if (const auto centre = displayedProfile->centreNote())
+            centreKeyStripOn (*centre);
+}
+
+void PlayerModel::selectAnalysisForPitch()
+{
+    if (analysedProfile)
+    {
+        const auto shift = (int) std::round ((semitones * 100 + cents) / 100.0);
+        displayedProfile = analysedProfile->transposed (shift);
+    }
+    else
+    {
+        displayedProfile.reset();
+    }
+
+    sendChangeMessage();
+}
+
+} // namespace tarnwick

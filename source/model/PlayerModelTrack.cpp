@@ -1,0 +1,212 @@
+#include "model/PlayerModel.h"
+
+#include "model/ModelMaths.h"
+
+namespace tarnwick
+{
+using model::clampedInt;
+using model::clampedOr;
+
+void PlayerModel::selectTrack (const juce::Uuid& id, int flags)
+{
+    selectTrack (id, (flags & 1) != 0);
+}
+
+void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
+{
+    const auto* found = store->findTrack (id);
+
+    if (found == nullptr)
+        return;
+
+    const Track track = *found;
+    const auto keptSpeed = speed;
+    const auto keptMonoSum = monoSum;
+
+    storePosition();
+
+    currentTrackId = id;
+    selectedTrackIds = { id };
+    trackSelectionAnchor = id;
+    currentNoteId.reset();
+    selectedNoteIds.clear();
+    noteSelectionAnchor.reset();
+
+    if (! notesViewerOpen && ! restoringFromNotesViewer)
+        store->updateDocument ([id] (LibraryDocument& document) { document.selectedTrackID = id; });
+
+    // The file may hold anything; the model keeps the ranges its setters keep.
+    speed = clampedOr (track.speed, 0.25, 2.0, 1.0);
+    semitones = clampedInt (track.semitones, -12, 12);
+    cents = clampedInt (track.cents, -100, 100);
+    loopA = track.loopA;
+    loopB = track.loopB;
+    loopEnabled = track.loopEnabled;
+    monoSum = track.monoSum;
+    channelBlend = clampedOr (track.channelBlend, -1.0, 1.0, 0.0);
+
+    // The notes viewer plays every track with its own speed and mono setting.
+    if (notesViewerOpen)
+    {
+        speed = keptSpeed;
+        monoSum = keptMonoSum;
+    }
+
+    position = std::isfinite (track.lastPosition) ? std::max (0.0, track.lastPosition) : 0.0;
+    if (track.duration > 0.0)
+        position = std::min (position, track.duration);
+    notifyPosition();
+
+    playStart.reset();
+    videoDismissed = false;
+    peakOverview.reset();
+    zoomStart = 0.0;
+    zoomLength = 0.0;
+    ++trackGeneration;
+    notifyState();
+
+    const auto media = store->mediaFileFor (track);
+
+    if (! media.existsAsFile() || ! engine.load (media, position))
+    {
+        // Whatever the engine held belongs to another track: it must not play, nor
+        // lend its length or position to this one.
+        engine.pause();
+        loadedTrackId.reset();
+        playing = false;
+        waveform.reset();
+        ++analysisGeneration;
+        analysedProfile.reset();
+        displayedProfile.reset();
+        sendChangeMessage();
+        return;
+    }
+
+    loadedTrackId = id;
+    applySettingsToEngine (track);
+
+    if (play)
+        engine.play();
+
+    if (const auto loaded = engine.getPosition(); loaded != position)
+    {
+        position = loaded;
+        notifyPosition();
+    }
+
+    playing = engine.isPlaying();
+    if (playing)
+        playStart = position;
+
+    if (auto overview = readPeakOverview (store->peaksFileFor (id)))
+    {
+        peakOverview = std::move (*overview);
+        ++peakOverviewSerial;
+    }
+    else
+    {
+        startPeaksJob (track);
+    }
+
+    if (track.trimStartSilence && ! play && contentStart() > position)
+    {
+        engine.seek (contentStart());
+        position = engine.getPosition();
+        notifyPosition();
+    }
+
+    startWaveformJob (track);
+    scheduleLoopAnalysis();
+    sendChangeMessage();
+}
+
+void PlayerModel::applySettingsToEngine (const Track& track)
+{
+    engine.setSpeed (speed);
+    engine.setPitchCents ((double) clampedInt (semitones * 100 + cents, -2400, 2400));
+    engine.setMonoSum (monoSum);
+    engine.setChannelBlend (channelBlend);
+    handLoopToEngine();
+    engine.setEqBands (track.eqBands);
+    engine.setVolume (clampedOr (volume, 0.0, 1.0, 0.0));
+}
+
+void PlayerModel::handLoopToEngine()
+{
+    // A loop the model counts as long enough may fall a rounding error short of the
+    // minimum in the engine's exact test; its end is moved by that error so both agree.
+    auto end = loopB;
+    if (loopA && loopB && isLoopLongEnough (loopA, loopB))
+        end = std::max (*loopB, *loopA + loopMinimum);
+
+    engine.setLoop (loopA, end, loopEnabled);
+}
+
+bool PlayerModel::isCurrentTrackLoaded() const
+{
+    return currentTrackId.has_value() && loadedTrackId == currentTrackId && engine.isLoaded();
+}
+
+void PlayerModel::unloadCurrentTrack()
+{
+    engine.pause();
+    loadedTrackId.reset();
+    playing = false;
+    currentTrackId.reset();
+    currentNoteId.reset();
+    selectedNoteIds.clear();
+    noteSelectionAnchor.reset();
+    playStart.reset();
+    loopA.reset();
+    loopB.reset();
+    loopEnabled = false;
+    peakOverview.reset();
+    waveform.reset();
+    analysedProfile.reset();
+    displayedProfile.reset();
+    ++trackGeneration;
+    ++peaksGeneration;
+    ++analysisGeneration;
+
+    position = 0.0;
+    notifyPosition();
+    notifyState();
+}
+
+void PlayerModel::storePosition (std::optional<double> seconds)
+{
+    if (! currentTrackId || notesViewerOpen || restoringFromNotesViewer)
+        return;
+
+    const auto value = seconds.value_or (position);
+    store->updateTrack (*currentTrackId, [value] (Track& track) { track.lastPosition = value; });
+}
+
+void PlayerModel::storeTrackSettings()
+{
+    if (! currentTrackId || notesViewerOpen || restoringFromNotesViewer)
+        return;
+
+    store->updateTrack (*currentTrackId,
+                        [s = speed, st = semitones, c = cents, a = loopA, b = loopB, on = loopEnabled, p = position,
+                         mono = monoSum, blend = channelBlend] (Track& track)
+                        {
+                            track.speed = s;
+                            track.semitones = st;
+                            track.cents = c;
+                            track.loopA = a;
+                            track.loopB = b;
+                            track.loopEnabled = on;
+                            track.lastPosition = p;
+                            track.monoSum = mono;
+                            track.channelBlend = blend;
+                        });
+}
+
+void PlayerModel::storePositionAndSave()
+{
+    storePosition();
+    store->saveNow();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,199 @@
+#include "model/ModelFixture.h"
+
+#include <thread>
+
+namespace tarnwick::test
+{
+class PlayerModelJobs : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        auto store = makeStore();
+        track = addTrack (*store, "Tone", 3.0);
+        other = addTrack (*store, "Other", 2.0);
+        makeModel (std::move (store));
+
+        // The flag itself, so that no test opens the audio output for the tone.
+        model->keyboardVisible = true;
+        model->selectTrack (track.id, false);
+    }
+
+    void setLoop (double a, double b)
+    {
+        model->loopA = a;
+        model->loopB = b;
+        model->applyLoop();
+    }
+
+    Track track, other;
+};
+
+TEST_F (PlayerModelJobs, aBurstOfLoopChangesAnalysesOnlyTheLastLoop)
+{
+    setLoop (0.0, 0.5);
+    setLoop (0.1, 0.6);
+    setLoop (0.2, 0.7);
+    setLoop (0.3, 0.8);
+    setLoop (0.4, 1.9);
+
+    ASSERT_TRUE (runUntil ([this] { return model->analysedProfile.has_value(); }));
+    EXPECT_DOUBLE_EQ (model->analysedProfile->startSeconds, 0.4);
+    EXPECT_DOUBLE_EQ (model->analysedProfile->endSeconds, 1.9);
+    EXPECT_TRUE (model->displayedProfile.has_value());
+
+    // Nothing else arrives later: the earlier loops never started.
+    runMessageLoop (200);
+    EXPECT_DOUBLE_EQ (model->analysedProfile->startSeconds, 0.4);
+}
+
+TEST_F (PlayerModelJobs, aLoopOfExactlyTheMinimumIsAnalysedAndAShorterOneClearsTheHeatMap)
+{
+    setLoop (1.1, 1.15);
+    ASSERT_TRUE (runUntil ([this] { return model->analysedProfile.has_value(); }));
+
+    setLoop (1.1, 1.14);
+    EXPECT_FALSE (model->analysedProfile.has_value());
+    EXPECT_FALSE (model->displayedProfile.has_value());
+}
+
+TEST_F (PlayerModelJobs, switchingTheHeatMapOrTheKeyboardOffDropsAPendingAnalysis)
+{
+    using Switch = std::function<void (PlayerModel&)>;
+    const Switch switches[] = { [] (PlayerModel& m) { m.setHeatmapEnabled (false); },
+                                [] (PlayerModel& m) { m.setKeyboardVisible (false); } };
+
+    for (const auto& switchOff : switches)
+    {
+        model->heatmapEnabled = true;
+        model->keyboardVisible = true;
+        setLoop (0.5, 1.5);
+        switchOff (*model);
+
+        runMessageLoop (400);
+        EXPECT_FALSE (model->analysedProfile.has_value());
+        EXPECT_FALSE (model->displayedProfile.has_value());
+    }
+}
+
+TEST_F (PlayerModelJobs, theHeatMapFollowsThePitchInWholeSemitones)
+{
+    PitchProfile profile;
+    profile.strengthByNote = { { 60, 1.0 } };
+    model->analysedProfile = profile;
+
+    model->semitones = 11;
+    model->cents = 50;
+    model->applyPitch();
+    ASSERT_TRUE (model->displayedProfile.has_value());
+    EXPECT_EQ (model->displayedProfile->strengthByNote.begin()->first, 72);
+
+    model->semitones = 0;
+    model->cents = -50;
+    model->applyPitch();
+    EXPECT_EQ (model->displayedProfile->strengthByNote.begin()->first, 59);
+}
+
+TEST_F (PlayerModelJobs, theOverviewAndPyramidOfOnlyTheLastOfTwoQuickSelectionsArrive)
+{
+    model->selectTrack (other.id, false);
+    model->selectTrack (track.id, false);
+
+    ASSERT_TRUE (runUntil ([this] { return model->waveform != nullptr && model->peakOverview.has_value(); }));
+    EXPECT_NEAR (model->waveform->lengthInSeconds(), 3.0, 1e-3);
+
+    // The first track's overview was still written for its next selection.
+    ASSERT_TRUE (runUntil ([this] { return model->store->peaksFileFor (other.id).existsAsFile(); }));
+    runMessageLoop (100);
+    EXPECT_EQ (model->currentTrackId, std::optional<juce::Uuid> (track.id));
+    EXPECT_NEAR (model->waveform->lengthInSeconds(), 3.0, 1e-3);
+}
+
+//==============================================================================
+TEST_F (PlayerModelJobs, aNoticeClearsItselfUnlessANewerOneReplacedIt)
+{
+    model->showInfoMessage ("first");
+    runMessageLoop (120);
+    model->showInfoMessage ("second");
+
+    runMessageLoop (120); // the first one's time is up, but it no longer shows
+    EXPECT_EQ (model->infoMessage, std::optional<juce::String> ("second"));
+
+    ASSERT_TRUE (runUntil ([this] { return ! model->infoMessage.has_value(); }, 2000));
+}
+
+TEST_F (PlayerModelJobs, progressIsPostedAboutFiveTimesASecondAndTheFirstCallAtOnce)
+{
+    auto progress = model->makeProgressCallback ("Downloading");
+    int posts = 0;
+    auto lastSeen = model->busyProgress;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int i = 0; juce::Time::getMillisecondCounter() - start < 1000; ++i)
+    {
+        EXPECT_TRUE (progress (std::min (1.0, i / 1000.0)));
+        runMessageLoop (1);
+
+        if (model->busyProgress != lastSeen)
+        {
+            ++posts;
+            lastSeen = model->busyProgress;
+        }
+
+        if (i == 0)
+        {
+            EXPECT_EQ (posts, 1);
+        }
+    }
+
+    EXPECT_GE (posts, 4);
+    EXPECT_LE (posts, 6);
+    EXPECT_EQ (model->busyStatus, "Downloading");
+    EXPECT_TRUE (model->busyStatusText().startsWith ("Downloading "));
+    EXPECT_TRUE (model->busyStatusText().endsWith ("%"));
+}
+
+TEST_F (PlayerModelJobs, aCancelledProgressCallbackAnswersFalseAndPostsNothing)
+{
+    auto progress = model->makeProgressCallback ("Downloading");
+    model->cancelRequested = true;
+
+    EXPECT_FALSE (progress (0.5));
+    runMessageLoop (20);
+    EXPECT_TRUE (model->busyStatus.isEmpty());
+}
+
+TEST_F (PlayerModelJobs, statusLinesPostEachNewPhaseOnceAtOnce)
+{
+    auto progress = model->makeStatusProgressCallback (
+        "Downloading", [] (const juce::String& line) { return line.startsWith ("[info]") ? juce::String ("Reading the page") : juce::String(); });
+
+    // Called from a pool thread, as the download tool's runner does.
+    std::thread runner ([&progress]
+                        {
+                            progress (-1.0, "[info] one");
+                            progress (-1.0, "[info] two");
+                            progress (-1.0, "noise");
+                        });
+    runner.join();
+
+    runMessageLoop (20);
+    EXPECT_EQ (model->busyStatus, "Reading the page");
+    EXPECT_LT (model->busyProgress, 0.0);
+    EXPECT_TRUE (model->busyStatusText().startsWith ("Reading the page."));
+}
+
+TEST_F (PlayerModelJobs, busyStatusChangesOnlyWhenTextOrProgressDiffer)
+{
+    model->setBusyStatus ("Downloading", 0.25);
+    EXPECT_EQ (model->busyStatusText(), "Downloading 25%");
+    flushChanges();
+
+    model->setBusyStatus ("Downloading", 0.25);
+    EXPECT_EQ (flushChanges(), 0);
+
+    model->setBusyStatus ({}, -1.0);
+    EXPECT_TRUE (model->busyStatusText().isEmpty());
+}
+
+} // namespace tarnwick::test
