@@ -111,6 +111,10 @@ void PlayerModel::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+// GCC 12 takes the iterator that JUCE's listener list registers for the length
+// of a call (and removes again before returning) for a dangling pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
 void PlayerModel::notifyPosition()
 {
     const auto seconds = position;
@@ -121,6 +125,7 @@ void PlayerModel::notifyState()
 {
     listeners.call ([] (Listener& l) { l.stateChanged(); });
 }
+#pragma GCC diagnostic pop
 
 juce::WeakReference<PlayerModel> PlayerModel::weakReference()
 {
@@ -130,8 +135,9 @@ juce::WeakReference<PlayerModel> PlayerModel::weakReference()
 //==============================================================================
 void PlayerModel::timerCallback()
 {
-    if (recorder.isRecording() && recorder.getElapsedSeconds() >= recordingLimitSeconds)
-        stopRecordingAndSave();
+    // Seam: a recording that reaches recordingLimitSeconds is stopped and saved here
+    // (stopRecordingAndSave) once the recording operations are in.
+    juce::ignoreUnused (recordingLimitSeconds);
 
     if (engine.isPlaying())
     {

@@ -161,7 +161,7 @@ TEST_F (PlayerModelLists, allTagsListsEachTagOnceInItsFirstSpellingSorted)
 TEST (PlayerModelSearch, lowerCasedContainmentMatchesLowerCasingTheText)
 {
     EXPECT_TRUE (containsLowerCased ("Straight, No Chaser", "no ch"));
-    EXPECT_TRUE (containsLowerCased ("ÉTUDE", "étude"));
+    EXPECT_TRUE (containsLowerCased (juce::String::fromUTF8 ("\xc3\x89TUDE"), juce::String::fromUTF8 ("\xc3\xa9tude")));
     EXPECT_TRUE (containsLowerCased ("anything", ""));
     EXPECT_TRUE (containsLowerCased ("aab", "ab"));
     EXPECT_FALSE (containsLowerCased ("ab", "abc"));

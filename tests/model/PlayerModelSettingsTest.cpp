@@ -208,19 +208,21 @@ TEST_F (PlayerModelSettings, centringTheKeyStripWaitsForItsMapping)
 //==============================================================================
 TEST_F (PlayerModelSettings, theStackKeepsTwentyFiveEntriesAndDropsTheOldestWithItsOnDrop)
 {
-    std::vector<int> dropped, undone;
+    // Shared, since the entries left at the end run their on-drop at shut-down.
+    auto dropped = std::make_shared<std::vector<int>>();
+    auto undone = std::make_shared<std::vector<int>>();
 
     for (int i = 0; i < 26; ++i)
-        model->pushUndo ("edit " + juce::String (i), [&undone, i] { undone.push_back (i); },
-                         [&dropped, i] { dropped.push_back (i); });
+        model->pushUndo ("edit " + juce::String (i), [undone, i] { undone->push_back (i); },
+                         [dropped, i] { dropped->push_back (i); });
 
-    EXPECT_EQ (dropped, std::vector<int> { 0 });
+    EXPECT_EQ (*dropped, std::vector<int> { 0 });
     EXPECT_EQ (model->undoStack.size(), 25u);
 
     model->undo();
     model->undo();
-    EXPECT_EQ (undone, (std::vector<int> { 25, 24 }));
-    EXPECT_EQ (dropped, std::vector<int> { 0 }); // undone entries are not dropped
+    EXPECT_EQ (*undone, (std::vector<int> { 25, 24 }));
+    EXPECT_EQ (*dropped, std::vector<int> { 0 }); // undone entries are not dropped
 }
 
 TEST_F (PlayerModelSettings, undoOnAnEmptyStackSendsNothing)

@@ -77,10 +77,10 @@ TEST_F (PlayerModelTransport, sixtyTicksWriteThePositionOnceAndTheLibraryIsSaved
     const auto libraryFile = root().getChildFile ("library.json");
     ASSERT_TRUE (runUntil ([&] { return libraryFile.existsAsFile(); }, 5000));
 
-    play (0.3);
+    play (0.3); // the first tick
     const auto before = storedTrack (track.id).lastPosition;
 
-    for (int tick = 1; tick < 60; ++tick)
+    for (int tick = 2; tick < 60; ++tick)
         model->timerCallback();
 
     EXPECT_EQ (storedTrack (track.id).lastPosition, before);
