@@ -346,37 +346,148 @@ public:
 
     /** Also called by the timer when a recording reaches its limit. */
     void stopRecordingAndSave();
+    /** Empty when recording started or already ran; else the recorder's message,
+        which is also shown as the notice. */
+    juce::String startRecording();
+    void cancelRecording();
+    /** Offers, in the import sheet, the recordings an earlier run left unsaved
+        (stopped at shut-down, or not yet saved or cancelled in the sheet). The
+        model does this by itself when it makes its own store. */
+    void offerUnsavedRecordings();
+    /** Where finished recordings wait, under their dated names, until the import
+        sheet saves or cancels them: the user's private temporary folder. */
+    static juce::File recordingsFolder();
 
     //==============================================================================
     // Importing files
+    /** What the import job works from; the job holds copies, never the model. */
+    struct ImportJob
+    {
+        std::vector<juce::String> paths;
+        juce::String sheetTitle;
+        juce::String videoPath;
+    };
+
+    /** Rows that arrive while others wait in the import sheet join them. */
+    void importFiles (const std::vector<juce::String>& paths, const juce::String& sheetTitle = {},
+                      const juce::String& videoPath = {});
+    void chooseFilesToImport();
+    void handleChosenFiles (const juce::FileChooser& chooser);
+    /** The sheet's Save with its rows as edited; pending rows it did not show stay pending. */
+    void commitImport (const std::vector<AddedFile>& rows);
+    void cancelImport();
+    /** Deletes the rows' files that the model made (decodes, excerpts, downloads,
+        recordings), and a sub-folder of the excerpts folder left empty. Never
+        touches any other file. */
+    static void removeExcerptFiles (const std::vector<AddedFile>& rows);
+    /** "Tarnwick Excerpts" in the user's private temporary folder; not created here. */
+    static juce::File excerptsFolder();
+    static bool decodeForImport (const juce::File& file, juce::String& wavPath);
+    static bool isDirectlyReadable (const juce::File& file);
+    /** A file the model made for an import: inside the excerpts folder, or a dated
+        recording in the recordings folder. */
+    static bool isTemporaryImportFile (const juce::File& file);
+    /** The import job's work, on a pool thread: expands, decodes and probes the
+        paths. keepGoing is asked between files; false ends the work early. */
+    static AddFilesResult runImportJob (const ImportJob& job, const LibraryStore& store,
+                                        const std::function<bool()>& keepGoing);
 
     //==============================================================================
     // Deleting tracks
     // (commitDeleteTracks makes no track current through unloadCurrentTrack when the current one goes)
+    void requestDeleteTracks (const std::set<juce::Uuid>& ids);
+    void commitDeleteTracks();
+    void requestDeleteNote (const Lick& note);
+    void commitDeleteNote();
 
     //==============================================================================
     // Making a track from the selection
+    bool canMakeTrackFromSelection (double a, double b) const;
+    void makeTrackFromSelection (double a, double b);
 
     //==============================================================================
     // Track and note selection
+    void selectSingleTrack (const juce::Uuid& id);
+    void toggleTrackSelected (const juce::Uuid& id);
+    void extendTrackSelection (const juce::Uuid& id);
+    std::set<juce::Uuid> trackIdsForAction (const juce::Uuid& id) const;
+    std::vector<juce::Uuid> trackIdsForActionInOrder (const juce::Uuid& id) const;
+    void selectAdjacentTrack (int delta);
+    void playTrack (const juce::Uuid& id);
+    void selectTrackIfNotCurrent (const juce::Uuid& id);
+    void selectSingleNote (const Lick& note);
+    void toggleNoteSelected (const juce::Uuid& id);
+    void extendNoteSelection (const juce::Uuid& id);
+    void extendNoteSelection (const Lick& note);
+    std::set<juce::Uuid> noteIdsForAction (const juce::Uuid& id) const;
+    void selectAdjacentNote (int delta);
+    void playNoteOfTrack (const juce::Uuid& trackId, const juce::Uuid& noteId);
+    bool isNotePlaying (const juce::Uuid& trackId, const juce::Uuid& noteId) const;
 
     //==============================================================================
     // Track groups
+    void requestNewTrackGroup (const std::set<juce::Uuid>& ids);
+    void requestRenameTrackGroup (const ItemGroup& group);
+    void commitTrackGroupName();
+    void removeTracksFromGroups (const std::set<juce::Uuid>& ids);
+    void ungroupTrackGroup (const juce::Uuid& groupId);
+    void toggleTrackGroupCollapsed (const juce::Uuid& groupId);
+    void setTrackGroupColorLabel (int colour, const juce::Uuid& groupId);
+    void moveTrackGroup (const juce::Uuid& groupId, const std::optional<juce::Uuid>& beforeGroupId);
+    void moveTracks (const std::vector<juce::Uuid>& ids, const std::optional<juce::Uuid>& beforeTrackId,
+                     const std::optional<juce::Uuid>& targetGroupId);
+    void sortTracks (int key);
 
     //==============================================================================
     // Note groups
+    void requestNewNoteGroup (const std::set<juce::Uuid>& noteIds);
+    void requestRenameNoteGroup (const ItemGroup& group);
+    void commitNoteGroupName();
+    void removeNotesFromGroups (const std::set<juce::Uuid>& noteIds);
+    void addNotesToGroup (const std::set<juce::Uuid>& noteIds, const juce::Uuid& groupId);
+    void ungroupNoteGroup (const juce::Uuid& groupId);
+    void toggleNoteGroupCollapsed (const juce::Uuid& groupId);
+    void setNoteGroupColorLabel (int colour, const juce::Uuid& groupId);
 
     //==============================================================================
     // Notes
+    bool canAddNote() const;
+    void requestAddNote();
+    void requestEditNote (const Lick& note);
+    void commitNotePrompt();
+    void deleteNote (const Lick& note);
+    void clearNotes();
+    void clearAll();
+    void setNoteLoopFromLoop (const Lick& note);
+    bool canSetNoteLoopFromLoop (const Lick& note) const;
+    void playNote (const Lick& note);
+    void setNoteColorLabel (int colour, const juce::Uuid& noteId);
+    void setNotesColorLabel (int colour, const std::set<juce::Uuid>& noteIds);
 
     //==============================================================================
     // Track information
+    void requestEditTrackInfo (const Track& track);
+    void commitTrackInfo();
+    void setTrackColorLabel (int colour, const juce::Uuid& trackId);
+    void setTracksColorLabel (int colour, const std::set<juce::Uuid>& trackIds);
 
     //==============================================================================
     // Markers
+    void addMarkerAtPlayhead();
+    void deleteMarker (const Marker& marker);
+    void deleteMarker (const juce::Uuid& markerId);
+    void deleteMarkerNearestPlayhead();
+    void clearMarkers();
+    void jumpToMarker (int number);
+    void moveMarker (const juce::Uuid& markerId, double seconds);
+    void dragMarker (const juce::Uuid& markerId, double seconds);
+    void finishMarkerDrag();
 
     //==============================================================================
     // Notes-viewer state
+    void setNotesViewerOpen (bool open);
+    void setNotesViewerArrangement (int value);
+    void openNoteInPlayer (const juce::Uuid& trackId, const Lick& note);
 
     //==============================================================================
     // Web import
@@ -522,11 +633,39 @@ private:
     /** Runs the on-drop functions of what is left on the undo stack, oldest first. */
     void dropRemainingUndoEntries();
 
+    // Recording, importing and deleting
+    /** Stops a running recording and keeps its file for the next start. */
+    void keepRecordingAtShutdown();
+    void startRecordingSaveJob (const juce::File& recording);
+    void importJobStarted();
+    void importJobFinished();
+    void finishImport (AddFilesResult result, const juce::String& sheetTitle);
+    void offerRows (std::vector<AddedFile> rows, const juce::String& sheetTitle);
+    void finishExcerpt (const juce::String& error, AddFilesResult result, const Track& source,
+                        const juce::String& passage, const juce::File& excerpt);
+    void disposeOfDeletedTracks (int deletionSerial);
+    /** Range selection over a listed order, from the anchor (or the fallback) to id. */
+    static std::optional<std::set<juce::Uuid>> rangeBetween (const std::vector<juce::Uuid>& order,
+                                                             std::optional<juce::Uuid> from, const juce::Uuid& to);
+
     const Options options;
     /** The track whose file the engine holds; empty when it holds none of ours. */
     std::optional<juce::Uuid> loadedTrackId;
     /** Counts every overview assigned to peakOverview, for the trimmed-range cache. */
     int peakOverviewSerial = 0;
+
+    /** Imports, excerpts and recording saves still running; busy while any is. */
+    int importJobsRunning = 0;
+    /** File names the store could not copy during the current commit. */
+    std::vector<juce::String> filesNotCopiedInCommit;
+    /** Tracks of deletions still on the undo stack, whose files stay in use. */
+    struct HeldDeletion
+    {
+        int serial = 0;
+        std::vector<Track> tracks;
+    };
+    std::vector<HeldDeletion> deletionsOnUndoStack;
+    int nextDeletionSerial = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlayerModel)
     JUCE_DECLARE_NON_COPYABLE (PlayerModel)

@@ -1,0 +1,416 @@
+#include "model/PlayerModel.h"
+
+#include "library/MediaImport.h"
+#include "model/ImportNotices.h"
+#include "model/RecordingName.h"
+#include "platform/PrivateFiles.h"
+
+#include <map>
+
+namespace tarnwick
+{
+namespace
+{
+const juce::String chooserTitle ("Add audio to the Tarnwick library (files are copied in)");
+const juce::String chooserPatterns ("*.mp3;*.m4a;*.aac;*.wav;*.aif;*.aiff;*.flac;*.caf;*.mp4;*.mov;*.m4v");
+
+juce::String lowerCaseExtension (const juce::String& path)
+{
+    const auto dot = path.lastIndexOfChar ('.');
+    if (dot < 0 || dot < path.lastIndexOfChar ('/'))
+        return {};
+    return path.substring (dot + 1).toLowerCase();
+}
+
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false);
+}
+} // namespace
+
+//==============================================================================
+juce::File PlayerModel::excerptsFolder()
+{
+    const auto privateFolder = platform::privateTemporaryFolder();
+    if (privateFolder == juce::File())
+        return {};
+    return privateFolder.getChildFile ("Tarnwick Excerpts");
+}
+
+bool PlayerModel::isDirectlyReadable (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (! isSupportedAudioFile (path))
+        return false;
+
+    // The framework reads these itself; compressed AAC and CAF go through the decoder.
+    const auto extension = lowerCaseExtension (path);
+    return extension != "m4a" && extension != "aac" && extension != "caf";
+}
+
+bool PlayerModel::isTemporaryImportFile (const juce::File& file)
+{
+    const auto excerpts = excerptsFolder();
+    if (excerpts != juce::File() && file.isAChildOf (excerpts))
+        return true;
+
+    const auto recordings = recordingsFolder();
+    return recordings != juce::File() && file.getParentDirectory() == recordings
+           && isDatedRecordingName (file.getFileName());
+}
+
+bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath)
+{
+    const auto excerpts = excerptsFolder();
+    if (excerpts == juce::File())
+        return false;
+
+    // A download is decoded beside itself, so its folder goes with it later.
+    const bool downloaded = file.isAChildOf (excerpts);
+    const auto folder = downloaded ? file.getParentDirectory() : excerpts;
+
+    if (decodeToWav (file.getFullPathName(), folder, wavPath).isNotEmpty())
+        return false;
+
+    if (downloaded)
+        file.deleteFile();
+    return true;
+}
+
+void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
+{
+    const auto excerpts = excerptsFolder();
+
+    for (const auto& row : rows)
+    {
+        for (const auto& path : { row.path, row.videoPath })
+        {
+            if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+                continue;
+
+            const juce::File file (path);
+            if (! isTemporaryImportFile (file))
+                continue;
+
+            file.deleteFile();
+
+            const auto folder = file.getParentDirectory();
+            if (excerpts != juce::File() && folder != excerpts && folder.isAChildOf (excerpts)
+                && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles)
+                       == 0
+                && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+                folder.deleteFile();
+        }
+    }
+}
+
+//==============================================================================
+AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibraryStore& store,
+                                          const std::function<bool()>& keepGoing)
+{
+    const ProgressCallback progress = [&keepGoing] (double) { return keepGoing(); };
+    const auto files = collectFiles (job.paths, progress);
+    const auto excerpts = excerptsFolder();
+
+    std::vector<juce::String> readable;
+    std::vector<juce::String> skipped;
+    std::map<juce::String, juce::String> videoOf;
+    // Read before any temporary file is deleted: a decoded WAV has no tags of its own,
+    // and a downloaded source is removed once it is decoded.
+    std::map<juce::String, AudioFileInfo> tagsOf;
+
+    const auto decodeCompressed = [&] (const juce::File& source) -> std::optional<juce::String>
+    {
+        // The sound of a video gets no tags; a compressed audio file lends its own.
+        AudioFileInfo tags;
+        const bool hasTags = isSupportedAudioFile (source.getFullPathName());
+        if (hasTags)
+            readTags (source, tags);
+
+        juce::String wav;
+        if (! decodeForImport (source, wav))
+            return std::nullopt;
+
+        if (hasTags)
+            tagsOf[wav] = tags;
+        return wav;
+    };
+
+    const juce::File videoFile (juce::File::isAbsolutePath (job.videoPath) ? job.videoPath : juce::String());
+
+    if (job.videoPath.isNotEmpty() && videoFile.existsAsFile() && files.size() == 1)
+    {
+        const juce::File source (files.front());
+        auto out = source.getFullPathName();
+
+        if (! isDirectlyReadable (source))
+            out = decodeCompressed (source).value_or (juce::String());
+
+        if (out.isEmpty())
+            skipped.push_back (source.getFileName());
+        else
+        {
+            readable.push_back (out);
+            videoOf[out] = job.videoPath;
+        }
+    }
+    else
+    {
+        for (const auto& path : files)
+        {
+            if (! keepGoing())
+                return {};
+
+            const juce::File source (path);
+
+            if (! isSupportedAudioFile (path) || isDirectlyReadable (source))
+            {
+                if (! isVideoFile (path))
+                {
+                    readable.push_back (path);
+                    continue;
+                }
+
+                juce::String wav;
+                if (excerpts != juce::File() && decodeToWav (path, excerpts, wav, progress).isEmpty())
+                {
+                    readable.push_back (wav);
+                    videoOf[wav] = path;
+                }
+                else
+                {
+                    skipped.push_back (fileNameOf (path));
+                }
+                continue;
+            }
+
+            if (auto wav = decodeCompressed (source))
+                readable.push_back (*wav);
+            else
+                skipped.push_back (fileNameOf (path));
+        }
+    }
+
+    if (! keepGoing())
+        return {};
+
+    auto result = store.inspectFiles (readable);
+
+    for (auto& row : result.files)
+    {
+        if (const auto video = videoOf.find (row.path); video != videoOf.end())
+            row.videoPath = video->second;
+
+        if (const auto tags = tagsOf.find (row.path); tags != tagsOf.end())
+        {
+            if (tags->second.title)
+                row.title = *tags->second.title;
+            if (tags->second.artist)
+                row.soloist = *tags->second.artist;
+        }
+    }
+
+    result.skipped.insert (result.skipped.end(), skipped.begin(), skipped.end());
+    return result;
+}
+
+//==============================================================================
+void PlayerModel::importJobStarted()
+{
+    ++importJobsRunning;
+    busy = true;
+    sendChangeMessage();
+}
+
+void PlayerModel::importJobFinished()
+{
+    importJobsRunning = std::max (0, importJobsRunning - 1);
+    busy = importJobsRunning > 0;
+    sendChangeMessage();
+}
+
+void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juce::String& sheetTitle,
+                               const juce::String& videoPath)
+{
+    if (paths.empty())
+        return;
+
+    importJobStarted();
+    ++importGeneration;
+
+    // The store's probe reads no document state, and shut-down waits for every
+    // job, so the store outlives the job that borrows it.
+    const LibraryStore* storeForJob = store.get();
+
+    pool.addJob (
+        [weak = weakReference(), context = jobContext, storeForJob, job = ImportJob { paths, sheetTitle, videoPath }]
+        {
+            if (context->shuttingDown)
+                return;
+
+            auto result = runImportJob (job, *storeForJob, [context] { return ! context->shuttingDown.load(); });
+
+            juce::MessageManager::callAsync (
+                [weak, result = std::move (result), title = job.sheetTitle]() mutable
+                {
+                    if (auto* model = weak.get())
+                        model->finishImport (std::move (result), title);
+                });
+        });
+}
+
+void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheetTitle)
+{
+    importJobFinished();
+
+    if (! result.skipped.empty())
+        showInfoMessage (skippedFilesNotice (result.skipped));
+
+    if (! result.files.empty())
+        offerRows (std::move (result.files), sheetTitle);
+
+    sendChangeMessage();
+}
+
+void PlayerModel::offerRows (std::vector<AddedFile> rows, const juce::String& sheetTitle)
+{
+    if (playing)
+        pause();
+
+    if (importReview && ! importReview->empty())
+    {
+        // Rows of different kinds share the sheet's plain title.
+        if (importSheetTitle != sheetTitle)
+            importSheetTitle = {};
+
+        importReview->insert (importReview->end(), std::make_move_iterator (rows.begin()),
+                              std::make_move_iterator (rows.end()));
+    }
+    else
+    {
+        importSheetTitle = sheetTitle;
+        importReview = std::move (rows);
+    }
+
+    sendChangeMessage();
+}
+
+void PlayerModel::chooseFilesToImport()
+{
+    importChooser = std::make_unique<juce::FileChooser> (chooserTitle, juce::File(), chooserPatterns, false);
+
+    importChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::canSelectDirectories
+                                    | juce::FileBrowserComponent::canSelectMultipleItems,
+                                [weak = weakReference()] (const juce::FileChooser& chooser)
+                                {
+                                    if (auto* model = weak.get())
+                                        model->handleChosenFiles (chooser);
+                                });
+}
+
+void PlayerModel::handleChosenFiles (const juce::FileChooser& chooser)
+{
+    std::vector<juce::String> paths;
+    for (const auto& file : chooser.getResults())
+        paths.push_back (file.getFullPathName());
+
+    importFiles (paths, {}, {});
+}
+
+void PlayerModel::filesNotCopied (const std::vector<juce::String>& fileNames)
+{
+    filesNotCopiedInCommit.insert (filesNotCopiedInCommit.end(), fileNames.begin(), fileNames.end());
+    showInfoMessage (filesNotCopiedNotice (fileNames));
+}
+
+void PlayerModel::commitImport (const std::vector<AddedFile>& rows)
+{
+    auto pending = importReview.value_or (std::vector<AddedFile>());
+    importReview.reset();
+
+    // A row that reached the review after the sheet was built was neither saved
+    // nor cancelled: it stays for the next sheet.
+    std::set<juce::Uuid> committedIds;
+    for (const auto& row : rows)
+        committedIds.insert (row.id);
+
+    std::vector<AddedFile> stillPending;
+    for (auto& row : pending)
+        if (committedIds.count (row.id) == 0)
+            stillPending.push_back (std::move (row));
+
+    if (! stillPending.empty())
+        importReview = std::move (stillPending);
+    else
+        importSheetTitle = {};
+
+    sendChangeMessage();
+
+    if (rows.empty())
+        return;
+
+    filesNotCopiedInCommit.clear();
+    const auto added = store->addFiles (rows);
+    const auto notCopied = std::exchange (filesNotCopiedInCommit, {});
+
+    // Pair rows with the tracks made from them to find what did not arrive in
+    // "Media": those files are kept, so nothing the user brought is lost.
+    std::multiset<juce::String> failedNames (notCopied.begin(), notCopied.end());
+    std::vector<AddedFile> arrived;
+    std::vector<juce::String> videosNotCopied;
+    size_t nextTrack = 0;
+
+    for (const auto& row : rows)
+    {
+        if (const auto failed = failedNames.find (fileNameOf (row.path)); failed != failedNames.end())
+        {
+            failedNames.erase (failed);
+            continue;
+        }
+
+        auto kept = row;
+        if (nextTrack < added.size())
+        {
+            const auto& track = added[nextTrack++];
+            if (row.videoPath.isNotEmpty() && juce::File::isAbsolutePath (row.videoPath)
+                && juce::File (row.videoPath).existsAsFile() && track.videoFileName.isEmpty())
+            {
+                videosNotCopied.push_back (fileNameOf (row.videoPath));
+                kept.videoPath = {};
+            }
+        }
+        arrived.push_back (std::move (kept));
+    }
+
+    removeExcerptFiles (arrived);
+
+    // The store names only the audio it could not copy; a lost video is named too.
+    if (! videosNotCopied.empty())
+    {
+        auto names = notCopied;
+        names.insert (names.end(), videosNotCopied.begin(), videosNotCopied.end());
+        showInfoMessage (filesNotCopiedNotice (names));
+    }
+
+    rescanMissingMedia();
+
+    if (! added.empty() && ! currentTrackId)
+        selectTrack (added.front().id, false);
+
+    sendChangeMessage();
+}
+
+void PlayerModel::cancelImport()
+{
+    if (importReview)
+    {
+        removeExcerptFiles (*importReview);
+        importReview.reset();
+        importSheetTitle = {};
+    }
+
+    sendChangeMessage();
+}
+
+} // namespace tarnwick

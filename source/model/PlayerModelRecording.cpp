@@ -1,0 +1,165 @@
+#include "model/PlayerModel.h"
+
+#include "engine/Excerpts.h"
+#include "model/RecordingName.h"
+#include "platform/PrivateFiles.h"
+
+namespace tarnwick
+{
+namespace
+{
+constexpr float recordingTargetPeak = 0.891f; // about −1 dBFS
+constexpr float recordingMaximumGainDb = 30.0f;
+const juce::String recordingSheetTitle ("Name Recording");
+
+/** Moves a finished recording onto a fresh dated name in the recordings folder;
+    the file as it was when the move cannot be made. */
+juce::File giveDatedName (const juce::File& recording)
+{
+    const auto folder = PlayerModel::recordingsFolder();
+    if (folder == juce::File() || ! folder.createDirectory())
+        return recording;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto target = uniqueDatedRecordingFile (folder, juce::Time::getCurrentTime());
+
+        // Reserving the name first means no other recording (nor another process)
+        // is ever replaced by this one.
+        if (! platform::createFileExclusively (target))
+            continue;
+
+        if (recording.moveFileTo (target))
+            return target;
+
+        target.deleteFile();
+        return recording;
+    }
+
+    return recording;
+}
+} // namespace
+
+juce::File PlayerModel::recordingsFolder()
+{
+    return platform::privateTemporaryFolder();
+}
+
+juce::String PlayerModel::startRecording()
+{
+    if (recorder.isRecording())
+        return {};
+
+    if (playing)
+        pause();
+    engine.pause();
+
+    tonePlayer.stop();
+
+    juce::String error;
+    if (! recorder.start (error))
+    {
+        showInfoMessage (error);
+        return error;
+    }
+
+    trackBeforeRecording = currentTrackId;
+    storePosition();
+
+    selectedTrackIds.clear();
+    selectedNoteIds.clear();
+    unloadCurrentTrack();
+
+    sendChangeMessage();
+    return {};
+}
+
+void PlayerModel::stopRecordingAndSave()
+{
+    if (recorder.isRecording() && ! recorder.hasHeardAudio())
+    {
+        cancelRecording();
+        return;
+    }
+
+    trackBeforeRecording.reset();
+    const auto finished = recorder.stop();
+    sendChangeMessage();
+
+    if (finished == juce::File() || ! finished.existsAsFile())
+        return;
+
+    startRecordingSaveJob (giveDatedName (finished));
+}
+
+void PlayerModel::cancelRecording()
+{
+    recorder.cancel();
+
+    if (trackBeforeRecording && store->findTrack (*trackBeforeRecording) != nullptr)
+        selectTrack (*trackBeforeRecording, false);
+
+    trackBeforeRecording.reset();
+    sendChangeMessage();
+}
+
+void PlayerModel::startRecordingSaveJob (const juce::File& recording)
+{
+    importJobStarted();
+
+    pool.addJob (
+        [weak = weakReference(), context = jobContext, path = recording.getFullPathName()]
+        {
+            if (! context->shuttingDown)
+                normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb);
+
+            juce::MessageManager::callAsync (
+                [weak, path]
+                {
+                    if (auto* model = weak.get())
+                    {
+                        // The import takes over from here; its own job keeps busy on.
+                        model->importFiles ({ path }, recordingSheetTitle, {});
+                        model->importJobFinished();
+                    }
+                });
+        });
+}
+
+void PlayerModel::keepRecordingAtShutdown()
+{
+    if (! recorder.isRecording())
+        return;
+
+    if (! recorder.hasHeardAudio())
+    {
+        recorder.cancel();
+        return;
+    }
+
+    // Normalised when it is offered at the next start, like any saved recording.
+    const auto finished = recorder.stop();
+    if (finished.existsAsFile())
+        giveDatedName (finished);
+}
+
+void PlayerModel::offerUnsavedRecordings()
+{
+    const auto folder = recordingsFolder();
+    if (! folder.isDirectory())
+        return;
+
+    juce::Array<juce::File> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (isDatedRecordingName (entry.getFile().getFileName()))
+            found.add (entry.getFile());
+
+    // Oldest first, so the sheet lists them in the order they were made.
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getLastModificationTime() < b.getLastModificationTime(); });
+
+    for (const auto& recording : found)
+        startRecordingSaveJob (recording);
+}
+
+} // namespace tarnwick

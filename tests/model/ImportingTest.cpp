@@ -1,0 +1,262 @@
+#include "model/OperationsFixture.h"
+
+namespace tarnwick::test
+{
+namespace
+{
+bool writeFlac (const juce::File& file, double seconds)
+{
+    file.getParentDirectory().createDirectory();
+    return runFfmpeg ({ "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=" + juce::String (seconds) },
+                      file);
+}
+
+juce::int64 framesIn (const juce::File& wav)
+{
+    auto reader = openReader (wav);
+    return reader != nullptr ? reader->lengthInSamples : -1;
+}
+} // namespace
+
+class Importing : public OperationsFixture
+{
+};
+
+TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneAndCut)
+{
+    makeModel (makeStore());
+
+    const auto wav = userWav ("song.wav", 12.0);
+    const auto m4a = userFile ("tune.m4a");
+    ASSERT_TRUE (writeTaggedM4a (m4a, 3.0, "Blue Tune", "Ann Player"));
+    ASSERT_TRUE (writeFlac (userFile ("set/inner/deep.flac"), 2.0));
+    userFile ("set/readme.txt").replaceWithText ("not audio");
+
+    importAndWait ({ wav.getFullPathName(), m4a.getFullPathName(), folder.child ("user/set").getFullPathName() });
+
+    ASSERT_TRUE (model->importReview.has_value());
+    const auto rows = *model->importReview;
+    ASSERT_EQ (rows.size(), 3u);
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String> { "song", "Blue Tune", "deep" }));
+    EXPECT_EQ (rows[1].soloist, "Ann Player");
+    EXPECT_NEAR (rows[0].duration, 12.0, 0.01);
+    EXPECT_NEAR (rows[1].duration, 3.0, 0.1);
+    EXPECT_NEAR (rows[2].duration, 2.0, 0.01);
+    EXPECT_TRUE (juce::File (rows[1].path).isAChildOf (PlayerModel::excerptsFolder()));
+    EXPECT_FALSE (model->infoMessage.has_value()) << model->infoMessage.value_or ({});
+
+    model->commitImport (rows);
+
+    const auto& tracks = model->store->document().tracks;
+    ASSERT_EQ (tracks.size(), 3u);
+    for (const auto& track : tracks)
+    {
+        EXPECT_EQ (track.eqBands, defaultEqBands());
+        EXPECT_TRUE (media (track.fileName).existsAsFile());
+    }
+    EXPECT_EQ (model->currentTrackId, tracks[0].id);
+    EXPECT_FALSE (model->playing);
+    EXPECT_FALSE (model->importReview.has_value());
+    EXPECT_FALSE (juce::File (rows[1].path).exists()) << "the decoded WAV is temporary";
+    EXPECT_TRUE (m4a.existsAsFile()) << "the user's own file stays";
+    EXPECT_EQ (LibraryStore ({ root(), 0.0 }).document().tracks.size(), 3u) << "saved at once";
+
+    // Delete the first two, which alone make up a group, then take it back.
+    const auto song = tracks[0].id, tune = tracks[1].id, deep = tracks[2].id;
+    model->selectedTrackIds = { song, tune };
+    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt { std::nullopt, "Pair" };
+    model->commitTrackGroupName();
+    ASSERT_EQ (model->store->document().groups.size(), 1u);
+
+    model->requestDeleteTracks ({ song, tune, juce::Uuid() });
+    ASSERT_EQ (model->pendingDeleteTracks, (std::set<juce::Uuid> { song, tune }));
+    model->commitDeleteTracks();
+
+    EXPECT_EQ (model->store->document().tracks.size(), 1u);
+    EXPECT_TRUE (model->store->document().groups.empty());
+    EXPECT_FALSE (model->currentTrackId.has_value());
+    EXPECT_EQ (model->position, 0.0);
+    EXPECT_EQ (model->undoStack.back().label, "delete of 2 tracks");
+
+    model->undo();
+
+    const auto& restored = model->store->document();
+    ASSERT_EQ (restored.tracks.size(), 3u);
+    EXPECT_EQ (restored.tracks[0].id, song);
+    EXPECT_EQ (restored.tracks[1].id, tune);
+    EXPECT_EQ (restored.tracks[2].id, deep);
+    ASSERT_EQ (restored.groups.size(), 1u);
+    EXPECT_EQ (restored.groups[0].name, "Pair");
+    EXPECT_EQ (std::set<juce::Uuid> (restored.groups[0].members.begin(), restored.groups[0].members.end()),
+               (std::set<juce::Uuid> { song, tune }));
+    EXPECT_FALSE (model->currentTrackId.has_value()) << "undo lists the tracks but selects nothing";
+    EXPECT_TRUE (model->tracksWithMissingMedia.empty());
+
+    // A passage of 10.00 to 10.05 s at 44.1 kHz is 2205 frames.
+    model->selectSingleTrack (song);
+    ASSERT_TRUE (model->canMakeTrackFromSelection (10.0, 10.05));
+    model->makeTrackFromSelection (10.0, 10.05);
+    EXPECT_TRUE (model->busy);
+    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    const auto excerpt = model->importReview->front();
+    EXPECT_EQ (excerpt.title, juce::String ("song (0:10") + juce::String::charToString (0x2013) + "0:10)");
+    EXPECT_EQ (framesIn (juce::File (excerpt.path)), 2205);
+
+    model->commitImport ({ excerpt });
+    EXPECT_EQ (model->store->document().tracks.size(), 4u);
+    EXPECT_EQ (model->currentTrackId, song) << "a current track stays current";
+    EXPECT_FALSE (juce::File (excerpt.path).exists());
+}
+
+TEST_F (Importing, rowsArrivingWhileTheReviewIsPendingJoinItAndOnlyAnsweredRowsLoseTheirFiles)
+{
+    makeModel (makeStore());
+    const auto first = userWav ("first.wav", 1.0);
+    const auto m4a = userFile ("second.m4a");
+    ASSERT_TRUE (writeTaggedM4a (m4a, 1.0, "Second", "Someone"));
+
+    // Two imports started back to back: the later one no longer drops the earlier.
+    model->importFiles ({ first.getFullPathName() }, "Name Downloaded Audio", {});
+    model->importFiles ({ m4a.getFullPathName() }, {}, {});
+    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+
+    ASSERT_EQ (reviewTitles().size(), 2u);
+    EXPECT_EQ (model->importSheetTitle, "") << "rows of different kinds share the plain title";
+
+    const auto rows = *model->importReview;
+    const auto& secondRow = rows[0].title == "Second" ? rows[0] : rows[1];
+    const auto& firstRow = rows[0].title == "Second" ? rows[1] : rows[0];
+
+    // A sheet built before the second row arrived saves only what it showed.
+    model->commitImport ({ firstRow });
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    EXPECT_EQ (model->importReview->front().id, secondRow.id);
+    EXPECT_TRUE (juce::File (secondRow.path).existsAsFile()) << "an unanswered row keeps its decoded file";
+
+    model->cancelImport();
+    EXPECT_FALSE (model->importReview.has_value());
+    EXPECT_FALSE (juce::File (secondRow.path).exists());
+    EXPECT_EQ (model->store->document().tracks.size(), 1u);
+}
+
+TEST_F (Importing, anExcerptFinishingDuringAnImportJoinsTheReview)
+{
+    makeModel (makeStore());
+    const auto source = userWav ("source.wav", 3.0);
+    importAndWait ({ source.getFullPathName() });
+    model->commitImport (*model->importReview);
+    ASSERT_TRUE (model->currentTrackId.has_value());
+
+    model->makeTrackFromSelection (1.0, 2.0);
+    model->importFiles ({ userWav ("other.wav", 1.0).getFullPathName() }, {}, {});
+    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+
+    auto titles = reviewTitles();
+    std::sort (titles.begin(), titles.end());
+    EXPECT_EQ (titles, (std::vector<juce::String> { "other", "source (0:01" + juce::String::charToString (0x2013) + "0:02)" }));
+}
+
+TEST_F (Importing, aDownloadedFileGivesItsTagsAndItsFolderGoesWithTheRow)
+{
+    makeModel (makeStore());
+    const auto linkFolder = PlayerModel::excerptsFolder().getChildFile ("link-1");
+    const auto download = linkFolder.getChildFile ("clip.m4a");
+    ASSERT_TRUE (writeTaggedM4a (download, 1.0, "Downloaded Title", "Streamer"));
+
+    importAndWait ({ download.getFullPathName() }, "Name Downloaded Audio");
+
+    ASSERT_EQ (reviewTitles(), (std::vector<juce::String> { "Downloaded Title" }));
+    EXPECT_EQ (model->importReview->front().soloist, "Streamer");
+    EXPECT_EQ (model->importSheetTitle, "Name Downloaded Audio");
+    EXPECT_FALSE (download.exists()) << "the download is deleted once decoded";
+    EXPECT_TRUE (juce::File (model->importReview->front().path).isAChildOf (linkFolder));
+
+    model->cancelImport();
+    EXPECT_FALSE (linkFolder.exists());
+    EXPECT_TRUE (PlayerModel::excerptsFolder().isDirectory());
+}
+
+TEST_F (Importing, aRowThatCannotBeCopiedKeepsItsFileAndIsNamedInANotice)
+{
+    makeModel (makeStore());
+    const auto m4a = userFile ("kept.m4a");
+    ASSERT_TRUE (writeTaggedM4a (m4a, 1.0, "Kept", "Me"));
+    importAndWait ({ m4a.getFullPathName() });
+    ASSERT_TRUE (model->importReview.has_value());
+    const auto row = model->importReview->front();
+
+    // "Media" turned into a plain file: nothing can be copied into it.
+    ASSERT_TRUE (root().getChildFile ("Media").deleteRecursively());
+    ASSERT_TRUE (root().getChildFile ("Media").replaceWithText ("in the way"));
+
+    model->commitImport ({ row });
+
+    EXPECT_TRUE (model->store->document().tracks.empty());
+    EXPECT_TRUE (juce::File (row.path).existsAsFile());
+    ASSERT_TRUE (model->infoMessage.has_value());
+    EXPECT_EQ (*model->infoMessage, "couldn't copy 1: " + juce::File (row.path).getFileName());
+}
+
+TEST_F (Importing, unreadableFilesAreNamedAndTheReadableOnesStillOffered)
+{
+    makeModel (makeStore());
+    std::vector<juce::String> paths { userWav ("good.wav", 0.5).getFullPathName() };
+    for (auto name : { "a.txt", "b.wav", "c.mp3", "d.flac", "e.m4a" })
+    {
+        userFile (name).replaceWithText ("not audio at all");
+        paths.push_back (userFile (name).getFullPathName());
+    }
+
+    importAndWait (paths);
+
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String> { "good" }));
+    ASSERT_TRUE (model->infoMessage.has_value());
+    EXPECT_TRUE (model->infoMessage->startsWith ("skipped 5: ")) << *model->infoMessage;
+    EXPECT_TRUE (model->infoMessage->endsWith (" +1 more")) << *model->infoMessage;
+}
+
+TEST_F (Importing, nothingReadableOpensNoSheetAndCommittingNothingAddsNothing)
+{
+    makeModel (makeStore());
+    ASSERT_TRUE (folder.child ("user/empty").createDirectory());
+    importAndWait ({ folder.child ("user/empty").getFullPathName() });
+    EXPECT_FALSE (model->importReview.has_value());
+    EXPECT_FALSE (model->infoMessage.has_value());
+
+    model->importFiles ({}, {}, {});
+    EXPECT_FALSE (model->busy);
+
+    model->commitImport ({});
+    EXPECT_TRUE (model->store->document().tracks.empty());
+}
+
+TEST_F (Importing, removingTemporaryFilesNeverTouchesFilesOutsideTheModelsOwnFolders)
+{
+    makeModel (makeStore());
+    const auto own = userWav ("mine.wav", 0.2);
+    const auto temp = PlayerModel::excerptsFolder().getChildFile ("link-7/sound.wav");
+    ASSERT_TRUE (temp.getParentDirectory().createDirectory());
+    ASSERT_TRUE (temp.replaceWithText ("x"));
+    const auto recording = PlayerModel::recordingsFolder().getChildFile ("Recording 01 Feb 10.00.wav");
+    ASSERT_TRUE (recording.replaceWithText ("x"));
+    const auto lookalike = userFile ("Recording 01 Feb 10.00.wav");
+    ASSERT_TRUE (lookalike.replaceWithText ("x"));
+
+    AddedFile a, b, c;
+    a.path = own.getFullPathName();
+    a.videoPath = temp.getFullPathName();
+    b.path = recording.getFullPathName();
+    c.path = lookalike.getFullPathName();
+    PlayerModel::removeExcerptFiles ({ a, b, c });
+
+    EXPECT_TRUE (own.existsAsFile());
+    EXPECT_TRUE (lookalike.existsAsFile());
+    EXPECT_FALSE (temp.exists());
+    EXPECT_FALSE (temp.getParentDirectory().exists());
+    EXPECT_FALSE (recording.exists());
+}
+} // namespace tarnwick::test

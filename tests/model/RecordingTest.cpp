@@ -1,0 +1,204 @@
+#include "model/OperationsFixture.h"
+#include "model/RecordingName.h"
+
+namespace tarnwick::test
+{
+namespace
+{
+juce::String testServer()
+{
+    return juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+}
+
+std::optional<juce::String> runSoundTool (juce::StringArray arguments)
+{
+    arguments.insert (1, "--server=" + testServer());
+    juce::ChildProcess process;
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    if (process.getExitCode() != 0)
+        return std::nullopt;
+    return output.trim();
+}
+
+/** A null sink of this test's own on the test sound server, so tests side by
+    side never hear each other. */
+class OwnSink
+{
+public:
+    OwnSink() : name ("tarnwick_model_" + juce::String::toHexString (juce::Uuid().getRawData(), 8, 0))
+    {
+        const auto module = runSoundTool ({ "pactl", "load-module", "module-null-sink", "sink_name=" + name,
+                                            "rate=44100", "channels=2" });
+        moduleIndex = module ? module->getIntValue() : -1;
+    }
+
+    ~OwnSink()
+    {
+        if (moduleIndex >= 0)
+            runSoundTool ({ "pactl", "unload-module", juce::String (moduleIndex) });
+    }
+
+    bool isValid() const { return moduleIndex >= 0; }
+    bool play (const juce::File& wav) const
+    {
+        return runSoundTool ({ "paplay", "--device=" + name, wav.getFullPathName() }).has_value();
+    }
+
+    const juce::String name;
+
+private:
+    int moduleIndex = -1;
+};
+
+float peakOf (const juce::File& file)
+{
+    auto reader = openReader (file);
+    if (reader == nullptr)
+        return -1.0f;
+    juce::Range<float> range;
+    reader->readMaxLevels (0, reader->lengthInSamples, &range, 1);
+    return std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
+}
+
+#define SKIP_WITHOUT_SOUND_SERVER()                                                                               \
+    if (testServer().isEmpty())                                                                                   \
+    GTEST_SKIP() << "no test sound server (scripts/test-services sets PULSE_SERVER)"
+} // namespace
+
+class Recording : public OperationsFixture
+{
+protected:
+    void makeRecordingModel (std::unique_ptr<LibraryStore> store)
+    {
+        auto options = fastOptions();
+        options.recorder.server = testServer();
+        options.recorder.device = sink.name;
+        makeModel (std::move (store), options);
+    }
+
+    juce::File quietTone (double seconds) const
+    {
+        const auto file = userFile ("tone.wav");
+        writeWav (file, 44100.0, 2, (juce::int64) (seconds * 44100.0), 16, [] (int, juce::int64 frame)
+                  { return 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) frame / 44100.0); });
+        return file;
+    }
+
+    std::vector<juce::File> waitingRecordings() const
+    {
+        std::vector<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (PlayerModel::recordingsFolder(), false, "*.wav"))
+            if (isDatedRecordingName (entry.getFile().getFileName()))
+                found.push_back (entry.getFile());
+        return found;
+    }
+
+    OwnSink sink;
+};
+
+TEST_F (Recording, whatThePlaybackDevicePlaysBecomesANormalisedTrackWithADatedName)
+{
+    SKIP_WITHOUT_SOUND_SERVER();
+    ASSERT_TRUE (sink.isValid());
+    auto store = makeStore();
+    const auto before = addTrack (*store, "Before", 2.0);
+    makeRecordingModel (std::move (store));
+    model->selectTrack (before.id, false);
+
+    ASSERT_EQ (model->startRecording(), "");
+    EXPECT_EQ (model->startRecording(), "") << "a second start changes nothing";
+    EXPECT_FALSE (model->currentTrackId.has_value());
+    EXPECT_TRUE (model->selectedTrackIds.empty());
+    EXPECT_EQ (model->trackBeforeRecording, before.id);
+
+    ASSERT_TRUE (sink.play (quietTone (1.0)));
+    ASSERT_TRUE (runUntil ([this] { return model->recorder.hasHeardAudio(); }));
+
+    const auto stoppedAt = juce::Time::getCurrentTime();
+    model->stopRecordingAndSave();
+    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    const auto row = model->importReview->front();
+    EXPECT_EQ (model->importSheetTitle, "Name Recording");
+    EXPECT_TRUE (row.title == datedRecordingName (stoppedAt)
+                 || row.title == datedRecordingName (stoppedAt + juce::RelativeTime::minutes (1)))
+        << row.title;
+    EXPECT_EQ (juce::File (row.path).getParentDirectory(), PlayerModel::recordingsFolder());
+    EXPECT_NEAR (peakOf (juce::File (row.path)), 0.891f, 0.01f) << "raised from 0.1";
+
+    model->commitImport ({ row });
+    const auto& tracks = model->store->document().tracks;
+    ASSERT_EQ (tracks.size(), 2u);
+    EXPECT_EQ (tracks[1].title, row.title);
+    EXPECT_EQ (model->currentTrackId, tracks[1].id) << "no track was current, so the new one is";
+    EXPECT_FALSE (juce::File (row.path).exists()) << "the recording's temporary file goes once it is saved";
+}
+
+TEST_F (Recording, stoppingBeforeAnySoundDiscardsItAndBringsThePreviousTrackBack)
+{
+    SKIP_WITHOUT_SOUND_SERVER();
+    ASSERT_TRUE (sink.isValid());
+    auto store = makeStore();
+    const auto before = addTrack (*store, "Before", 2.0);
+    makeRecordingModel (std::move (store));
+    model->selectTrack (before.id, false);
+    model->seek (1.5);
+
+    ASSERT_EQ (model->startRecording(), "");
+    model->stopRecordingAndSave();
+
+    EXPECT_FALSE (model->recorder.isRecording());
+    EXPECT_EQ (model->currentTrackId, before.id);
+    EXPECT_FALSE (model->playing);
+    EXPECT_NEAR (model->position, 1.5, 0.01);
+    EXPECT_FALSE (model->busy);
+    EXPECT_TRUE (waitingRecordings().empty());
+}
+
+TEST_F (Recording, closingWhileRecordingKeepsTheRecordingForTheNextStart)
+{
+    SKIP_WITHOUT_SOUND_SERVER();
+    ASSERT_TRUE (sink.isValid());
+    makeRecordingModel (makeStore());
+
+    ASSERT_EQ (model->startRecording(), "");
+    ASSERT_TRUE (sink.play (quietTone (0.5)));
+    ASSERT_TRUE (runUntil ([this] { return model->recorder.hasHeardAudio(); }));
+
+    TearDown();
+    ASSERT_EQ (waitingRecordings().size(), 1u);
+
+    makeRecordingModel (makeStore());
+    model->offerUnsavedRecordings();
+    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    EXPECT_EQ (model->importSheetTitle, "Name Recording");
+
+    model->cancelImport();
+    EXPECT_TRUE (waitingRecordings().empty()) << "a cancelled recording is not offered again";
+}
+
+TEST_F (Recording, aRecorderThatCannotStartSaysWhyAndLeavesTheTrackCurrent)
+{
+    auto store = makeStore();
+    const auto before = addTrack (*store, "Before", 2.0);
+    auto options = fastOptions();
+    options.recorder.server = "unix:" + folder.child ("no-server-here").getFullPathName();
+    makeModel (std::move (store), options);
+    model->selectTrack (before.id, false);
+
+    const auto error = model->startRecording();
+
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (model->infoMessage, error);
+    EXPECT_EQ (model->currentTrackId, before.id);
+    EXPECT_FALSE (model->recorder.isRecording());
+}
+} // namespace tarnwick::test
