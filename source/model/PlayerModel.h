@@ -57,6 +57,8 @@ public:
         double saveDelaySeconds = 1.0;
         /** How long shut-down waits per round for running jobs to see their cancel flag. */
         int jobShutdownWaitMs = 5000;
+        /** The sound server and playback device to record; empty for the system's own. */
+        SystemAudioRecorder::Options recorder;
     };
 
     /** Takes over the given store, or makes the default one when it is empty. */
