@@ -96,8 +96,6 @@ void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
 
             const auto folder = file.getParentDirectory();
             if (excerpts != juce::File() && folder != excerpts && folder.isAChildOf (excerpts)
-                && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles)
-                       == 0
                 && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
                 folder.deleteFile();
         }

@@ -78,6 +78,11 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_EQ (model->position, 0.0);
     EXPECT_EQ (model->undoStack.back().label, "delete of 2 tracks");
 
+    // A group made after the deletion survives its undo.
+    model->selectedTrackIds = { deep };
+    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt { std::nullopt, "Solo" };
+    model->commitTrackGroupName();
+
     model->undo();
 
     const auto& restored = model->store->document();
@@ -85,10 +90,13 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_EQ (restored.tracks[0].id, song);
     EXPECT_EQ (restored.tracks[1].id, tune);
     EXPECT_EQ (restored.tracks[2].id, deep);
-    ASSERT_EQ (restored.groups.size(), 1u);
-    EXPECT_EQ (restored.groups[0].name, "Pair");
-    EXPECT_EQ (std::set<juce::Uuid> (restored.groups[0].members.begin(), restored.groups[0].members.end()),
-               (std::set<juce::Uuid> { song, tune }));
+    ASSERT_EQ (restored.groups.size(), 2u);
+    const auto& pair = restored.groups[0].name == "Pair" ? restored.groups[0] : restored.groups[1];
+    const auto& solo = restored.groups[0].name == "Pair" ? restored.groups[1] : restored.groups[0];
+    EXPECT_EQ (pair.name, "Pair");
+    EXPECT_EQ (std::set<juce::Uuid> (pair.members.begin(), pair.members.end()), (std::set<juce::Uuid> { song, tune }));
+    EXPECT_EQ (solo.name, "Solo");
+    EXPECT_EQ (solo.members, (std::vector<juce::Uuid> { deep }));
     EXPECT_FALSE (model->currentTrackId.has_value()) << "undo lists the tracks but selects nothing";
     EXPECT_TRUE (model->tracksWithMissingMedia.empty());
 
