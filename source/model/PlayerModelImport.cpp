@@ -322,8 +322,10 @@ void PlayerModel::filesNotCopied (const std::vector<juce::String>& fileNames)
     showInfoMessage (filesNotCopiedNotice (fileNames));
 }
 
-void PlayerModel::commitImport (const std::vector<AddedFile>& rows)
+void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
 {
+    // A copy first: the caller may hand over the pending list itself.
+    const auto rows = editedRows;
     auto pending = importReview.value_or (std::vector<AddedFile>());
     importReview.reset();
 

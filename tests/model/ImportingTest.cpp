@@ -43,7 +43,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_NEAR (rows[1].duration, 3.0, 0.1);
     EXPECT_NEAR (rows[2].duration, 2.0, 0.01);
     EXPECT_TRUE (juce::File (rows[1].path).isAChildOf (PlayerModel::excerptsFolder()));
-    EXPECT_FALSE (model->infoMessage.has_value()) << model->infoMessage.value_or ({});
+    EXPECT_FALSE (model->infoMessage.has_value()) << model->infoMessage.value_or (juce::String());
 
     model->commitImport (rows);
 

@@ -63,7 +63,12 @@ TEST_F (TrackAndNoteSelection, anAnchorHiddenByTheSearchMakesAShiftClickAPlainCl
 
 TEST_F (TrackAndNoteSelection, steppingThroughTracksStopsAtTheEndsAndStartsAtZero)
 {
-    const auto t = makeModelWithTracks ({ "One", "Two", "Three" });
+    auto store = makeStore();
+    std::vector<Track> t;
+    for (auto title : { "One", "Two", "Three" })
+        t.push_back (addTrack (*store, title, 15.0));
+    makeModel (std::move (store));
+
     model->selectAdjacentTrack (-1);
     EXPECT_EQ (model->currentTrackId, t[2].id);
     model->selectAdjacentTrack (1);
