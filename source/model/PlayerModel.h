@@ -384,7 +384,9 @@ public:
     static void removeExcerptFiles (const std::vector<AddedFile>& rows);
     /** "Tarnwick Excerpts" in the user's private temporary folder; not created here. */
     static juce::File excerptsFolder();
-    static bool decodeForImport (const juce::File& file, juce::String& wavPath);
+    /** Decodes a compressed file beside a download, or else into the excerpts folder;
+        a decoded download is deleted. progress may stop the decode early. */
+    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {});
     static bool isDirectlyReadable (const juce::File& file);
     /** A file the model made for an import: inside the excerpts folder, or a dated
         recording in the recordings folder. */

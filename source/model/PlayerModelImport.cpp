@@ -59,7 +59,7 @@ bool PlayerModel::isTemporaryImportFile (const juce::File& file)
            && isDatedRecordingName (file.getFileName());
 }
 
-bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath)
+bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress)
 {
     const auto excerpts = excerptsFolder();
     if (excerpts == juce::File())
@@ -69,7 +69,7 @@ bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath
     const bool downloaded = file.isAChildOf (excerpts);
     const auto folder = downloaded ? file.getParentDirectory() : excerpts;
 
-    if (decodeToWav (file.getFullPathName(), folder, wavPath).isNotEmpty())
+    if (decodeToWav (file.getFullPathName(), folder, wavPath, progress).isNotEmpty())
         return false;
 
     if (downloaded)
@@ -126,7 +126,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
             readTags (source, tags);
 
         juce::String wav;
-        if (! decodeForImport (source, wav))
+        if (! decodeForImport (source, wav, progress))
             return std::nullopt;
 
         if (hasTags)
@@ -192,7 +192,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     if (! keepGoing())
         return {};
 
-    auto result = store.inspectFiles (readable);
+    auto result = store.inspectFiles (readable, progress);
 
     for (auto& row : result.files)
     {
