@@ -37,6 +37,7 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore)
 
 PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options modelOptions)
     : store (givenStore != nullptr ? std::move (givenStore) : makeDefaultStore (modelOptions)),
+      recorder (modelOptions.recorder),
       options (modelOptions)
 {
     const auto& document = store->document();
@@ -75,6 +76,11 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     if (keyboardVisible)
         tonePlayer.start();
 
+    // Recordings an earlier run left behind belong to the user's own library, not
+    // to a library a test or tool opened elsewhere.
+    if (store->root() == libraryRootFolder())
+        offerUnsavedRecordings();
+
     if (options.timerIntervalMs > 0)
         startTimer (options.timerIntervalMs);
 }
@@ -82,6 +88,7 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
 PlayerModel::~PlayerModel()
 {
     stopTimer();
+    keepRecordingAtShutdown();
     masterReference.clear();
     store->removeListener (this);
 
@@ -189,7 +196,6 @@ void PlayerModel::libraryChanged()
     sendChangeMessage();
 }
 
-void PlayerModel::filesNotCopied (const std::vector<juce::String>&) {}
 
 //==============================================================================
 std::optional<Track> PlayerModel::currentTrack() const

@@ -21,23 +21,40 @@ bool trackMatches (const Track& track, const juce::String& query)
                         [&query] (const Lick& note) { return PlayerModel::noteMatches (note, query); });
 }
 
-// Rows carry a default group or track in the slot they do not use; copying a
-// ready-made one is cheaper than building a fresh one per row.
+// Rows carry a default group, track or note in the slot they do not use, with a
+// nil id rather than a fresh random one, so two lists of the same document compare
+// equal. Copying a ready-made one is cheaper than building a fresh one per row.
 const ItemGroup& noGroup()
 {
-    static const ItemGroup group;
+    static const ItemGroup group (juce::Uuid::null(), "Group", {});
     return group;
 }
 
 const Track& noTrack()
 {
-    static const Track track;
+    static const Track track = []
+    {
+        Track empty;
+        empty.id = juce::Uuid::null();
+        return empty;
+    }();
     return track;
+}
+
+const Lick& noNote()
+{
+    static const Lick note = []
+    {
+        Lick empty;
+        empty.id = juce::Uuid::null();
+        return empty;
+    }();
+    return note;
 }
 
 TrackListEntry trackRow (Track track, const ItemGroup* underGroup)
 {
-    TrackListEntry row { 1, noGroup(), std::move (track), {}, underGroup != nullptr };
+    TrackListEntry row { 1, noGroup(), std::move (track), juce::Uuid::null(), underGroup != nullptr };
 
     if (underGroup != nullptr)
         row.groupId = underGroup->id;
@@ -47,7 +64,7 @@ TrackListEntry trackRow (Track track, const ItemGroup* underGroup)
 
 NoteListEntry noteRow (Lick note, const ItemGroup* underGroup)
 {
-    NoteListEntry row { 1, noGroup(), std::move (note), {}, underGroup != nullptr };
+    NoteListEntry row { 1, noGroup(), std::move (note), juce::Uuid::null(), underGroup != nullptr };
 
     if (underGroup != nullptr)
         row.groupId = underGroup->id;
@@ -109,7 +126,7 @@ std::vector<TrackListEntry> PlayerModel::trackListEntries() const
 
     for (const auto& group : document.groups)
     {
-        rows.push_back ({ 0, group, noTrack(), {}, false });
+        rows.push_back ({ 0, group, noTrack(), juce::Uuid::null(), false });
 
         if (! group.collapsed)
             for (auto& track : store->tracksInGroup (group))
@@ -148,7 +165,7 @@ std::vector<NoteListEntry> PlayerModel::noteListEntries() const
 
     for (const auto& group : noteGroupsInOrder (*track))
     {
-        rows.push_back ({ 0, group, {}, {}, false });
+        rows.push_back ({ 0, group, noNote(), juce::Uuid::null(), false });
 
         if (! group.collapsed)
             for (auto& note : licksInGroup (group, *track))
