@@ -40,7 +40,7 @@ public:
 
     void run() override
     {
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             wait (producerWaitMs);
 
@@ -53,7 +53,7 @@ public:
                 isRunning = engine.running;
             }
 
-            if (! isRunning)
+            if (!isRunning)
                 continue;
 
             const std::lock_guard<std::recursive_mutex> lock (engine.engineMutex);
@@ -110,15 +110,16 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
     std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
 
-    if (newReader == nullptr || ! (newReader->sampleRate > 0.0) || newReader->numChannels < 1)
+    if (newReader == nullptr || !(newReader->sampleRate > 0.0) || newReader->numChannels < 1)
         return false;
 
     // Everything the device callback reads is made here, outside the spin lock,
     // and only swapped in under it.
     const auto newRate = newReader->sampleRate;
-    const auto newChannels = (int) newReader->numChannels;
-    const auto newRingSize = (int) (newRate * 4.0);
-    std::vector<std::vector<float>> newRing ((size_t) newChannels, std::vector<float> ((size_t) newRingSize, 0.0f));
+    const auto newChannels = (int)newReader->numChannels;
+    const auto newRingSize = (int)(newRate * 4.0);
+    std::vector<std::vector<float>> newRing ((size_t)newChannels,
+                                             std::vector<float> ((size_t)newRingSize, 0.0f));
     auto newBuffers = OutputRenderer::makeBuffers (newChannels);
     auto newStretcher = std::make_unique<TimeStretcher> (newChannels, newRate);
     const auto design = OutputRenderer::designBands (currentBands, newRate);
@@ -128,7 +129,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
     reader = std::move (newReader);
     fileSampleRate = newRate;
     lengthInFrames = reader->lengthInSamples;
-    duration = (double) lengthInFrames / fileSampleRate;
+    duration = (double)lengthInFrames / fileSampleRate;
     numChannels = newChannels;
     stretcher = std::move (newStretcher);
     stretcher->setSpeedAndPitch (speed, pitchCents);
@@ -170,10 +171,10 @@ void AudioEngine::play()
     if (reader == nullptr)
         return;
 
-    if (! AudioOutput::instance().ensureOpen())
+    if (!AudioOutput::instance().ensureOpen())
         return;
 
-    if (! registeredWithOutput)
+    if (!registeredWithOutput)
     {
         AudioOutput::instance().deviceManager.addAudioCallback (this);
         registeredWithOutput = true;
@@ -197,7 +198,7 @@ void AudioEngine::play()
 
 void AudioEngine::pause()
 {
-    if (! playing)
+    if (!playing)
         return;
 
     const auto position = getPosition();
@@ -262,17 +263,18 @@ double AudioEngine::getPosition() const
 
 double AudioEngine::positionLocked() const noexcept
 {
-    if (! running || segments.empty())
+    if (!running || segments.empty())
         return resumePosition;
 
-    const auto after = std::upper_bound (segments.begin(), segments.end(), framesRead,
-                                         [] (juce::int64 frame, const Segment& s) { return frame < s.ringFrame; });
+    const auto after =
+        std::upper_bound (segments.begin(), segments.end(), framesRead,
+                          [] (juce::int64 frame, const Segment& s) { return frame < s.ringFrame; });
 
     if (after == segments.begin())
         return resumePosition;
 
     const auto& segment = *std::prev (after);
-    const auto sourceFrame = (double) (framesRead - segment.ringFrame) * segment.ratio + segment.sourceFrame;
+    const auto sourceFrame = (double)(framesRead - segment.ringFrame) * segment.ratio + segment.sourceFrame;
     return std::min (sourceFrame / fileSampleRate, duration);
 }
 
@@ -326,7 +328,7 @@ void AudioEngine::applySpeedAndPitch()
 
     // Stopped, or the end already heard with its message on the way: start
     // over from where the position now stands.
-    if (! playing || ! isRunning)
+    if (!playing || !isRunning)
     {
         seek (getPosition());
         return;
@@ -340,14 +342,16 @@ void AudioEngine::applySpeedAndPitch()
         // Keep 60 ms of what is queued so the change is heard at once but
         // without a gap; everything after it is rendered anew.
         const juce::SpinLock::ScopedLockType lock (spinLock);
-        const auto keep = std::min (framesWritten, framesRead + (juce::int64) (fileSampleRate * speedChangeKeepSeconds));
-        const auto after = std::upper_bound (segments.begin(), segments.end(), keep,
-                                             [] (juce::int64 frame, const Segment& s) { return frame < s.ringFrame; });
+        const auto keep =
+            std::min (framesWritten, framesRead + (juce::int64) (fileSampleRate * speedChangeKeepSeconds));
+        const auto after =
+            std::upper_bound (segments.begin(), segments.end(), keep,
+                              [] (juce::int64 frame, const Segment& s) { return frame < s.ringFrame; });
 
         if (after != segments.begin())
         {
             const auto& segment = *std::prev (after);
-            sourcePosition = (double) (keep - segment.ringFrame) * segment.ratio + segment.sourceFrame;
+            sourcePosition = (double)(keep - segment.ringFrame) * segment.ratio + segment.sourceFrame;
             framesWritten = keep;
             segments.erase (after, segments.end());
             ++generation;
@@ -358,7 +362,7 @@ void AudioEngine::applySpeedAndPitch()
         }
     }
 
-    if (! kept)
+    if (!kept)
     {
         mutexLock.unlock();
         seek (getPosition());
@@ -367,7 +371,7 @@ void AudioEngine::applySpeedAndPitch()
 
     // Re-primed at the kept position: carrying on would let up to 16k frames
     // rendered at the old ratio through after the cut.
-    readFrame = (juce::int64) std::llround (sourcePosition);
+    readFrame = (juce::int64)std::llround (sourcePosition);
     inputCarry = 0.0;
     flushing = false;
     primed = false;
@@ -389,7 +393,7 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
         const auto wasPlaying = playing;
         seek (position);
 
-        if (wasPlaying && ! playing)
+        if (wasPlaying && !playing)
             play();
     }
 }
@@ -408,7 +412,7 @@ void AudioEngine::setChannelBlend (double blend)
 
 void AudioEngine::setVolume (double volume)
 {
-    outputGain.store ((float) (volume > 0.0 ? std::min (volume, 1.0) : 0.0));
+    outputGain.store ((float)(volume > 0.0 ? std::min (volume, 1.0) : 0.0));
 }
 
 void AudioEngine::setEqBands (const std::vector<EqBand>& newBands)
@@ -425,11 +429,11 @@ void AudioEngine::updateChannelMatrix()
     OutputRenderer::Matrix m;
 
     if (monoSum)
-        m = { (1.0 - x) / 2.0, (1.0 + x) / 2.0, (1.0 - x) / 2.0, (1.0 + x) / 2.0 };
+        m = {(1.0 - x) / 2.0, (1.0 + x) / 2.0, (1.0 - x) / 2.0, (1.0 + x) / 2.0};
     else if (x > 0.0)
-        m = { 1.0 - x, x, 0.0, 1.0 };
+        m = {1.0 - x, x, 0.0, 1.0};
     else
-        m = { 1.0, 0.0, -x, 1.0 + x };
+        m = {1.0, 0.0, -x, 1.0 + x};
 
     const juce::SpinLock::ScopedLockType lock (spinLock);
     renderer.setMatrix (m);
@@ -483,11 +487,11 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
 
     const juce::SpinLock::ScopedTryLockType lock (spinLock);
 
-    if (! lock.isLocked() || ! running || ring.empty())
+    if (!lock.isLocked() || !running || ring.empty())
         return;
 
     const auto rate = deviceSampleRate.load();
-    const OutputRenderer::RingView view { &ring, ringSize, framesRead, framesWritten };
+    const OutputRenderer::RingView view{&ring, ringSize, framesRead, framesWritten};
     framesRead += renderer.render (view, outputs, numOutputs, numSamples, fileSampleRate,
                                    rate > 0.0 ? rate : fileSampleRate, outputGain.load());
 }
@@ -510,16 +514,16 @@ void AudioEngine::reprime()
         return;
 
     stretcher->setSpeedAndPitch (speed, pitchCents);
-    const auto pad = (juce::int64) stretcher->beginPrime();
-    const auto start = std::max (readFrame - pad, (juce::int64) 0);
+    const auto pad = (juce::int64)stretcher->beginPrime();
+    const auto start = std::max (readFrame - pad, (juce::int64)0);
 
     // The lead-in is the audio just before the position, silence before the
     // file's start.
-    stretcher->feedPrimeSilence ((int) (pad - (readFrame - start)));
+    stretcher->feedPrimeSilence ((int)(pad - (readFrame - start)));
 
     for (auto frame = start; frame < readFrame;)
     {
-        const auto n = (int) std::min ((juce::int64) maxInputFrames, readFrame - frame);
+        const auto n = (int)std::min ((juce::int64)maxInputFrames, readFrame - frame);
 
         if (readSource (frame, n, inputBlock))
             stretcher->feedPrime (inputBlock.getArrayOfReadPointers(), n);
@@ -547,7 +551,7 @@ bool AudioEngine::produceBlock()
 
     const auto direct = speed == 1.0 && pitchCents == 0.0;
 
-    if (! direct && (directMode || ! primed))
+    if (!direct && (directMode || !primed))
     {
         primed = false;
         reprime();
@@ -566,10 +570,10 @@ bool AudioEngine::produceBlock()
             if (readFrame >= loopEndFrame)
                 readFrame = (juce::int64) (*loopStart * fileSampleRate);
 
-            return std::max (loopEndFrame - readFrame, (juce::int64) 0);
+            return std::max (loopEndFrame - readFrame, (juce::int64)0);
         }
 
-        return std::max (lengthInFrames - readFrame, (juce::int64) 0);
+        return std::max (lengthInFrames - readFrame, (juce::int64)0);
     };
 
     int frames = 0;
@@ -587,21 +591,21 @@ bool AudioEngine::produceBlock()
         }
         else
         {
-            frames = (int) std::min (available, (juce::int64) maxOutputFrames);
+            frames = (int)std::min (available, (juce::int64)maxOutputFrames);
 
-            if (! readSource (readFrame, frames, inputBlock))
+            if (!readSource (readFrame, frames, inputBlock))
                 return false;
 
             for (int c = 0; c < numChannels; ++c)
                 outputBlock.copyFrom (c, 0, inputBlock, c, 0, frames);
 
-            sourceFrame = (double) readFrame;
+            sourceFrame = (double)readFrame;
             readFrame += frames;
         }
     }
     else
     {
-        if (! flushing && stretcher->available() < maxOutputFrames)
+        if (!flushing && stretcher->available() < maxOutputFrames)
         {
             const auto available = sourceFramesAvailable();
 
@@ -613,7 +617,7 @@ bool AudioEngine::produceBlock()
             else
             {
                 const auto wanted = speed * maxOutputFrames + inputCarry;
-                auto m = (juce::int64) std::min ((double) maxInputFrames, std::floor (wanted));
+                auto m = (juce::int64)std::min ((double)maxInputFrames, std::floor (wanted));
 
                 if (m < available)
                 {
@@ -625,10 +629,10 @@ bool AudioEngine::produceBlock()
                     inputCarry = 0.0;
                 }
 
-                if (! readSource (readFrame, (int) m, inputBlock))
+                if (!readSource (readFrame, (int)m, inputBlock))
                     return false;
 
-                stretcher->process (inputBlock.getArrayOfReadPointers(), (int) m, readFrame);
+                stretcher->process (inputBlock.getArrayOfReadPointers(), (int)m, readFrame);
                 readFrame += m;
             }
         }
@@ -641,16 +645,18 @@ bool AudioEngine::produceBlock()
             silenceDrained += drainBlockFrames;
         }
 
-        frames = stretcher->retrieve (outputBlock.getArrayOfWritePointers(), maxOutputFrames, sourceFrame, ratio);
+        frames =
+            stretcher->retrieve (outputBlock.getArrayOfWritePointers(), maxOutputFrames, sourceFrame, ratio);
 
-        if (flushing && (stretcher->owedFrames() <= 0 || silenceDrained > (juce::int64) (fileSampleRate * 4.0)))
+        if (flushing &&
+            (stretcher->owedFrames() <= 0 || silenceDrained > (juce::int64) (fileSampleRate * 4.0)))
             ended = true;
     }
 
     bool stillCurrent = false;
     commitBlock (blockGeneration, frames, sourceFrame, ratio, ended, stillCurrent);
 
-    if (! stillCurrent || ended)
+    if (!stillCurrent || ended)
         return false;
 
     return true;
@@ -662,26 +668,26 @@ void AudioEngine::commitBlock (juce::uint64 blockGeneration, int frames, double 
     const juce::SpinLock::ScopedLockType lock (spinLock);
     stillCurrent = generation == blockGeneration;
 
-    if (! stillCurrent)
+    if (!stillCurrent)
         return;
 
     if (frames > 0)
     {
-        const auto start = (int) (framesWritten % ringSize);
+        const auto start = (int)(framesWritten % ringSize);
         const auto firstPart = std::min (frames, ringSize - start);
 
         for (int c = 0; c < numChannels; ++c)
         {
             const auto* source = outputBlock.getReadPointer (c);
-            auto* dest = ring[(size_t) c].data();
+            auto* dest = ring[(size_t)c].data();
             std::copy (source, source + firstPart, dest + start);
             std::copy (source + firstPart, source + frames, dest);
         }
 
-        segments.push_back ({ framesWritten, sourceFrame, ratio });
+        segments.push_back ({framesWritten, sourceFrame, ratio});
 
         if (segments.size() > maxSegments)
-            segments.erase (segments.begin(), segments.end() - (std::ptrdiff_t) keptSegments);
+            segments.erase (segments.begin(), segments.end() - (std::ptrdiff_t)keptSegments);
 
         framesWritten += frames;
     }
@@ -707,7 +713,7 @@ void AudioEngine::fillAhead (double seconds)
                 return;
         }
 
-        if (! produceBlock())
+        if (!produceBlock())
             return;
     }
 }
@@ -718,7 +724,7 @@ void AudioEngine::checkEndReached()
     {
         const juce::SpinLock::ScopedLockType lock (spinLock);
 
-        if (! (running && endKnown && framesRead >= endFrame))
+        if (!(running && endKnown && framesRead >= endFrame))
             return;
 
         resumePosition = duration;
@@ -728,11 +734,12 @@ void AudioEngine::checkEndReached()
 
     // Stamped with the generation: a seek or a new file before the message
     // arrives makes it stale, and a destroyed engine never sees it.
-    juce::MessageManager::callAsync ([engine = weakSelf, endGeneration]
-                                     {
-                                         if (auto* e = engine.get())
-                                             e->handleEndMessage (endGeneration);
-                                     });
+    juce::MessageManager::callAsync (
+        [engine = weakSelf, endGeneration]
+        {
+            if (auto* e = engine.get())
+                e->handleEndMessage (endGeneration);
+        });
 }
 
 void AudioEngine::handleEndMessage (juce::uint64 endGeneration)

@@ -134,7 +134,7 @@ private:
     std::unique_ptr<TimeStretcher> stretcher;
     double speed = 1.0;
     double pitchCents = 0.0;
-    std::atomic<float> outputGain { 1.0f };
+    std::atomic<float> outputGain{1.0f};
     bool monoSum = false;
     double channelBlend = 0.0;
     std::optional<double> loopStart, loopEnd;
@@ -167,7 +167,7 @@ private:
     OutputRenderer renderer;
     std::vector<EqBand> currentBands = defaultEqBands(); // message thread; redesigned for each file's rate
 
-    std::atomic<double> deviceSampleRate { 0.0 };
+    std::atomic<double> deviceSampleRate{0.0};
     bool registeredWithOutput = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioEngine)

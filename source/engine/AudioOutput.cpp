@@ -23,7 +23,7 @@ bool AudioOutput::ensureOpen()
 
     isOpen = error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
 
-    if (isOpen && ! isListening)
+    if (isOpen && !isListening)
     {
         deviceManager.addChangeListener (this);
         isListening = true;
@@ -46,7 +46,7 @@ void AudioOutput::close()
 
 void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (! isOpen)
+    if (!isOpen)
         return;
 
     auto* type = deviceManager.getCurrentDeviceTypeObject();
@@ -57,7 +57,7 @@ void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
     const auto names = type->getDeviceNames (false);
     const auto defaultIndex = type->getDefaultDeviceIndex (false);
 
-    if (! juce::isPositiveAndBelow (defaultIndex, names.size()))
+    if (!juce::isPositiveAndBelow (defaultIndex, names.size()))
         return;
 
     const auto& defaultName = names[defaultIndex];

@@ -16,8 +16,8 @@ double designFrequency (double frequency, double sampleRate)
 /** |x0 + x1·z⁻¹ + x2·z⁻²|² on the unit circle at angle w. */
 double squaredMagnitude (double x0, double x1, double x2, double w)
 {
-    return x0 * x0 + x1 * x1 + x2 * x2 + 2.0 * (x0 * x1 + x1 * x2) * std::cos (w)
-           + 2.0 * x0 * x2 * std::cos (2.0 * w);
+    return x0 * x0 + x1 * x1 + x2 * x2 + 2.0 * (x0 * x1 + x1 * x2) * std::cos (w) +
+           2.0 * x0 * x2 * std::cos (2.0 * w);
 }
 } // namespace
 
@@ -80,19 +80,19 @@ BiquadCoefficients designBiquad (const EqBand& original, double sampleRate)
 
 double bandResponseDb (const EqBand& band, double frequency, double sampleRate)
 {
-    if (! (std::abs (band.gain) > 1.0e-4))
+    if (!(std::abs (band.gain) > 1.0e-4))
         return 0.0;
 
     const auto k = designBiquad (band, sampleRate);
     const auto w = twoPi * designFrequency (frequency, sampleRate) / sampleRate;
     const auto denominator = squaredMagnitude (k.a0, k.a1, k.a2, w);
 
-    if (! (denominator > 0.0))
+    if (!(denominator > 0.0))
         return 0.0;
 
     const auto numerator = squaredMagnitude (k.b0, k.b1, k.b2, w);
 
-    if (! (numerator > 0.0))
+    if (!(numerator > 0.0))
         return 0.0;
 
     return 10.0 * std::log10 (numerator / denominator);
@@ -116,7 +116,7 @@ double bandwidthOctaves (double q)
 std::pair<double, double> bandEdges (const EqBand& band)
 {
     const auto r = std::pow (2.0, bandwidthOctaves (band.q) / 2.0);
-    return { band.frequency / r, band.frequency * r };
+    return {band.frequency / r, band.frequency * r};
 }
 
 bool isFlatEq (const std::vector<EqBand>& bands)

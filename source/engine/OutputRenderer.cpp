@@ -19,7 +19,7 @@ std::unique_ptr<OutputRenderer::Buffers> OutputRenderer::makeBuffers (int numCha
     for (int i = 0; i < std::max (numChannels, 2); ++i)
         buffers->interpolators.push_back (std::make_unique<juce::LagrangeInterpolator>());
 
-    buffers->filterStates.resize ((size_t) channels);
+    buffers->filterStates.resize ((size_t)channels);
     return buffers;
 }
 
@@ -29,21 +29,22 @@ void OutputRenderer::swapBuffers (std::unique_ptr<Buffers>& other) noexcept
     resetPending = true;
 }
 
-OutputRenderer::BandDesign OutputRenderer::designBands (const std::vector<EqBand>& bands, double fileSampleRate)
+OutputRenderer::BandDesign OutputRenderer::designBands (const std::vector<EqBand>& bands,
+                                                        double fileSampleRate)
 {
     BandDesign design;
     design.bypass = isFlatEq (bands);
 
-    for (size_t i = 0; i < bands.size() && i < (size_t) numBandSlots; ++i)
+    for (size_t i = 0; i < bands.size() && i < (size_t)numBandSlots; ++i)
     {
         const auto band = bands[i].clamped();
         const auto k = designBiquad (band, fileSampleRate);
         auto& slot = design.bands[i];
-        slot.b0 = (float) (k.b0 / k.a0);
-        slot.b1 = (float) (k.b1 / k.a0);
-        slot.b2 = (float) (k.b2 / k.a0);
-        slot.a1 = (float) (k.a1 / k.a0);
-        slot.a2 = (float) (k.a2 / k.a0);
+        slot.b0 = (float)(k.b0 / k.a0);
+        slot.b1 = (float)(k.b1 / k.a0);
+        slot.b2 = (float)(k.b2 / k.a0);
+        slot.a1 = (float)(k.a1 / k.a0);
+        slot.a2 = (float)(k.a2 / k.a0);
         slot.flat = band.isFlat();
     }
 
@@ -57,13 +58,14 @@ void OutputRenderer::reset() noexcept
 
     for (auto& channel : buffers->filterStates)
         for (auto& state : channel)
-            state = { 0.0f, 0.0f };
+            state = {0.0f, 0.0f};
 
     buffers->carriedFrames = 0;
     resetPending = false;
 }
 
-void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, int count, int destOffset) noexcept
+void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, int count,
+                                        int destOffset) noexcept
 {
     auto& b = *buffers;
     const auto channels = b.numChannels;
@@ -71,15 +73,15 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
     // Copy from the ring, in at most two pieces where it wraps.
     for (int c = 0; c < channels; ++c)
     {
-        const auto& source = (*ring.channels)[(size_t) c];
+        const auto& source = (*ring.channels)[(size_t)c];
         auto* dest = b.mixBuffer.getWritePointer (c, destOffset);
-        auto index = (int) (from % ring.size);
+        auto index = (int)(from % ring.size);
         int done = 0;
 
         while (done < count)
         {
             const auto n = std::min (count - done, ring.size - index);
-            std::memcpy (dest + done, source.data() + index, sizeof (float) * (size_t) n);
+            std::memcpy (dest + done, source.data() + index, sizeof (float) * (size_t)n);
             done += n;
             index = 0;
         }
@@ -89,17 +91,17 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
     {
         const auto& m = matrix;
 
-        if (! (m.m00 == 1.0 && m.m01 == 0.0 && m.m10 == 0.0 && m.m11 == 1.0))
+        if (!(m.m00 == 1.0 && m.m01 == 0.0 && m.m10 == 0.0 && m.m11 == 1.0))
         {
             auto* left = b.mixBuffer.getWritePointer (0, destOffset);
             auto* right = b.mixBuffer.getWritePointer (1, destOffset);
 
             for (int i = 0; i < count; ++i)
             {
-                const auto l = (double) left[i];
-                const auto r = (double) right[i];
-                left[i] = (float) (m.m00 * l + m.m01 * r);
-                right[i] = (float) (m.m10 * l + m.m11 * r);
+                const auto l = (double)left[i];
+                const auto r = (double)right[i];
+                left[i] = (float)(m.m00 * l + m.m01 * r);
+                right[i] = (float)(m.m10 * l + m.m11 * r);
             }
         }
     }
@@ -113,12 +115,12 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
 
         for (int slot = 0; slot < numBandSlots; ++slot)
         {
-            const auto& k = bandDesign.bands[(size_t) slot];
+            const auto& k = bandDesign.bands[(size_t)slot];
 
             if (k.flat)
                 continue;
 
-            auto& state = b.filterStates[(size_t) c][(size_t) slot];
+            auto& state = b.filterStates[(size_t)c][(size_t)slot];
             auto s1 = state[0];
             auto s2 = state[1];
 
@@ -140,8 +142,8 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
 int OutputRenderer::render (const RingView& ring, float* const* outputs, int numOutputs, int frames,
                             double fileRate, double deviceRate, float gain) noexcept
 {
-    if (buffers == nullptr || buffers->numChannels < 1 || frames < 1 || ring.channels == nullptr
-        || ring.size <= 0 || (int) ring.channels->size() < buffers->numChannels)
+    if (buffers == nullptr || buffers->numChannels < 1 || frames < 1 || ring.channels == nullptr ||
+        ring.size <= 0 || (int)ring.channels->size() < buffers->numChannels)
         return 0;
 
     auto& b = *buffers;
@@ -151,7 +153,7 @@ int OutputRenderer::render (const RingView& ring, float* const* outputs, int num
     if (resetPending)
         reset();
 
-    const auto needed = resample ? (int) std::ceil (frames * q) + 8 : frames;
+    const auto needed = resample ? (int)std::ceil (frames * q) + 8 : frames;
 
     if (needed > maxFetchFrames || frames > b.spareOutput.getNumSamples())
         return 0;
@@ -160,8 +162,8 @@ int OutputRenderer::render (const RingView& ring, float* const* outputs, int num
     // only the frames after them come from the ring.
     const auto carried = std::min (b.carriedFrames, needed);
     const auto fetchFrom = ring.framesRead + b.carriedFrames;
-    const auto fresh = (int) juce::jlimit ((juce::int64) 0, (juce::int64) (needed - carried),
-                                           ring.framesWritten - fetchFrom);
+    const auto fresh =
+        (int)juce::jlimit ((juce::int64)0, (juce::int64) (needed - carried), ring.framesWritten - fetchFrom);
 
     if (fresh > 0)
         fetchMixAndFilter (ring, fetchFrom, fresh, b.carriedFrames);
@@ -173,7 +175,7 @@ int OutputRenderer::render (const RingView& ring, float* const* outputs, int num
         if (needed > real)
             b.mixBuffer.clear (c, real, needed - real);
 
-    const auto numInterpolators = (int) b.interpolators.size();
+    const auto numInterpolators = (int)b.interpolators.size();
     int used = 0;
 
     for (int i = 0; i < std::max (numOutputs, 1); ++i)
@@ -204,7 +206,7 @@ int OutputRenderer::render (const RingView& ring, float* const* outputs, int num
 
         if (resample)
         {
-            consumed = b.interpolators[(size_t) i]->processAdding (q, source, dest, frames, gain);
+            consumed = b.interpolators[(size_t)i]->processAdding (q, source, dest, frames, gain);
         }
         else
         {
@@ -226,7 +228,7 @@ int OutputRenderer::render (const RingView& ring, float* const* outputs, int num
         for (int c = 0; c < channels; ++c)
         {
             auto* data = b.mixBuffer.getWritePointer (c);
-            std::memmove (data, data + used, sizeof (float) * (size_t) left);
+            std::memmove (data, data + used, sizeof (float) * (size_t)left);
         }
 
     b.carriedFrames = left;

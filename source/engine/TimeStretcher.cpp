@@ -13,22 +13,21 @@ TimeStretcher::TimeStretcher (int channels, double sampleRate, bool shortWindow)
 {
     // Together: the balance and mono matrix sums left and right after the
     // stretch, so both channels must keep one phase relationship.
-    RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime
-                                           | RubberBandStretcher::OptionEngineFiner
-                                           | RubberBandStretcher::OptionChannelsTogether
-                                           | RubberBandStretcher::OptionPitchHighConsistency
-                                           | RubberBandStretcher::OptionThreadingNever;
+    RubberBandStretcher::Options options =
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
+        RubberBandStretcher::OptionChannelsTogether | RubberBandStretcher::OptionPitchHighConsistency |
+        RubberBandStretcher::OptionThreadingNever;
     if (shortWindow)
         options |= RubberBandStretcher::OptionWindowShort;
 
-    stretcher = std::make_unique<RubberBandStretcher> ((size_t) std::lround (sampleRate), (size_t) numChannels,
+    stretcher = std::make_unique<RubberBandStretcher> ((size_t)std::lround (sampleRate), (size_t)numChannels,
                                                        options, 1.0, 1.0);
-    stretcher->setMaxProcessSize ((size_t) maxInputFrames);
+    stretcher->setMaxProcessSize ((size_t)maxInputFrames);
 
     silence.setSize (numChannels, maxInputFrames);
     silence.clear();
     scratch.setSize (numChannels, 4096);
-    inputPointers.resize ((size_t) numChannels);
+    inputPointers.resize ((size_t)numChannels);
 }
 
 TimeStretcher::~TimeStretcher() = default;
@@ -48,11 +47,11 @@ int TimeStretcher::beginPrime()
     stretcher->setPitchScale (std::pow (2.0, pitchCents / 1200.0));
 
     // Both values depend on the pitch: read them at every prime.
-    startDelayLeft = (juce::int64) stretcher->getStartDelay();
+    startDelayLeft = (juce::int64)stretcher->getStartDelay();
     inputFed = 0;
     outputTaken = 0;
     firstRun = runCount = 0;
-    return (int) stretcher->getPreferredStartPad();
+    return (int)stretcher->getPreferredStartPad();
 }
 
 void TimeStretcher::feedPrime (const float* const* input, int frames)
@@ -98,12 +97,13 @@ int TimeStretcher::available() const
     if (startDelayLeft > 0)
         return 0;
 
-    return (int) std::min ((juce::int64) std::max (stretcher->available(), 0), std::max (owedFrames(), (juce::int64) 0));
+    return (int)std::min ((juce::int64)std::max (stretcher->available(), 0),
+                          std::max (owedFrames(), (juce::int64)0));
 }
 
 juce::int64 TimeStretcher::owedFrames() const
 {
-    return (juce::int64) std::llround ((double) inputFed / speed) - outputTaken;
+    return (juce::int64)std::llround ((double)inputFed / speed) - outputTaken;
 }
 
 int TimeStretcher::retrieve (float* const* output, int maxFrames, double& sourceFrame, double& ratio)
@@ -113,28 +113,28 @@ int TimeStretcher::retrieve (float* const* output, int maxFrames, double& source
     if (n <= 0 || runCount == 0)
         return 0;
 
-    const auto inputPosition = (double) outputTaken * speed;
+    const auto inputPosition = (double)outputTaken * speed;
 
     // Runs that lie wholly before this output frame are done with.
-    while (runCount > 1 && (double) runs[(size_t) ((firstRun + 1) % maxRuns)].inputIndex <= inputPosition)
+    while (runCount > 1 && (double)runs[(size_t)((firstRun + 1) % maxRuns)].inputIndex <= inputPosition)
     {
         firstRun = (firstRun + 1) % maxRuns;
         --runCount;
     }
 
-    const auto& run = runs[(size_t) firstRun];
-    sourceFrame = (double) run.sourceFrame + (inputPosition - (double) run.inputIndex);
+    const auto& run = runs[(size_t)firstRun];
+    sourceFrame = (double)run.sourceFrame + (inputPosition - (double)run.inputIndex);
     ratio = speed;
 
     if (runCount > 1)
     {
         // Stop at the jump so that the caller starts a new segment there.
-        const auto& next = runs[(size_t) ((firstRun + 1) % maxRuns)];
-        const auto jumpOutputIndex = (juce::int64) std::ceil ((double) next.inputIndex / speed);
-        n = (int) std::min ((juce::int64) n, std::max (jumpOutputIndex - outputTaken, (juce::int64) 1));
+        const auto& next = runs[(size_t)((firstRun + 1) % maxRuns)];
+        const auto jumpOutputIndex = (juce::int64)std::ceil ((double)next.inputIndex / speed);
+        n = (int)std::min ((juce::int64)n, std::max (jumpOutputIndex - outputTaken, (juce::int64)1));
     }
 
-    stretcher->retrieve (output, (size_t) n);
+    stretcher->retrieve (output, (size_t)n);
     outputTaken += n;
     return n;
 }
@@ -148,9 +148,9 @@ void TimeStretcher::feed (const float* const* input, int frames)
         const auto n = std::min (frames - done, maxInputFrames);
 
         for (int c = 0; c < numChannels; ++c)
-            inputPointers[(size_t) c] = input[c] + done;
+            inputPointers[(size_t)c] = input[c] + done;
 
-        stretcher->process (inputPointers.data(), (size_t) n, false);
+        stretcher->process (inputPointers.data(), (size_t)n, false);
         done += n;
         dropStartDelay();
     }
@@ -165,8 +165,9 @@ void TimeStretcher::dropStartDelay()
         if (ready <= 0)
             return;
 
-        const auto n = (int) std::min ({ (juce::int64) ready, startDelayLeft, (juce::int64) scratch.getNumSamples() });
-        stretcher->retrieve (scratch.getArrayOfWritePointers(), (size_t) n);
+        const auto n =
+            (int)std::min ({(juce::int64)ready, startDelayLeft, (juce::int64)scratch.getNumSamples()});
+        stretcher->retrieve (scratch.getArrayOfWritePointers(), (size_t)n);
         startDelayLeft -= n;
     }
 }
@@ -179,7 +180,7 @@ void TimeStretcher::pushRun (juce::int64 sourceFrame)
         --runCount;
     }
 
-    runs[(size_t) ((firstRun + runCount) % maxRuns)] = { inputFed, sourceFrame };
+    runs[(size_t)((firstRun + runCount) % maxRuns)] = {inputFed, sourceFrame};
     ++runCount;
 }
 

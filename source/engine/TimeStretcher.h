@@ -87,8 +87,8 @@ private:
     double pitchCents = 0.0;
 
     juce::int64 startDelayLeft = 0;
-    juce::int64 inputFed = 0;      // real input frames since the last prime
-    juce::int64 outputTaken = 0;   // output frames handed out since the last prime
+    juce::int64 inputFed = 0;    // real input frames since the last prime
+    juce::int64 outputTaken = 0; // output frames handed out since the last prime
     juce::int64 nextSourceFrame = 0;
 
     static constexpr int maxRuns = 64;

@@ -21,7 +21,7 @@ TonePlayer::~TonePlayer()
 
 void TonePlayer::registerWithOutput()
 {
-    if (! registered && AudioOutput::instance().ensureOpen())
+    if (!registered && AudioOutput::instance().ensureOpen())
     {
         AudioOutput::instance().deviceManager.addAudioCallback (this);
         registered = true;
@@ -100,7 +100,7 @@ void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, flo
 
     const juce::SpinLock::ScopedTryLockType lock (toneLock);
 
-    if (! lock.isLocked())
+    if (!lock.isLocked())
         return;
 
     if (currentLevel < 1.0e-6 && targetLevel <= 0.0)
@@ -112,7 +112,7 @@ void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, flo
     for (int n = 0; n < numSamples; ++n)
     {
         currentLevel += (targetLevel - currentLevel) * glide;
-        const auto sample = (float) (std::sin (phase) * currentLevel * peakPerLevel);
+        const auto sample = (float)(std::sin (phase) * currentLevel * peakPerLevel);
 
         for (int i = 0; i < numOutputs; ++i)
             if (outputs[i] != nullptr)

@@ -19,7 +19,7 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& au
         return false;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), bits, {}, 0));
 
     if (writer == nullptr)
         return false;
@@ -44,9 +44,11 @@ inline juce::AudioBuffer<float> makeAudio (int numChannels, int frames,
 inline juce::AudioBuffer<float> makeSine (int numChannels, int frames, double frequency, double sampleRate,
                                           float amplitude = 0.5f)
 {
-    return makeAudio (numChannels, frames, [=] (int, int i) {
-        return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
-    });
+    return makeAudio (numChannels, frames,
+                      [=] (int, int i) {
+                          return amplitude * (float)std::sin (juce::MathConstants<double>::twoPi * frequency *
+                                                              i / sampleRate);
+                      });
 }
 
 /** Frequency of a steady tone from its rising zero crossings, interpolated. */
@@ -78,7 +80,7 @@ inline double rms (const float* samples, int count)
     double sum = 0.0;
 
     for (int i = 0; i < count; ++i)
-        sum += (double) samples[i] * samples[i];
+        sum += (double)samples[i] * samples[i];
 
     return count > 0 ? std::sqrt (sum / count) : 0.0;
 }

@@ -61,7 +61,8 @@ int TestAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asI
     return device == nullptr || asInput ? -1 : names.indexOf (device->getName());
 }
 
-juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outputDeviceName, const juce::String&)
+juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outputDeviceName,
+                                                        const juce::String&)
 {
     if (outputDeviceName.isEmpty())
         return nullptr;
@@ -71,7 +72,8 @@ juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outp
 
 //==============================================================================
 TestAudioDevice::TestAudioDevice (const juce::String& name, TestAudioDeviceType& owner)
-    : juce::AudioIODevice (name, "Test"), type (owner)
+    : juce::AudioIODevice (name, "Test"), type (owner), sampleRate (owner.defaultSampleRate),
+      blockSize (owner.defaultBlockSize)
 {
 }
 
@@ -82,7 +84,7 @@ TestAudioDevice::~TestAudioDevice()
 
 juce::Array<double> TestAudioDevice::getAvailableSampleRates()
 {
-    return { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, type.defaultSampleRate };
+    return {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, type.defaultSampleRate};
 }
 
 juce::String TestAudioDevice::open (const juce::BigInteger&, const juce::BigInteger& outputChannels,
@@ -115,7 +117,7 @@ void TestAudioDevice::close()
 
 void TestAudioDevice::start (juce::AudioIODeviceCallback* newCallback)
 {
-    if (! opened || newCallback == nullptr || callback == newCallback)
+    if (!opened || newCallback == nullptr || callback == newCallback)
         return;
 
     stop();
@@ -131,7 +133,7 @@ void TestAudioDevice::stop()
 
 void TestAudioDevice::setOutputChannelNull (int channel, bool isNull)
 {
-    nullChannel[(size_t) channel] = isNull;
+    nullChannel[(size_t)channel] = isNull;
 }
 
 void TestAudioDevice::renderBlock()
@@ -142,9 +144,9 @@ void TestAudioDevice::renderBlock()
         return;
 
     for (int c = 0; c < 2; ++c)
-        outputPointers[(size_t) c] = nullChannel[(size_t) c] ? nullptr : block.getWritePointer (c);
+        outputPointers[(size_t)c] = nullChannel[(size_t)c] ? nullptr : block.getWritePointer (c);
 
-    const juce::AudioIODeviceCallbackContext context {};
+    const juce::AudioIODeviceCallbackContext context{};
     callback->audioDeviceIOCallbackWithContext (nullptr, 0, outputPointers.data(), 2, blockSize, context);
 }
 

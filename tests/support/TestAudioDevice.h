@@ -65,7 +65,7 @@ public:
 private:
     friend class TestAudioDevice;
 
-    juce::StringArray names { "Test Output" };
+    juce::StringArray names{"Test Output"};
     int defaultIndex = 0;
     std::map<juce::String, int> attempts;
     juce::AudioDeviceManager* manager = nullptr;
@@ -89,10 +89,10 @@ public:
     /** Hands the callback a null pointer for that output channel. */
     void setOutputChannelNull (int channel, bool isNull);
 
-    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
     juce::StringArray getInputChannelNames() override { return {}; }
     juce::Array<double> getAvailableSampleRates() override;
-    juce::Array<int> getAvailableBufferSizes() override { return { 64, 128, 256, 512, 1024, 2048 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256, 512, 1024, 2048}; }
     int getDefaultBufferSize() override { return type.defaultBlockSize; }
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                        double sampleRate, int bufferSizeSamples) override;
@@ -119,8 +119,8 @@ private:
     juce::BigInteger outputs;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::AudioBuffer<float> block;
-    std::array<float*, 2> outputPointers {};
-    std::array<bool, 2> nullChannel {};
+    std::array<float*, 2> outputPointers{};
+    std::array<bool, 2> nullChannel{};
 };
 
 } // namespace tarnwick::test

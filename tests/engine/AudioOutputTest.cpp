@@ -1,0 +1,77 @@
+#include "engine/AudioOutput.h"
+#include "support/TestAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace
+{
+struct AudioOutputTest : public ::testing::Test
+{
+    AudioOutput& output = AudioOutput::instance();
+    TestAudioDeviceType& type = TestAudioDeviceType::install (output.deviceManager);
+
+    juce::String currentName() const
+    {
+        auto* device = output.deviceManager.getCurrentAudioDevice();
+        return device != nullptr ? device->getName() : juce::String();
+    }
+
+    static void dispatch() { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); }
+};
+} // namespace
+
+TEST_F (AudioOutputTest, opensTheDefaultDeviceOnceAndOnlyOnDemand)
+{
+    type.setDevices ({"Speakers", "Headphones"}, 1);
+    dispatch();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr)
+        << "a change message while closed does nothing";
+
+    ASSERT_TRUE (output.ensureOpen());
+    EXPECT_EQ (currentName(), "Headphones");
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(),
+               2);
+
+    ASSERT_TRUE (output.ensureOpen());
+    EXPECT_EQ (type.openAttempts ("Headphones"), 1) << "a second call does not reopen";
+
+    output.close();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr);
+}
+
+TEST_F (AudioOutputTest, followsTheSystemDefault)
+{
+    ASSERT_TRUE (output.ensureOpen());
+    EXPECT_EQ (currentName(), "Test Output");
+
+    type.setDevices ({"Test Output", "USB"}, 1);
+    dispatch();
+    EXPECT_EQ (currentName(), "USB");
+
+    type.setDevices ({"Test Output", "USB"}, -1);
+    dispatch();
+    EXPECT_EQ (currentName(), "USB") << "no default leaves the device alone";
+}
+
+TEST_F (AudioOutputTest, triesABrokenDefaultOncePerChangeOfTheSystem)
+{
+    ASSERT_TRUE (output.ensureOpen());
+    type.failingDevices.add ("Broken");
+
+    type.setDevices ({"Test Output", "Broken"}, 1);
+    dispatch();
+    EXPECT_EQ (type.openAttempts ("Broken"), 1) << "a failed switch must not retry on its own change message";
+
+    // The same list again (a device appears and goes) is a new chance.
+    type.setDevices ({"Test Output", "Broken", "Other"}, 1);
+    dispatch();
+    EXPECT_EQ (type.openAttempts ("Broken"), 2);
+
+    type.failingDevices.clear();
+    type.setDevices ({"Test Output", "Broken"}, 1);
+    dispatch();
+    EXPECT_EQ (currentName(), "Broken");
+}

@@ -1,0 +1,97 @@
+#include "engine/TonePlayer.h"
+#include "engine/AudioOutput.h"
+#include "support/AudioFixtures.h"
+#include "support/TestAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace
+{
+constexpr double rate = 48000;
+constexpr int blockSize = 480;
+
+struct TonePlayerTest : public ::testing::Test
+{
+    TestAudioDeviceType& type =
+        TestAudioDeviceType::install (AudioOutput::instance().deviceManager, rate, blockSize);
+    TonePlayer tone;
+
+    /** Peak of |x| per 1 ms window. */
+    static std::vector<float> envelope (const juce::AudioBuffer<float>& out)
+    {
+        std::vector<float> peaks;
+
+        for (int start = 0; start + 48 <= out.getNumSamples(); start += 48)
+            peaks.push_back (out.getMagnitude (0, start, 48));
+
+        return peaks;
+    }
+};
+} // namespace
+
+TEST_F (TonePlayerTest, notesSoundAtTheirEqualTemperedFrequencies)
+{
+    for (const auto& [note, frequency] : {std::pair{69, 440.0}, std::pair{57, 220.0}, std::pair{81, 880.0}})
+    {
+        tone.playNote (note);
+        EXPECT_DOUBLE_EQ (tone.getFrequency(), frequency);
+
+        const auto out = type.currentDevice()->render (50);
+        EXPECT_NEAR (measureFrequency (out.getReadPointer (0, 4800), 19200, rate), frequency,
+                     frequency * 0.001);
+        EXPECT_EQ (out.getMagnitude (0, 4800, 19200), out.getMagnitude (1, 4800, 19200));
+    }
+}
+
+TEST_F (TonePlayerTest, glidesInAndOutWithoutAClick)
+{
+    tone.playNote (69);
+    const auto rise = envelope (type.currentDevice()->render (10));
+    // 0.3 × the default level 0.6 once settled; 1 − 1/e of it after 15 ms.
+    EXPECT_LT (rise[0], 0.18f * 0.1f);
+    EXPECT_NEAR (rise[15], 0.18f * (1.0f - std::exp (-1.0f)), 0.012f);
+    EXPECT_NEAR (rise[95], 0.18f, 0.002f);
+
+    tone.silence();
+    const auto fall = envelope (type.currentDevice()->render (20));
+    EXPECT_GT (fall[0], 0.18f * 0.9f) << "silence fades instead of cutting";
+    EXPECT_NEAR (fall[15], 0.18f * std::exp (-1.0f), 0.012f);
+    EXPECT_LT (fall[190], 1.0e-4f);
+}
+
+TEST_F (TonePlayerTest, levelIsClampedAndAppliesToASoundingNote)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (const auto& [input, expected] :
+         {std::pair{0.01, 0.08}, std::pair{2.0, 1.0}, std::pair{nan, 0.08}, std::pair{0.5, 0.5}})
+    {
+        tone.setLevel (input);
+        EXPECT_DOUBLE_EQ (tone.getLevel(), expected);
+    }
+
+    tone.playNote (60);
+    tone.setLevel (1.0);
+    const auto out = type.currentDevice()->render (100);
+    EXPECT_NEAR (out.getMagnitude (0, 48000, 48000), 0.3f, 0.001f);
+}
+
+TEST_F (TonePlayerTest, startAndStopRegisterOnce)
+{
+    tone.start();
+    tone.start();
+    EXPECT_TRUE (tone.isRegistered());
+
+    tone.playNote (69);
+    const auto sounding = type.currentDevice()->render (20);
+    EXPECT_NEAR (sounding.getMagnitude (0, 4800, 4800), 0.18f, 0.002f) << "one callback, not two";
+
+    tone.stop();
+    EXPECT_FALSE (tone.isRegistered());
+    EXPECT_EQ (type.currentDevice()->render (2).getMagnitude (0, 0, 960), 0.0f);
+}
