@@ -74,6 +74,16 @@ public:
         return runTool ({"paplay", "--device=" + name, wav.getFullPathName()}).has_value();
     }
 
+    /** Starts playing a file into the sink; null when the player did not start. */
+    std::unique_ptr<juce::ChildProcess> startPlaying (const juce::File& wav) const
+    {
+        auto player = std::make_unique<juce::ChildProcess>();
+        if (!player->start ({"paplay", "--server=" + testServer(), "--device=" + name, wav.getFullPathName()},
+                            0))
+            return nullptr;
+        return player;
+    }
+
     const juce::String name;
 
 private:
@@ -245,7 +255,11 @@ TEST_P (SystemAudioRecorderSinks, recordsTheToneFromTheFirstSoundOnInTheDevicesF
 
 INSTANTIATE_TEST_SUITE_P (Devices, SystemAudioRecorderSinks,
                           testing::Values (SinkCase{44100, 2, 2, 1896}, SinkCase{16000, 2, 2, 688},
-                                           SinkCase{44100, 1, 1, 1896}, SinkCase{48000, 6, 2, 2064}));
+                                           SinkCase{44100, 1, 1, 1896}, SinkCase{48000, 6, 2, 2064}),
+                          [] (const testing::TestParamInfo<SinkCase>& info) {
+                              return std::to_string (info.param.rate) + "Hz_" +
+                                     std::to_string (info.param.sinkChannels) + "channels";
+                          });
 
 TEST (SystemAudioRecorder, hearsSoundThatStartsOnTheSecondChannel)
 {
@@ -284,8 +298,11 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimi
         SystemAudioRecorder recorder (options);
         juce::String error;
         ASSERT_TRUE (recorder.start (error)) << error;
-        ASSERT_TRUE (sink.play (tone));
+        auto player = sink.startPlaying (tone);
+        ASSERT_NE (player, nullptr);
+        waitUntil ([&] { return recorder.hasHeardAudio(); }, 5000ms);
         const auto heard = std::chrono::steady_clock::now();
+        player->waitForProcessToFinish (10000);
 
         // A paused device delivers nothing; the recorder fills the gap itself.
         sink.suspend (true);
@@ -301,7 +318,7 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimi
         const double seconds = recording.samples.getNumSamples() / recording.sampleRate;
         if (limit > wallSeconds)
         {
-            EXPECT_NEAR (seconds, wallSeconds, 0.35) << "the pause is kept as silence";
+            EXPECT_NEAR (seconds, wallSeconds, 0.2) << "the pause is kept as silence";
             EXPECT_GT (longestSilenceInsideSound (recording), 16000);
         }
         else

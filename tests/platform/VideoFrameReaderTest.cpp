@@ -147,7 +147,10 @@ TEST_P (VideoFileShapes, showsTheWholePictureInItsColoursAtItsDisplayedShape)
 INSTANTIATE_TEST_SUITE_P (Clips, VideoFileShapes,
                           testing::Values (ClipCase{"hd.mp4", 1920, 1080, "1", 16.0 / 9.0},
                                            ClipCase{"anamorphic.mkv", 1440, 1080, "4/3", 16.0 / 9.0},
-                                           ClipCase{"small.avi", 320, 240, "1", 4.0 / 3.0}));
+                                           ClipCase{"small.avi", 320, 240, "1", 4.0 / 3.0}),
+                          [] (const testing::TestParamInfo<ClipCase>& info) {
+                              return juce::File (info.param.name).getFileNameWithoutExtension().toStdString();
+                          });
 
 TEST (VideoFile, findsFramesForwardBackwardAndAfterTheEnd)
 {
