@@ -75,6 +75,8 @@ public:
     bool isLoaded() const noexcept { return reader != nullptr; }
     bool isPlaying() const noexcept { return playing; }
     double getDuration() const noexcept { return duration; }
+    /** The loaded file's channels; 0 while none is loaded. */
+    int getNumChannels() const noexcept { return numChannels; }
     double getSpeed() const noexcept { return speed; }
     double getPitchCents() const noexcept { return pitchCents; }
     double getChannelBlend() const noexcept { return channelBlend; }
