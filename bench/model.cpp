@@ -114,20 +114,20 @@ int main()
     const auto edit = secondsPerRun (200,
                                      [&] (int i)
                                      {
-                                         model.store->updateTrack (document.tracks[(size_t) i].id,
+                                         model.store->updateTrack (document.tracks[(size_t) (i * 37 % trackCount)].id,
                                                                    [i] (Track& t) { t.lastPosition = i; });
                                          model.dispatchPendingMessages();
                                      });
 
     std::printf ("library: %d tracks x %d notes (sink %zu)\n", trackCount, notesPerTrack, sink);
-    std::printf ("baseline: document copy               %8.3f ms\n", copy * 1e3);
-    std::printf ("selectTrack (no audio)                %8.3f ms  %6.3f copies\n", select * 1e3, select / copy);
-    std::printf ("track rows, no search                 %8.3f ms  %6.3f copies\n", rows * 1e3, rows / copy);
-    std::printf ("track rows, search \"miles\" (%4zu)     %8.3f ms  %6.3f copies\n", matches, rowsSearch * 1e3,
+    std::printf ("baseline: document copy               %10.4f ms\n", copy * 1e3);
+    std::printf ("selectTrack (no audio)                %10.4f ms  %8.5f copies\n", select * 1e3, select / copy);
+    std::printf ("track rows, no search                 %10.4f ms  %8.5f copies\n", rows * 1e3, rows / copy);
+    std::printf ("track rows, search \"miles\" (%4zu)     %10.4f ms  %8.5f copies\n", matches, rowsSearch * 1e3,
                  rowsSearch / copy);
-    std::printf ("track rows, search matching nothing   %8.3f ms  %6.3f copies\n", rowsMiss * 1e3, rowsMiss / copy);
-    std::printf ("track rows, search \"#bebop\"           %8.3f ms  %6.3f copies\n", rowsTag * 1e3, rowsTag / copy);
-    std::printf ("store edit + change message           %8.3f ms  %6.3f copies\n", edit * 1e3, edit / copy);
+    std::printf ("track rows, search matching nothing   %10.4f ms  %8.5f copies\n", rowsMiss * 1e3, rowsMiss / copy);
+    std::printf ("track rows, search \"#bebop\"           %10.4f ms  %8.5f copies\n", rowsTag * 1e3, rowsTag / copy);
+    std::printf ("store edit + change message           %10.4f ms  %8.5f copies\n", edit * 1e3, edit / copy);
     std::printf ("goal: rows with a search under 5 copies: %s\n",
                  std::max ({ rowsSearch, rowsMiss, rowsTag }) / copy < 5.0 ? "met" : "NOT met");
     folder.deleteRecursively();

@@ -122,6 +122,27 @@ TEST_F (PlayerModelTransport, withTheEndSilenceIgnoredPlaybackStopsAtTheLastSoun
     EXPECT_DOUBLE_EQ (storedTrack (quiet.id).lastPosition, 0.0);
 }
 
+TEST_F (PlayerModelTransport, anEndHeardAfterSwitchingToATrackWithoutItsFileChangesNothing)
+{
+    const auto missing = addTrack (*model->store, "Missing", 0.0, 40.0);
+    model->store->updateTrack (missing.id, [] (Track& t) { t.lastPosition = 12.0; });
+
+    model->seek (9.9);
+    model->togglePlayPause();
+    deviceType->currentDevice()->render (40,
+                                         [this]
+                                         {
+                                             model->engine.fillAhead (0.5);
+                                             model->engine.checkEndReached();
+                                         });
+
+    model->selectTrack (missing.id, false); // before the engine's end message is delivered
+    runMessageLoop (100);
+
+    EXPECT_DOUBLE_EQ (model->position, 12.0);
+    EXPECT_DOUBLE_EQ (storedTrack (missing.id).lastPosition, 12.0);
+}
+
 TEST_F (PlayerModelTransport, whenTheEngineStopsByItselfTheNextTickSaysSoOnce)
 {
     model->togglePlayPause();
