@@ -142,9 +142,8 @@ juce::WeakReference<PlayerModel> PlayerModel::weakReference()
 //==============================================================================
 void PlayerModel::timerCallback()
 {
-    // Seam: a recording that reaches recordingLimitSeconds is stopped and saved here
-    // (stopRecordingAndSave) once the recording operations are in.
-    juce::ignoreUnused (recordingLimitSeconds);
+    if (recorder.isRecording() && recorder.getElapsedSeconds() >= recordingLimitSeconds)
+        stopRecordingAndSave();
 
     if (engine.isPlaying())
     {
