@@ -11,7 +11,7 @@ int DropLayout::insertionIndexFor (float y) const
 
     for (auto midpoint : midpoints)
     {
-        if (! (midpoint < y))
+        if (!(midpoint < y))
             break;
         ++index;
     }

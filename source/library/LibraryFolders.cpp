@@ -7,7 +7,7 @@ juce::File defaultLibraryRootFolder()
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 
     // The base-directory convention says a relative value is to be ignored.
-    if (dataHome.isNotEmpty() && juce::File::isAbsolutePath (dataHome) && ! dataHome.startsWithChar ('~'))
+    if (dataHome.isNotEmpty() && juce::File::isAbsolutePath (dataHome) && !dataHome.startsWithChar ('~'))
         return juce::File (dataHome).getChildFile ("Tarnwick");
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
@@ -39,13 +39,13 @@ void takeOverFormerLibraryFolder (juce::File& root)
 
 bool isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/')
-           && ! name.containsChar ('\\');
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar ('/') &&
+           !name.containsChar ('\\');
 }
 
 juce::File childFileNamed (const juce::File& folder, const juce::String& name)
 {
-    if (! isPlainFileName (name))
+    if (!isPlainFileName (name))
         return {};
 
     // Joined by hand: getChildFile would read a leading "~" as a home folder.

@@ -1,5 +1,6 @@
 #include "library/LibraryJson.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -19,7 +20,7 @@ namespace
     or holds null there. */
 const json* memberAt (const json& object, const char* key)
 {
-    if (! object.is_object())
+    if (!object.is_object())
         return nullptr;
 
     const auto found = object.find (key);
@@ -32,7 +33,7 @@ const json* memberAt (const json& object, const char* key)
 
 juce::String toJuceString (const std::string& text)
 {
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    return juce::String::fromUTF8 (text.data(), (int)text.size());
 }
 
 std::string toUtf8 (const juce::String& text)
@@ -43,7 +44,7 @@ std::string toUtf8 (const juce::String& text)
 /** A double written as null when it is not finite, as the file format asks. */
 json numberValue (double value)
 {
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return nullptr;
     return value;
 }
@@ -51,11 +52,11 @@ json numberValue (double value)
 int hexDigitValue (juce::juce_wchar c)
 {
     if (c >= '0' && c <= '9')
-        return (int) (c - '0');
+        return (int)(c - '0');
     if (c >= 'a' && c <= 'f')
-        return (int) (c - 'a' + 10);
+        return (int)(c - 'a' + 10);
     if (c >= 'A' && c <= 'F')
-        return (int) (c - 'A' + 10);
+        return (int)(c - 'A' + 10);
     return -1;
 }
 
@@ -63,11 +64,12 @@ juce::Uuid uuidFromUtf8 (const std::string& text)
 {
     // Trimmed, then every "-", "{" and "}" dropped; exactly 32 hex digits remain.
     size_t begin = 0, end = text.size();
-    const auto isBlank = [] (unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto isBlank = [] (unsigned char c)
+    { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
 
-    while (begin < end && isBlank ((unsigned char) text[begin]))
+    while (begin < end && isBlank ((unsigned char)text[begin]))
         ++begin;
-    while (end > begin && isBlank ((unsigned char) text[end - 1]))
+    while (end > begin && isBlank ((unsigned char)text[end - 1]))
         --end;
 
     juce::uint8 bytes[16] = {};
@@ -81,7 +83,7 @@ juce::Uuid uuidFromUtf8 (const std::string& text)
         if (c == '-' || c == '{' || c == '}')
             continue;
 
-        const auto value = hexDigitValue ((juce::juce_wchar) (unsigned char) c);
+        const auto value = hexDigitValue ((juce::juce_wchar) (unsigned char)c);
 
         if (value < 0 || digits >= 32)
             return juce::Uuid::null();
@@ -91,18 +93,16 @@ juce::Uuid uuidFromUtf8 (const std::string& text)
         ++digits;
     }
 
-    if (digits != 32 || ! anyNonZero)
+    if (digits != 32 || !anyNonZero)
         return juce::Uuid::null();
 
     return juce::Uuid (bytes);
 }
 
-std::string uuidToUtf8 (const juce::Uuid& id)
+void appendUuid (std::string& text, const juce::Uuid& id)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     const auto* bytes = id.getRawData();
-    std::string text;
-    text.reserve (36);
 
     for (int i = 0; i < 16; ++i)
     {
@@ -111,7 +111,13 @@ std::string uuidToUtf8 (const juce::Uuid& id)
         text.push_back (hex[bytes[i] >> 4]);
         text.push_back (hex[bytes[i] & 15]);
     }
+}
 
+std::string uuidToUtf8 (const juce::Uuid& id)
+{
+    std::string text;
+    text.reserve (36);
+    appendUuid (text, id);
     return text;
 }
 
@@ -120,11 +126,11 @@ int checkedInt (double value, const char* key)
     const auto truncated = std::trunc (value);
 
     // Comparing in double keeps the test exact: both limits are representable.
-    if (! (truncated >= (double) std::numeric_limits<int>::min()
-           && truncated <= (double) std::numeric_limits<int>::max()))
+    if (!(truncated >= (double)std::numeric_limits<int>::min() &&
+          truncated <= (double)std::numeric_limits<int>::max()))
         fail (std::string ("number out of range at key: ") + key);
 
-    return (int) truncated;
+    return (int)truncated;
 }
 
 int intFromValue (const json& value, const char* key)
@@ -135,9 +141,9 @@ int intFromValue (const json& value, const char* key)
     if (value.is_number_unsigned())
     {
         const auto n = value.get<std::uint64_t>();
-        if (n > (std::uint64_t) std::numeric_limits<int>::max())
+        if (n > (std::uint64_t)std::numeric_limits<int>::max())
             fail (std::string ("number out of range at key: ") + key);
-        return (int) n;
+        return (int)n;
     }
 
     if (value.is_number_integer())
@@ -145,7 +151,7 @@ int intFromValue (const json& value, const char* key)
         const auto n = value.get<std::int64_t>();
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
             fail (std::string ("number out of range at key: ") + key);
-        return (int) n;
+        return (int)n;
     }
 
     if (value.is_number_float())
@@ -157,7 +163,7 @@ int intFromValue (const json& value, const char* key)
 double doubleFromValue (const json& value, const char* key)
 {
     // The library would turn true into 1.0; a number key takes numbers only.
-    if (! value.is_number())
+    if (!value.is_number())
         fail (std::string ("expected number at key: ") + key);
     return value.get<double>();
 }
@@ -169,7 +175,7 @@ const json::array_t* arrayAt (const json& object, const char* key)
     if (value == nullptr)
         return nullptr;
 
-    if (! value->is_array())
+    if (!value->is_array())
         fail (std::string ("expected array at key: ") + key);
 
     return value->get_ptr<const json::array_t*>();
@@ -204,6 +210,408 @@ json writeArray (const std::vector<Record>& records, Writer&& writeElement)
     return array;
 }
 
+/** Writes the document's text straight from the records, exactly as the JSON
+    library's pretty dump of writeLibraryDocument would (the tests hold the two
+    side by side), without building the tree of maps first: saving a large
+    library then costs little more than the dump alone. Keys are written in
+    ascending byte order by hand. */
+class TextWriter
+{
+public:
+    explicit TextWriter (size_t expectedBytes) { out.reserve (expectedBytes); }
+
+    std::string take() { return std::move (out); }
+
+    void beginObject()
+    {
+        out += '{';
+        levels.push_back (true);
+    }
+
+    void endObject() { close ('}'); }
+
+    void beginArray()
+    {
+        out += '[';
+        levels.push_back (true);
+    }
+
+    void endArray() { close (']'); }
+
+    /** Starts a member; its value follows. Keys are plain ASCII. */
+    void key (std::string_view name)
+    {
+        nextItem();
+        out += '"';
+        out += name;
+        out += "\": ";
+    }
+
+    /** Starts an element of an array; its value follows. */
+    void element() { nextItem(); }
+
+    void value (const juce::String& text) { string (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
+    void value (const juce::Uuid& id)
+    {
+        out += '"';
+        appendUuid (out, id);
+        out += '"';
+    }
+    void value (bool flag) { out += flag ? "true" : "false"; }
+
+    void value (int number)
+    {
+        char buffer[16];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), number);
+        out.append (buffer, (size_t) (result.ptr - buffer));
+    }
+
+    void value (double number)
+    {
+        if (!std::isfinite (number))
+        {
+            out += "null";
+            return;
+        }
+
+        char buffer[64];
+        const auto* end = nlohmann::detail::to_chars (buffer, buffer + sizeof (buffer), number);
+        out.append (buffer, (size_t) (end - buffer));
+    }
+
+    template <typename Value> void member (std::string_view name, const Value& memberValue)
+    {
+        key (name);
+        value (memberValue);
+    }
+
+private:
+    void nextItem()
+    {
+        if (levels.back())
+        {
+            out += '\n';
+            levels.back() = false;
+        }
+        else
+        {
+            out += ",\n";
+        }
+
+        out.append (levels.size() * 2, ' ');
+    }
+
+    void close (char bracket)
+    {
+        const auto wasEmpty = levels.back();
+        levels.pop_back();
+
+        if (!wasEmpty)
+        {
+            out += '\n';
+            out.append (levels.size() * 2, ' ');
+        }
+
+        out += bracket;
+    }
+
+    void string (const char* bytes, size_t size)
+    {
+        if (!isValidUtf8 (bytes, size))
+        {
+            // Rare: let the library decide how invalid bytes are replaced, so
+            // the text stays the same as its own dump.
+            out += json (std::string (bytes, size)).dump (-1, ' ', false, json::error_handler_t::replace);
+            return;
+        }
+
+        out += '"';
+        size_t plainFrom = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            const auto c = (unsigned char)bytes[i];
+
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+
+            out.append (bytes + plainFrom, i - plainFrom);
+            plainFrom = i + 1;
+
+            switch (c)
+            {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                }
+            }
+        }
+
+        out.append (bytes + plainFrom, size - plainFrom);
+        out += '"';
+    }
+
+    static bool isValidUtf8 (const char* text, size_t size)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+        for (size_t i = 0; i < size;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t length = 0;
+            unsigned int lowest = 0;
+
+            if (lead >= 0xc2 && lead <= 0xdf)
+                length = 2, lowest = 0x80;
+            else if (lead >= 0xe0 && lead <= 0xef)
+                length = 3, lowest = 0x800;
+            else if (lead >= 0xf0 && lead <= 0xf4)
+                length = 4, lowest = 0x10000;
+            else
+                return false;
+
+            if (i + length > size)
+                return false;
+
+            unsigned int codePoint = lead & (0x7fu >> length);
+
+            for (size_t k = 1; k < length; ++k)
+            {
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return false;
+                codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+            }
+
+            if (codePoint < lowest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += length;
+        }
+
+        return true;
+    }
+
+    std::string out;
+    std::vector<char> levels; // per open object or array: nothing written into it yet
+};
+
+void writeGroupText (TextWriter& w, const ItemGroup& group)
+{
+    w.beginObject();
+    w.member ("collapsed", group.collapsed);
+    w.member ("colorLabel", group.colorLabel);
+    w.member ("id", group.id);
+    w.member ("name", group.name);
+    w.key ("trackIDs");
+    w.beginArray();
+    for (const auto& member : group.members)
+    {
+        w.element();
+        w.value (member);
+    }
+    w.endArray();
+    w.endObject();
+}
+
+void writeGroupsText (TextWriter& w, const std::vector<ItemGroup>& groups)
+{
+    w.beginArray();
+    for (const auto& group : groups)
+    {
+        w.element();
+        writeGroupText (w, group);
+    }
+    w.endArray();
+}
+
+void writeTrackText (TextWriter& w, const Track& track)
+{
+    w.beginObject();
+    w.member ("cents", track.cents);
+    w.member ("channelBlend", track.channelBlend);
+    w.member ("colorLabel", track.colorLabel);
+    w.member ("duration", track.duration);
+
+    w.key ("eq");
+    w.beginObject();
+    w.key ("bands");
+    w.beginArray();
+    for (const auto& band : track.eqBands)
+    {
+        w.element();
+        w.beginObject();
+        w.member ("frequency", band.frequency);
+        w.member ("gain", band.gain);
+        w.member ("id", band.id);
+        w.member ("kind", EqBand::kindName (band.kind));
+        w.member ("q", band.q);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+
+    w.member ("fileName", track.fileName);
+    w.member ("id", track.id);
+    w.member ("instrument", track.instrument);
+    w.member ("lastPosition", track.lastPosition);
+
+    w.key ("licks");
+    w.beginArray();
+    for (const auto& lick : track.licks)
+    {
+        w.element();
+        w.beginObject();
+        w.member ("a", lick.a);
+        w.member ("b", lick.b);
+        w.member ("colorLabel", lick.colorLabel);
+        w.member ("id", lick.id);
+        w.member ("name", lick.name);
+
+        if (!lick.tags.empty())
+        {
+            w.key ("tags");
+            w.beginArray();
+            for (const auto& tag : lick.tags)
+            {
+                w.element();
+                w.value (tag);
+            }
+            w.endArray();
+        }
+
+        w.endObject();
+    }
+    w.endArray();
+
+    if (track.loopA)
+        w.member ("loopA", *track.loopA);
+    if (track.loopB)
+        w.member ("loopB", *track.loopB);
+
+    w.member ("loopEnabled", track.loopEnabled);
+
+    w.key ("markers");
+    w.beginArray();
+    for (const auto& marker : track.markers)
+    {
+        w.element();
+        w.beginObject();
+        w.member ("id", marker.id);
+        w.member ("number", marker.number);
+        w.member ("time", marker.time);
+        w.endObject();
+    }
+    w.endArray();
+
+    w.member ("monoSum", track.monoSum);
+    w.key ("noteGroups");
+    writeGroupsText (w, track.noteGroups);
+    w.member ("notes", track.notes);
+    w.member ("semitones", track.semitones);
+    w.member ("soloist", track.soloist);
+    w.member ("speed", track.speed);
+    w.member ("title", track.title);
+
+    if (track.trimEndSilence)
+        w.member ("trimEndSilence", true);
+    if (track.trimStartSilence)
+        w.member ("trimStartSilence", true);
+    if (track.videoFileName.isNotEmpty())
+        w.member ("videoFileName", track.videoFileName);
+    if (track.year)
+        w.member ("year", *track.year);
+
+    w.endObject();
+}
+
+std::string documentText (const LibraryDocument& document)
+{
+    // About 8 kB per track with twenty notes; a close guess saves regrowing.
+    size_t expected = 1024;
+    for (const auto& track : document.tracks)
+        expected += 2048 + 300 * track.licks.size() + 150 * track.markers.size();
+
+    TextWriter w (expected);
+    w.beginObject();
+    w.member ("darkMode", document.darkMode);
+    w.member ("eqPanelVisible", document.eqPanelVisible);
+    w.key ("groups");
+    writeGroupsText (w, document.groups);
+    w.member ("heatmapEnabled", document.heatmapEnabled);
+    w.member ("keyboardVisible", document.keyboardVisible);
+
+    if (document.linkToolDeclined)
+        w.member ("linkToolDeclined", true);
+
+    w.member ("notesPanelVisible", document.notesPanelVisible);
+
+    if (document.selectedTrackID)
+        w.member ("selectedTrackID", *document.selectedTrackID);
+    if (document.stopPausesInPlace)
+        w.member ("stopPausesInPlace", true);
+
+    w.key ("tracks");
+    w.beginArray();
+    for (const auto& track : document.tracks)
+    {
+        w.element();
+        writeTrackText (w, track);
+    }
+    w.endArray();
+
+    w.member ("version", document.version);
+
+    const auto& frame = document.videoFrame;
+
+    if (!(frame.x == 1.0 && frame.y == 1.0 && frame.w == 0.34))
+    {
+        w.key ("videoFrame");
+        w.beginObject();
+        w.member ("w", frame.w);
+        w.member ("x", frame.x);
+        w.member ("y", frame.y);
+        w.endObject();
+    }
+
+    if (document.videoVisible)
+        w.member ("videoVisible", true);
+
+    w.member ("volume", document.volume);
+    w.endObject();
+    return w.take();
+}
+
 } // namespace
 
 //==============================================================================
@@ -231,7 +639,7 @@ bool boolAt (const json& object, const char* key, bool fallback)
     if (value == nullptr)
         return fallback;
 
-    if (! value->is_boolean())
+    if (!value->is_boolean())
         fail (std::string ("expected boolean at key: ") + key);
 
     return value->get<bool>();
@@ -244,7 +652,7 @@ juce::String stringAt (const json& object, const char* key, const juce::String& 
     if (value == nullptr)
         return fallback;
 
-    if (! value->is_string())
+    if (!value->is_string())
         fail (std::string ("expected string at key: ") + key);
 
     return toJuceString (value->get_ref<const std::string&>());
@@ -273,7 +681,7 @@ juce::Uuid uuidAt (const json& object, const char* key, bool required)
         return {};
     }
 
-    if (! value->is_string())
+    if (!value->is_string())
         fail (std::string ("malformed UUID at key: ") + key);
 
     const auto id = uuidFromUtf8 (value->get_ref<const std::string&>());
@@ -325,7 +733,7 @@ std::vector<juce::Uuid> readIdList (const json& object)
     return readArray<juce::Uuid> (object, "trackIDs",
                                   [] (const json& element)
                                   {
-                                      if (! element.is_string())
+                                      if (!element.is_string())
                                           fail ("expected string in trackIDs");
 
                                       const auto id = uuidFromUtf8 (element.get_ref<const std::string&>());
@@ -342,7 +750,7 @@ std::vector<juce::String> readTags (const json& object)
     return readArray<juce::String> (object, "tags",
                                     [] (const json& element)
                                     {
-                                        if (! element.is_string())
+                                        if (!element.is_string())
                                             fail ("expected string in tags");
                                         return toJuceString (element.get_ref<const std::string&>());
                                     });
@@ -373,7 +781,7 @@ json writeBand (const EqBand& band)
 
 std::vector<EqBand> readEq (const json& value)
 {
-    if (! hasKey (value, "bands"))
+    if (!hasKey (value, "bands"))
         return defaultEqBands();
 
     auto bands = readBands (value);
@@ -412,7 +820,7 @@ json writeLick (const Lick& lick)
     object["b"] = numberValue (lick.b);
     object["colorLabel"] = lick.colorLabel;
 
-    if (! lick.tags.empty())
+    if (!lick.tags.empty())
         object["tags"] = writeArray (lick.tags, toUtf8);
 
     return object;
@@ -460,20 +868,21 @@ json writeGroup (const ItemGroup& group)
 
 Track readTrack (const json& value)
 {
-    if (! value.is_object())
+    if (!value.is_object())
         fail ("track is not an object");
 
     Track track;
     track.id = uuidAt (value, "id", true);
 
-    if (! hasKey (value, "fileName"))
+    if (!hasKey (value, "fileName"))
         fail ("track without fileName");
 
     track.fileName = stringAt (value, "fileName", {});
     track.videoFileName = stringAt (value, "videoFileName", {});
     track.title = stringAt (value, "title", track.fileName);
     // "artist" is an older name of the soloist, read only when "soloist" is absent.
-    track.soloist = hasKey (value, "soloist") ? stringAt (value, "soloist", {}) : stringAt (value, "artist", {});
+    track.soloist =
+        hasKey (value, "soloist") ? stringAt (value, "soloist", {}) : stringAt (value, "artist", {});
     track.instrument = stringAt (value, "instrument", {});
     track.year = optionalIntAt (value, "year");
     track.colorLabel = intAt (value, "colorLabel", 0);
@@ -549,7 +958,7 @@ json writeTrack (const Track& track)
 //==============================================================================
 LibraryDocument readLibraryDocument (const json& value)
 {
-    if (! value.is_object())
+    if (!value.is_object())
         fail ("library is not an object");
 
     LibraryDocument document;
@@ -607,9 +1016,9 @@ json writeLibraryDocument (const LibraryDocument& document)
     // Written only when moved from the default place; a NaN counts as moved.
     const auto& frame = document.videoFrame;
 
-    if (! (frame.x == 1.0 && frame.y == 1.0 && frame.w == 0.34))
-        object["videoFrame"] = { { "x", numberValue (frame.x) }, { "y", numberValue (frame.y) },
-                                 { "w", numberValue (frame.w) } };
+    if (!(frame.x == 1.0 && frame.y == 1.0 && frame.w == 0.34))
+        object["videoFrame"] = {
+            {"x", numberValue (frame.x)}, {"y", numberValue (frame.y)}, {"w", numberValue (frame.w)}};
 
     return object;
 }
@@ -634,7 +1043,7 @@ std::optional<LibraryDocument> parseLibraryJson (const juce::String& text)
 
 std::string dumpLibraryJsonText (const LibraryDocument& document)
 {
-    return writeLibraryDocument (document).dump (2, ' ', false, json::error_handler_t::replace);
+    return documentText (document);
 }
 
 juce::String dumpLibraryJson (const LibraryDocument& document)

@@ -4,6 +4,7 @@
 #include "platform/FileReplacement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarnwick
 {
@@ -14,21 +15,20 @@ constexpr const char* documentFileName = "library.json";
 /** "library.unreadable-" + the local time in ISO 8601 with ":" as "-" + ".json". */
 juce::String unreadableCopyName()
 {
-    return "library.unreadable-" + juce::Time::getCurrentTime().toISO8601 (true).replaceCharacter (':', '-')
-           + ".json";
+    return "library.unreadable-" + juce::Time::getCurrentTime().toISO8601 (true).replaceCharacter (':', '-') +
+           ".json";
 }
 } // namespace
 
 LibraryStore::LibraryStore (Options options)
-    : saveDelaySeconds (options.saveDelaySeconds),
-      longestSaveDelaySeconds (options.longestSaveDelaySeconds),
+    : saveDelaySeconds (options.saveDelaySeconds), longestSaveDelaySeconds (options.longestSaveDelaySeconds),
       probe (options.probe ? std::move (options.probe) : probeAudioFile)
 {
     libraryRoot = options.root ? *options.root : defaultLibraryRootFolder();
 
     // Only the default root may take over the former folder: a root chosen on
     // purpose is used as it is.
-    if (! options.root)
+    if (!options.root)
         takeOverFormerLibraryFolder (libraryRoot);
 
     mediaFolder().createDirectory();
@@ -36,7 +36,9 @@ LibraryStore::LibraryStore (Options options)
     load();
 }
 
-LibraryStore::LibraryStore() : LibraryStore (Options {}) {}
+LibraryStore::LibraryStore() : LibraryStore (Options{})
+{
+}
 
 LibraryStore::~LibraryStore()
 {
@@ -68,18 +70,18 @@ void LibraryStore::load()
 {
     const auto file = libraryRoot.getChildFile (documentFileName);
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return;
 
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
+    if (!file.loadFileAsData (bytes))
     {
         savingBlocked = true;
         return;
     }
 
-    if (auto parsed = parseLibraryJsonText ({ static_cast<const char*> (bytes.getData()), bytes.getSize() }))
+    if (auto parsed = parseLibraryJsonText ({static_cast<const char*> (bytes.getData()), bytes.getSize()}))
     {
         libraryDocument = std::move (*parsed);
         return;
@@ -103,7 +105,7 @@ bool LibraryStore::saveNow()
 
     const auto file = libraryRoot.getChildFile (documentFileName);
 
-    if (! backupMade)
+    if (!backupMade)
     {
         backupMade = true;
 
@@ -132,9 +134,9 @@ bool LibraryStore::saveNow()
     // The edits stay in memory; the next edit schedules another try, again
     // within the longest save delay from now.
     firstUnsavedEditMs = juce::Time::getMillisecondCounterHiRes();
-    lastSaveProblem = "Couldn't save the library (" + failure
-                      + "). Free some disk space or make the library folder writable; "
-                        "your changes are kept and saved with the next change.";
+    lastSaveProblem = "Couldn't save the library (" + failure +
+                      "). Free some disk space or make the library folder writable; "
+                      "your changes are kept and saved with the next change.";
     const auto message = lastSaveProblem;
     callListeners ([&message] (Listener& listener) { listener.librarySaveFailed (message); });
     return false;
@@ -153,18 +155,32 @@ void LibraryStore::scheduleSave()
     if (! firstUnsavedEditMs)
         firstUnsavedEditMs = now;
 
+    lastEditMs = now;
+    startTimer (std::max (1, (int) (saveDueMs() - now)));
+}
+
+double LibraryStore::saveDueMs() const
+{
     // Each edit restarts the quiet time, but never past the longest delay from
     // the first unsaved edit: playback writes the position every second, which
     // would otherwise put the save off for as long as the music plays.
     const auto quietMs = saveDelaySeconds * 1000.0;
-    const auto deadlineMs = *firstUnsavedEditMs + std::max (longestSaveDelaySeconds * 1000.0, quietMs);
-    const auto waitMs = std::min (quietMs, deadlineMs - now);
-
-    startTimer (std::max (1, (int) waitMs));
+    const auto first = firstUnsavedEditMs.value_or (lastEditMs);
+    return std::min (lastEditMs + quietMs, first + std::max (longestSaveDelaySeconds * 1000.0, quietMs));
 }
 
 void LibraryStore::timerCallback()
 {
+    // The framework's timers may fire a little early after a restart; the
+    // quiet time is kept by waiting out the rest.
+    const auto remainingMs = saveDueMs() - juce::Time::getMillisecondCounterHiRes();
+
+    if (firstUnsavedEditMs && remainingMs >= 1.0)
+    {
+        startTimer ((int) std::ceil (remainingMs));
+        return;
+    }
+
     saveNow();
 }
 

@@ -196,7 +196,8 @@ public:
     /** One row per readable audio file among the paths (folders expanded), the
         names of the others in `skipped`. Pool thread. `progress` is asked after
         each file; when it returns false the result is empty. */
-    AddFilesResult inspectFiles (const std::vector<juce::String>& paths, const ProgressCallback& progress = {}) const;
+    AddFilesResult inspectFiles (const std::vector<juce::String>& paths,
+                                 const ProgressCallback& progress = {}) const;
     /** Copies each row's file (and video) into "Media" under a free name and
         appends a track per copied row; saves at once. Returns the new tracks. */
     std::vector<Track> addFiles (const std::vector<AddedFile>& rows);
@@ -211,6 +212,7 @@ private:
     void saveAndNotify();
     void saveNowAndNotify();
     void notifyChanged();
+    double saveDueMs() const;
     void callListeners (const std::function<void (Listener&)>& call);
     void takeIdsOutOfGroups (const std::set<juce::Uuid>& ids);
     void dropEmptyGroups();
@@ -223,6 +225,7 @@ private:
     bool savingBlocked = false;
     bool backupMade = false;
     std::optional<double> firstUnsavedEditMs;
+    double lastEditMs = 0.0;
     juce::String lastSaveProblem;
     juce::ListenerList<Listener> listeners;
 };

@@ -35,10 +35,10 @@ void dropEmpty (std::vector<ItemGroup>& groups)
 
 void sendToTrashOrDelete (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File() || !file.existsAsFile())
         return;
 
-    if (! file.moveToTrash())
+    if (!file.moveToTrash())
         file.deleteFile();
 }
 
@@ -124,7 +124,7 @@ std::vector<Track> LibraryStore::ungroupedTracks() const
     std::vector<Track> tracks;
 
     for (const auto& track : libraryDocument.tracks)
-        if (! contains (grouped, track.id))
+        if (!contains (grouped, track.id))
             tracks.push_back (track);
 
     return tracks;
@@ -177,7 +177,8 @@ void LibraryStore::dropEmptyGroups()
 }
 
 //==============================================================================
-std::optional<ItemGroup> LibraryStore::createGroup (const juce::String& name, const std::set<juce::Uuid>& trackIds)
+std::optional<ItemGroup> LibraryStore::createGroup (const juce::String& name,
+                                                    const std::set<juce::Uuid>& trackIds)
 {
     std::vector<juce::Uuid> members;
 
@@ -253,8 +254,9 @@ void LibraryStore::moveTracks (const std::vector<juce::Uuid>& trackIds, std::opt
 
         if (beforeIt != tracks.end())
         {
-            auto next = std::find_if (beforeIt + 1, tracks.end(),
-                                      [&moving] (const Track& track) { return ! contains (moving, track.id); });
+            auto next =
+                std::find_if (beforeIt + 1, tracks.end(),
+                              [&moving] (const Track& track) { return !contains (moving, track.id); });
 
             if (next != tracks.end())
                 before = next->id;
@@ -265,8 +267,9 @@ void LibraryStore::moveTracks (const std::vector<juce::Uuid>& trackIds, std::opt
 
     if (targetGroup)
     {
-        auto target = std::find_if (libraryDocument.groups.begin(), libraryDocument.groups.end(),
-                                    [&targetGroup] (const ItemGroup& group) { return group.id == *targetGroup; });
+        auto target =
+            std::find_if (libraryDocument.groups.begin(), libraryDocument.groups.end(),
+                          [&targetGroup] (const ItemGroup& group) { return group.id == *targetGroup; });
 
         if (target != libraryDocument.groups.end())
             target->members.insert (target->members.end(), trackIds.begin(), trackIds.end());
@@ -303,11 +306,13 @@ void LibraryStore::sortTracks (int key)
             std::stable_sort (tracks.begin(), tracks.end(), titleBefore);
             break;
         case 1:
-            std::stable_sort (tracks.begin(), tracks.end(), [] (const Track& a, const Track& b)
+            std::stable_sort (tracks.begin(), tracks.end(),
+                              [] (const Track& a, const Track& b)
                               { return textBefore (a.soloist, b.soloist, a, b); });
             break;
         case 2:
-            std::stable_sort (tracks.begin(), tracks.end(), [] (const Track& a, const Track& b)
+            std::stable_sort (tracks.begin(), tracks.end(),
+                              [] (const Track& a, const Track& b)
                               { return textBefore (a.instrument, b.instrument, a, b); });
             break;
         case 3:
@@ -340,7 +345,7 @@ TrackRemoval LibraryStore::removeTracks (const std::set<juce::Uuid>& trackIds)
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         if (contains (trackIds, tracks[i].id))
-            removal.removed.push_back ({ (int) i, std::move (tracks[i]) });
+            removal.removed.push_back ({(int)i, std::move (tracks[i])});
         else
             staying.push_back (std::move (tracks[i]));
     }
@@ -364,8 +369,8 @@ void LibraryStore::restoreTracks (const TrackRemoval& removal)
 
     for (const auto& entry : removal.removed)
     {
-        const auto index = std::min ((size_t) std::max (0, entry.index), tracks.size());
-        tracks.insert (tracks.begin() + (std::ptrdiff_t) index, entry.track);
+        const auto index = std::min ((size_t)std::max (0, entry.index), tracks.size());
+        tracks.insert (tracks.begin() + (std::ptrdiff_t)index, entry.track);
         restored.insert (entry.track.id);
     }
 
@@ -393,7 +398,7 @@ void LibraryStore::restoreTracks (const TrackRemoval& removal)
         {
             const auto emptiedByRemoval = returning.size() == former.members.size();
 
-            if (! emptiedByRemoval)
+            if (!emptiedByRemoval)
                 continue;
 
             auto insertAt = groups.begin();
@@ -402,8 +407,9 @@ void LibraryStore::restoreTracks (const TrackRemoval& removal)
             {
                 --earlier;
                 const auto& earlierId = removal.groupsBefore[earlier].id;
-                auto found = std::find_if (groups.begin(), groups.end(),
-                                           [&earlierId] (const ItemGroup& group) { return group.id == earlierId; });
+                auto found =
+                    std::find_if (groups.begin(), groups.end(),
+                                  [&earlierId] (const ItemGroup& group) { return group.id == earlierId; });
 
                 if (found != groups.end())
                 {
@@ -417,7 +423,7 @@ void LibraryStore::restoreTracks (const TrackRemoval& removal)
         }
 
         for (const auto& id : returning)
-            if (! lists (*current, id))
+            if (!lists (*current, id))
                 insertInFormerPlace (current->members, former.members, id);
     }
 
@@ -431,8 +437,9 @@ void LibraryStore::deleteUnusedFiles (const std::vector<Track>& removedTracks)
 
     for (const auto& removed : removedTracks)
     {
-        const auto mediaStillUsed = std::any_of (tracks.begin(), tracks.end(), [&removed] (const Track& track)
-                                                 { return track.fileName == removed.fileName; });
+        const auto mediaStillUsed =
+            std::any_of (tracks.begin(), tracks.end(),
+                         [&removed] (const Track& track) { return track.fileName == removed.fileName; });
 
         if (mediaStillUsed)
             continue;
@@ -443,10 +450,12 @@ void LibraryStore::deleteUnusedFiles (const std::vector<Track>& removedTracks)
         if (removed.videoFileName.isEmpty())
             continue;
 
-        const auto videoStillUsed = std::any_of (tracks.begin(), tracks.end(), [&removed] (const Track& track)
-                                                 { return track.id != removed.id && track.videoFileName == removed.videoFileName; });
+        const auto videoStillUsed =
+            std::any_of (tracks.begin(), tracks.end(),
+                         [&removed] (const Track& track)
+                         { return track.id != removed.id && track.videoFileName == removed.videoFileName; });
 
-        if (! videoStillUsed)
+        if (!videoStillUsed)
             sendToTrashOrDelete (videoFileFor (removed));
     }
 }
@@ -519,7 +528,8 @@ void LibraryStore::removeNoteGroup (const juce::Uuid& trackId, const juce::Uuid&
                  [noteGroupId] (Track& track)
                  {
                      auto& groups = track.noteGroups;
-                     groups.erase (std::remove_if (groups.begin(), groups.end(), [&noteGroupId] (const ItemGroup& group)
+                     groups.erase (std::remove_if (groups.begin(), groups.end(),
+                                                   [&noteGroupId] (const ItemGroup& group)
                                                    { return group.id == noteGroupId; }),
                                    groups.end());
                  });
@@ -553,7 +563,7 @@ void LibraryStore::removeLick (const juce::Uuid& trackId, const juce::Uuid& note
                                                   [&noteId] (const Lick& lick) { return lick.id == noteId; }),
                                   licks.end());
 
-                     takeIdsOut (track.noteGroups, { noteId });
+                     takeIdsOut (track.noteGroups, {noteId});
                      dropEmpty (track.noteGroups);
                  });
 }
@@ -582,7 +592,7 @@ std::vector<Lick> ungroupedLicks (const Track& track)
     std::vector<Lick> licks;
 
     for (const auto& lick : track.licks)
-        if (! contains (grouped, lick.id))
+        if (!contains (grouped, lick.id))
             licks.push_back (lick);
 
     std::stable_sort (licks.begin(), licks.end(), [] (const Lick& a, const Lick& b) { return a.a < b.a; });

@@ -32,7 +32,7 @@ bool somethingIsAt (const juce::File& file)
     partial file behind. */
 bool copyOnto (const juce::File& source, const juce::File& dest)
 {
-    if (somethingIsAt (dest) && ! dest.deleteFile())
+    if (somethingIsAt (dest) && !dest.deleteFile())
         return false;
 
     std::error_code error;
@@ -49,7 +49,8 @@ bool copyOnto (const juce::File& source, const juce::File& dest)
 }
 } // namespace
 
-AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& paths, const ProgressCallback& progress) const
+AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& paths,
+                                           const ProgressCallback& progress) const
 {
     // The walk through folders is the first fifth of the work, probing the rest.
     constexpr double walkShare = 0.2;
@@ -61,7 +62,7 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
     const auto files = collectFiles (paths, walkProgress);
     AddFilesResult result;
 
-    if (! keepGoing (progress, walkShare))
+    if (!keepGoing (progress, walkShare))
         return {};
 
     for (size_t i = 0; i < files.size(); ++i)
@@ -87,7 +88,7 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
             result.skipped.push_back (name);
         }
 
-        if (! keepGoing (progress, walkShare + (1.0 - walkShare) * (double) (i + 1) / (double) files.size()))
+        if (!keepGoing (progress, walkShare + (1.0 - walkShare) * (double)(i + 1) / (double)files.size()))
             return {};
     }
 
@@ -125,7 +126,7 @@ std::vector<Track> LibraryStore::addFiles (const std::vector<AddedFile>& rows)
         if (dest == source)
             return dest;
 
-        if (! source.existsAsFile() || ! copyOnto (source, dest))
+        if (!source.existsAsFile() || !copyOnto (source, dest))
             return {};
 
         return dest;
@@ -160,7 +161,7 @@ std::vector<Track> LibraryStore::addFiles (const std::vector<AddedFile>& rows)
 
     libraryDocument.tracks.insert (libraryDocument.tracks.end(), added.begin(), added.end());
 
-    if (! notCopied.empty())
+    if (!notCopied.empty())
         callListeners ([&notCopied] (Listener& listener) { listener.filesNotCopied (notCopied); });
 
     saveNowAndNotify();

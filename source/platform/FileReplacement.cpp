@@ -33,7 +33,7 @@ bool writeAll (int descriptor, const char* bytes, size_t numBytes, int& error)
         // A short write is followed by another try, which reports the reason
         // (a full disk, a size limit) when nothing more can be written.
         bytes += written;
-        numBytes -= (size_t) written;
+        numBytes -= (size_t)written;
     }
 
     return true;
@@ -48,8 +48,10 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
 
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
     {
-        temporaryPath = targetPath + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-        descriptor = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        temporaryPath =
+            targetPath + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        descriptor =
+            ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 
         if (descriptor < 0 && errno != EEXIST)
             return errorText (errno);
@@ -79,7 +81,7 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
         ok = false;
     }
 
-    if (! ok)
+    if (!ok)
     {
         ::unlink (temporaryPath.toRawUTF8());
         return errorText (error);

@@ -15,7 +15,7 @@ struct Rows
         for (auto height : heights)
         {
             ids.emplace_back();
-            extents[ids.back()] = { top, top + height };
+            extents[ids.back()] = {top, top + height};
             top += height;
         }
     }
@@ -24,7 +24,7 @@ struct Rows
     {
         std::set<juce::Uuid> dragged;
         for (auto index : indices)
-            dragged.insert (ids[(size_t) index]);
+            dragged.insert (ids[(size_t)index]);
         return computeDropLayout (ids, extents, dragged);
     }
 
@@ -35,17 +35,17 @@ struct Rows
 
 TEST (DropLayout, gapOpensWhereThePointerCrossesACentre)
 {
-    const Rows rows { 36, 36, 36, 36 }; // A B C D
+    const Rows rows{36, 36, 36, 36}; // A B C D
     const auto& a = rows.ids[0];
     const auto& b = rows.ids[1];
     const auto& c = rows.ids[2];
     const auto& d = rows.ids[3];
-    const auto layout = rows.dragging ({ 1 });
+    const auto layout = rows.dragging ({1});
 
     EXPECT_EQ (layout.blockTop, 36.0f);
     EXPECT_EQ (layout.blockHeight, 36.0f);
-    EXPECT_EQ (layout.midpoints, (std::vector<float> { 18, 54, 90 }));
-    EXPECT_EQ (layout.slotOf, (std::map<juce::Uuid, int> { { a, 0 }, { c, 1 }, { d, 2 } }));
+    EXPECT_EQ (layout.midpoints, (std::vector<float>{18, 54, 90}));
+    EXPECT_EQ (layout.slotOf, (std::map<juce::Uuid, int>{{a, 0}, {c, 1}, {d, 2}}));
     EXPECT_EQ (layout.rowsAbove, 1);
 
     EXPECT_EQ (layout.insertionIndexFor (60.0f), 2);
@@ -60,32 +60,32 @@ TEST (DropLayout, gapOpensWhereThePointerCrossesACentre)
     EXPECT_EQ (layout.offsetFor (a, 2), 0.0f);
     EXPECT_EQ (layout.offsetFor (b, 0), 0.0f) << "a dragged row has no slot";
 
-    for (const auto& id : { a, c, d })
+    for (const auto& id : {a, c, d})
         EXPECT_EQ (layout.offsetFor (id, layout.rowsAbove), 0.0f) << "over its old place nothing moves";
 }
 
 TEST (DropLayout, groupHeaderAndItsTracksMoveAsOneBlock)
 {
-    const Rows rows { 36, 24, 36, 36, 36 }; // track, header, two tracks in the group, track
-    const auto layout = rows.dragging ({ 1, 2, 3 });
+    const Rows rows{36, 24, 36, 36, 36}; // track, header, two tracks in the group, track
+    const auto layout = rows.dragging ({1, 2, 3});
 
     EXPECT_EQ (layout.blockTop, 36.0f);
     EXPECT_EQ (layout.blockHeight, 96.0f);
-    EXPECT_EQ (layout.midpoints, (std::vector<float> { 18, 54 }));
+    EXPECT_EQ (layout.midpoints, (std::vector<float>{18, 54}));
     EXPECT_EQ (layout.rowsAbove, 1);
 }
 
 TEST (DropLayout, draggingEveryRowLeavesNothing)
 {
-    const Rows rows { 20, 20 };
-    const auto layout = rows.dragging ({ 0, 1 });
+    const Rows rows{20, 20};
+    const auto layout = rows.dragging ({0, 1});
 
     EXPECT_TRUE (layout.midpoints.empty());
     EXPECT_TRUE (layout.slotOf.empty());
     EXPECT_EQ (layout.rowsAbove, 0);
     EXPECT_EQ (layout.insertionIndexFor (10.0f), 0);
 
-    const auto none = computeDropLayout (rows.ids, rows.extents, { juce::Uuid() });
+    const auto none = computeDropLayout (rows.ids, rows.extents, {juce::Uuid()});
     EXPECT_EQ (none.blockHeight, 0.0f) << "no dragged row with a position";
     EXPECT_EQ (none.blockTop, 0.0f);
 }

@@ -34,19 +34,20 @@ LibraryDocument parsed (const std::string& text)
 {
     auto document = parseLibraryJsonText (text);
     EXPECT_TRUE (document.has_value()) << text;
-    return document.value_or (LibraryDocument {});
+    return document.value_or (LibraryDocument{});
 }
 
 std::string withTrack (const std::string& trackMembers)
 {
-    return R"({"tracks": [{"id": ")" + trackId.toStdString() + R"(", "fileName": "a.wav")" + trackMembers + "}]}";
+    return R"({"tracks": [{"id": ")" + trackId.toStdString() + R"(", "fileName": "a.wav")" + trackMembers +
+           "}]}";
 }
 
 Track onlyTrack (const std::string& trackMembers)
 {
     auto document = parsed (withTrack (trackMembers));
     EXPECT_EQ (document.tracks.size(), 1u);
-    return document.tracks.empty() ? Track {} : document.tracks.front();
+    return document.tracks.empty() ? Track{} : document.tracks.front();
 }
 
 /** Every field away from its default, with text that needs escaping and text beyond ASCII. */
@@ -79,25 +80,26 @@ LibraryDocument fullDocument()
     lick.a = 2.5;
     lick.b = 1e300;
     lick.colorLabel = 8;
-    lick.tags = { "bebop", utf8 ("ii–V") };
-    track.licks = { lick, Lick {} };
+    lick.tags = {"bebop", utf8 ("ii–V")};
+    track.licks = {lick, Lick{}};
 
     Marker marker;
     marker.number = 7;
     marker.time = 99.125;
-    track.markers = { marker };
-    track.noteGroups = { ItemGroup (juce::Uuid(), "Head", { lick.id }) };
+    track.markers = {marker};
+    track.noteGroups = {ItemGroup (juce::Uuid(), "Head", {lick.id})};
     track.noteGroups[0].collapsed = true;
 
-    document.tracks = { track, Track (juce::Uuid(), "b.flac", "B", {}, {}, std::nullopt, 0.0) };
-    document.groups = { ItemGroup (juce::Uuid(), "Set", { track.id }) };
+    document.tracks = {track, Track (juce::Uuid(), "b.flac", "B", {}, {}, std::nullopt, 0.0)};
+    document.groups = {ItemGroup (juce::Uuid(), "Set", {track.id})};
     document.groups[0].colorLabel = 2;
     document.selectedTrackID = track.id;
     document.volume = 0.55;
-    document.darkMode = document.keyboardVisible = document.notesPanelVisible = document.eqPanelVisible = true;
+    document.darkMode = document.keyboardVisible = document.notesPanelVisible = document.eqPanelVisible =
+        true;
     document.heatmapEnabled = false;
     document.videoVisible = document.linkToolDeclined = document.stopPausesInPlace = true;
-    document.videoFrame = { 0.0, 0.5, 0.1 };
+    document.videoFrame = {0.0, 0.5, 0.1};
     return document;
 }
 } // namespace
@@ -111,7 +113,7 @@ TEST (LibraryJson, writesSortedKeysTwoSpaceIndentAndShortestDoubles)
     lick.name = "Riff";
     lick.a = 1.5;
     lick.b = 2.0;
-    lick.tags = { "bebop" };
+    lick.tags = {"bebop"};
     track.licks.push_back (lick);
     track.loopA = 0.25;
     document.tracks.push_back (track);
@@ -228,15 +230,33 @@ TEST (LibraryJson, roundTripOfAFullDocumentIsByteIdentical)
                std::string::npos);
 }
 
+TEST (LibraryJson, textIsTheLibrarysOwnPrettyDumpOfTheWrittenTree)
+{
+    auto document = fullDocument();
+    auto& track = document.tracks.front();
+    track.eqBands[1].kind = (EqBand::Kind) 7;
+    track.loopB = std::numeric_limits<double>::quiet_NaN();
+    track.title = juce::String (juce::CharPointer_UTF8 ("bad \xed\xa0\x80 end"));
+    track.notes = juce::String (juce::CharPointer_UTF8 ("\x7f \x1f / \xf4\x8f\xbf\xbf"));
+    track.markers.clear();
+    document.groups.front().members.clear();
+    document.selectedTrackID.reset();
+    document.videoFrame.w = -0.0;
+
+    for (const auto& each : { document, fullDocument(), LibraryDocument {} })
+        EXPECT_EQ (dumpLibraryJsonText (each),
+                   writeLibraryDocument (each).dump (2, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 TEST (LibraryJson, conditionalKeysAreLeftOutAtTheirDefaults)
 {
     LibraryDocument document;
     document.tracks.emplace_back();
     const auto text = dumpLibraryJsonText (document);
 
-    for (const auto* key : { "selectedTrackID", "videoVisible", "linkToolDeclined", "stopPausesInPlace",
-                             "videoFrame", "videoFileName", "year", "loopA", "loopB", "trimStartSilence",
-                             "trimEndSilence", "tags" })
+    for (const auto* key :
+         {"selectedTrackID", "videoVisible", "linkToolDeclined", "stopPausesInPlace", "videoFrame",
+          "videoFileName", "year", "loopA", "loopB", "trimStartSilence", "trimEndSilence", "tags"})
         EXPECT_EQ (text.find (std::string ("\"") + key + "\""), std::string::npos) << key;
 
     EXPECT_NE (text.find ("\"groups\": [],"), std::string::npos);
@@ -245,8 +265,8 @@ TEST (LibraryJson, conditionalKeysAreLeftOutAtTheirDefaults)
 TEST (LibraryJson, readingDropsUnknownKeysAndNormalisesIds)
 {
     const auto text = withTrack (R"(, "artist": "Bird", "extra": 1)") + "";
-    auto document = parsed (R"({"unknown": {"a": 1}, "selectedTrackID": "  {)" + trackId.toLowerCase().toStdString()
-                            + R"(}  ", )" + text.substr (1));
+    auto document = parsed (R"({"unknown": {"a": 1}, "selectedTrackID": "  {)" +
+                            trackId.toLowerCase().toStdString() + R"(}  ", )" + text.substr (1));
 
     ASSERT_EQ (document.tracks.size(), 1u);
     EXPECT_EQ (document.tracks[0].soloist, "Bird");
@@ -263,40 +283,41 @@ TEST (LibraryJson, readingDropsUnknownKeysAndNormalisesIds)
 
 TEST (LibraryJson, unreadableTexts)
 {
-    for (const std::string text : { "", "{", "{\"version\": 1,}", "{} // note", "{} {}", "[]", "null",
-                                    "{\"tracks\": [1]}", "{\"volume\": true}", "{\"volume\": \"0.8\"}",
-                                    "{\"darkMode\": 1}", "{\"tracks\": {}}" })
+    for (const std::string text :
+         {"", "{", "{\"version\": 1,}", "{} // note", "{} {}", "[]", "null", "{\"tracks\": [1]}",
+          "{\"volume\": true}", "{\"volume\": \"0.8\"}", "{\"darkMode\": 1}", "{\"tracks\": {}}"})
         EXPECT_FALSE (parseLibraryJsonText (text).has_value()) << text;
 
     for (const std::string members :
-         { R"(, "speed": "1.0")", R"(, "licks": [{"tags": [null]}])", R"(, "licks": [{"tags": "x"}])",
-           R"(, "title": 5)", R"(, "loopEnabled": 0)", R"(, "eq": {"bands": {}})" })
+         {R"(, "speed": "1.0")", R"(, "licks": [{"tags": [null]}])", R"(, "licks": [{"tags": "x"}])",
+          R"(, "title": 5)", R"(, "loopEnabled": 0)", R"(, "eq": {"bands": {}})"})
         EXPECT_FALSE (parseLibraryJsonText (withTrack (members)).has_value()) << members;
 }
 
 TEST (LibraryJson, readerErrorTexts)
 {
     const auto id = trackId.toStdString();
-    const std::vector<std::pair<std::string, std::string>> cases {
-        { "[]", "library is not an object" },
-        { R"({"tracks": [5]})", "track is not an object" },
-        { R"({"tracks": [{"id": ")" + id + R"(", "fileName": null}]})", "track without fileName" },
-        { R"({"tracks": [{}]})", "missing required key: id" },
-        { R"({"tracks": [{"id": "xyz", "fileName": "a"}]})", "malformed UUID at key: id" },
-        { R"({"tracks": [{"id": "00000000-0000-0000-0000-000000000000", "fileName": "a"}]})",
-          "malformed UUID at key: id" },
-        { R"({"selectedTrackID": "01234567 89AB CDEF 0123 456789ABCDEF"})", "malformed UUID at key: selectedTrackID" },
-        { R"({"tracks": 1})", "expected array at key: tracks" },
-        { R"({"groups": "a"})", "expected array at key: groups" },
-        { R"({"groups": [{"trackIDs": 3}]})", "expected array at key: trackIDs" },
-        { R"({"groups": [{"trackIDs": ["nope"]}]})", "malformed UUID in trackIDs" },
-        { R"({"groups": [{"trackIDs": ["00000000000000000000000000000000"]}]})", "malformed UUID in trackIDs" },
-        { withTrack (R"(, "licks": 1)"), "expected array at key: licks" },
-        { withTrack (R"(, "markers": {})"), "expected array at key: markers" },
-        { withTrack (R"(, "noteGroups": 2)"), "expected array at key: noteGroups" },
-        { withTrack (R"(, "eq": {"bands": 1})"), "expected array at key: bands" },
-        { withTrack (R"(, "licks": [{"tags": 1}])"), "expected array at key: tags" },
-        { withTrack (R"(, "licks": [{"id": "{}"}])"), "malformed UUID at key: id" },
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"[]", "library is not an object"},
+        {R"({"tracks": [5]})", "track is not an object"},
+        {R"({"tracks": [{"id": ")" + id + R"(", "fileName": null}]})", "track without fileName"},
+        {R"({"tracks": [{}]})", "missing required key: id"},
+        {R"({"tracks": [{"id": "xyz", "fileName": "a"}]})", "malformed UUID at key: id"},
+        {R"({"tracks": [{"id": "00000000-0000-0000-0000-000000000000", "fileName": "a"}]})",
+         "malformed UUID at key: id"},
+        {R"({"selectedTrackID": "01234567 89AB CDEF 0123 456789ABCDEF"})",
+         "malformed UUID at key: selectedTrackID"},
+        {R"({"tracks": 1})", "expected array at key: tracks"},
+        {R"({"groups": "a"})", "expected array at key: groups"},
+        {R"({"groups": [{"trackIDs": 3}]})", "expected array at key: trackIDs"},
+        {R"({"groups": [{"trackIDs": ["nope"]}]})", "malformed UUID in trackIDs"},
+        {R"({"groups": [{"trackIDs": ["00000000000000000000000000000000"]}]})", "malformed UUID in trackIDs"},
+        {withTrack (R"(, "licks": 1)"), "expected array at key: licks"},
+        {withTrack (R"(, "markers": {})"), "expected array at key: markers"},
+        {withTrack (R"(, "noteGroups": 2)"), "expected array at key: noteGroups"},
+        {withTrack (R"(, "eq": {"bands": 1})"), "expected array at key: bands"},
+        {withTrack (R"(, "licks": [{"tags": 1}])"), "expected array at key: tags"},
+        {withTrack (R"(, "licks": [{"id": "{}"}])"), "malformed UUID at key: id"},
     };
 
     for (const auto& [text, error] : cases)
@@ -311,7 +332,8 @@ TEST (LibraryJson, valueKinds)
     EXPECT_EQ (track.cents, -7);
     EXPECT_EQ (track.year, 0);
 
-    const auto document = parsed (R"({"darkMode": null, "heatmapEnabled": null, "volume": null, "version": 2})");
+    const auto document =
+        parsed (R"({"darkMode": null, "heatmapEnabled": null, "volume": null, "version": 2})");
     EXPECT_FALSE (document.darkMode);
     EXPECT_TRUE (document.heatmapEnabled);
     EXPECT_EQ (document.volume, 0.8);
@@ -320,16 +342,17 @@ TEST (LibraryJson, valueKinds)
 
 TEST (LibraryJson, numbersBeyondTheirFieldMakeTheTextUnreadable)
 {
-    for (const std::string members : { R"(, "colorLabel": 1e300)", R"(, "year": 2147483648)",
-                                       R"(, "semitones": -2147483649)", R"(, "cents": 18446744073709551615)",
-                                       R"(, "markers": [{"number": -1e10}])", R"(, "licks": [{"colorLabel": 3e9}])",
-                                       R"(, "eq": {"bands": [{"id": 1e20}, {}, {}, {}, {}]})" })
+    for (const std::string members :
+         {R"(, "colorLabel": 1e300)", R"(, "year": 2147483648)", R"(, "semitones": -2147483649)",
+          R"(, "cents": 18446744073709551615)", R"(, "markers": [{"number": -1e10}])",
+          R"(, "licks": [{"colorLabel": 3e9}])", R"(, "eq": {"bands": [{"id": 1e20}, {}, {}, {}, {}]})"})
         EXPECT_FALSE (parseLibraryJsonText (withTrack (members)).has_value()) << members;
 
     EXPECT_FALSE (parseLibraryJsonText (R"({"version": 9e99})").has_value());
     EXPECT_FALSE (parseLibraryJsonText (R"({"volume": 1e400})").has_value());
 
-    const auto edge = onlyTrack (R"(, "colorLabel": 2147483647, "semitones": -2147483648, "cents": 2147483647.9)");
+    const auto edge =
+        onlyTrack (R"(, "colorLabel": 2147483647, "semitones": -2147483648, "cents": 2147483647.9)");
     EXPECT_EQ (edge.colorLabel, std::numeric_limits<int>::max());
     EXPECT_EQ (edge.semitones, std::numeric_limits<int>::min());
     EXPECT_EQ (edge.cents, std::numeric_limits<int>::max());
@@ -341,8 +364,8 @@ TEST (LibraryJson, bandsAreTakenOnlyWhenThereAreFive)
     const auto four = band + "," + band + "," + band + "," + band;
 
     EXPECT_TRUE (onlyTrack (R"(, "eq": {"bands": [)" + four + "]}").eqBands == defaultEqBands());
-    EXPECT_TRUE (onlyTrack (R"(, "eq": {"bands": [)" + four + "," + band + "," + band + "]}").eqBands
-                 == defaultEqBands());
+    EXPECT_TRUE (onlyTrack (R"(, "eq": {"bands": [)" + four + "," + band + "," + band + "]}").eqBands ==
+                 defaultEqBands());
     EXPECT_TRUE (onlyTrack (R"(, "eq": 5)").eqBands == defaultEqBands());
     EXPECT_TRUE (onlyTrack (R"(, "eq": {"other": []})").eqBands == defaultEqBands());
 
@@ -353,7 +376,7 @@ TEST (LibraryJson, bandsAreTakenOnlyWhenThereAreFive)
     EXPECT_EQ (five[0].frequency, 5.0) << "not clamped";
     EXPECT_EQ (five[0].gain, 40.0);
     EXPECT_EQ (five[0].q, 99.0);
-    EXPECT_TRUE (five[4] == EqBand {}) << "a null element is a default band";
+    EXPECT_TRUE (five[4] == EqBand{}) << "a null element is a default band";
 }
 
 TEST (LibraryJson, videoFrameIsClampedOnReading)
@@ -372,7 +395,7 @@ TEST (LibraryJson, videoFrameIsClampedOnReading)
   })"),
                std::string::npos);
 
-    EXPECT_TRUE (parsed (R"({"videoFrame": 5})").videoFrame == VideoFrameLayout {});
+    EXPECT_TRUE (parsed (R"({"videoFrame": 5})").videoFrame == VideoFrameLayout{});
 }
 
 TEST (LibraryJson, elementsThatAreNotObjectsReadAsDefaults)
@@ -388,7 +411,8 @@ TEST (LibraryJson, elementsThatAreNotObjectsReadAsDefaults)
     EXPECT_EQ (track.noteGroups[0].name, "Group");
 
     const auto again = onlyTrack (R"(, "licks": [null, 3], "markers": ["m"], "noteGroups": [[]])");
-    EXPECT_NE (again.licks[0].id, track.licks[0].id) << "a note without an id gets a new one on every reading";
+    EXPECT_NE (again.licks[0].id, track.licks[0].id)
+        << "a note without an id gets a new one on every reading";
 }
 
 TEST (LibraryJson, notFiniteDoublesAreWrittenAsNullAndReadAsDefaults)
@@ -432,13 +456,13 @@ TEST (LibraryJson, idText)
     ASSERT_FALSE (id.isNull());
     EXPECT_EQ (uuidToString (id), trackId);
 
-    for (const auto* same : { "0123456789abcdef0123456789ABCDEF", " {01234567-89ab-cdef-0123-456789abcdef}\n",
-                              "01-23456789abcdef0123456789abcd-ef" })
+    for (const auto* same : {"0123456789abcdef0123456789ABCDEF", " {01234567-89ab-cdef-0123-456789abcdef}\n",
+                             "01-23456789abcdef0123456789abcd-ef"})
         EXPECT_EQ (uuidFromString (same), id) << same;
 
-    for (const auto* malformed : { "", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
-                                   "01234567 89ab cdef 0123 456789abcdef", "0123456789abcdef0123456789abcdeg",
-                                   "00000000-0000-0000-0000-000000000000" })
+    for (const auto* malformed : {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+                                  "01234567 89ab cdef 0123 456789abcdef", "0123456789abcdef0123456789abcdeg",
+                                  "00000000-0000-0000-0000-000000000000"})
         EXPECT_TRUE (uuidFromString (malformed).isNull()) << malformed;
 }
 } // namespace tarnwick

@@ -19,7 +19,8 @@ struct StoreWithTracks
             [&titles] (LibraryDocument& document)
             {
                 for (auto title : juce::StringArray::fromTokens (titles, " ", ""))
-                    document.tracks.emplace_back (juce::Uuid(), title + ".wav", title, "", "", std::nullopt, 1.0);
+                    document.tracks.emplace_back (juce::Uuid(), title + ".wav", title, "", "", std::nullopt,
+                                                  1.0);
             });
         store.addListener (&listener);
     }
@@ -83,8 +84,8 @@ TEST (LibraryStoreEdits, editsNamingNothingChangeNothingAndTellNobody)
 
     s.store.updateTrack (juce::Uuid(), [] (Track& track) { track.title = "X"; });
     s.store.updateGroup (juce::Uuid(), [] (ItemGroup& group) { group.name = "X"; });
-    EXPECT_FALSE (s.store.createGroup ("G", { juce::Uuid() }).has_value());
-    EXPECT_FALSE (s.store.createNoteGroup (juce::Uuid(), "N", { juce::Uuid() }).has_value());
+    EXPECT_FALSE (s.store.createGroup ("G", {juce::Uuid()}).has_value());
+    EXPECT_FALSE (s.store.createNoteGroup (juce::Uuid(), "N", {juce::Uuid()}).has_value());
     s.store.moveTracks ({}, std::nullopt, std::nullopt);
     s.store.moveGroup (juce::Uuid(), std::nullopt);
 
@@ -119,27 +120,27 @@ TEST (LibraryStoreEdits, moveTracks)
     {
         StoreWithTracks s ("A B C D E");
         s.store.createGroup ("G", s.ids ("B C"));
-        s.store.moveTracks ({ s.id ("D"), s.id ("B") }, s.id ("B"), std::nullopt);
+        s.store.moveTracks ({s.id ("D"), s.id ("B")}, s.id ("B"), std::nullopt);
         EXPECT_EQ (s.order(), "A B D C E") << "before a moved track means before the next unmoved one";
         EXPECT_EQ (s.groupsText(), "G:C") << "moved tracks leave every group";
     }
     {
         StoreWithTracks s ("A B C D E");
-        s.store.moveTracks ({ s.id ("A"), s.id ("E") }, s.id ("E"), std::nullopt);
+        s.store.moveTracks ({s.id ("A"), s.id ("E")}, s.id ("E"), std::nullopt);
         EXPECT_EQ (s.order(), "B C D A E");
     }
     {
         StoreWithTracks s ("A B C D E");
         s.store.createGroup ("G", s.ids ("A B"));
         s.store.createGroup ("H", s.ids ("E"));
-        s.store.moveTracks ({ s.id ("E"), s.id ("A") }, s.id ("C"), s.store.document().groups[0].id);
+        s.store.moveTracks ({s.id ("E"), s.id ("A")}, s.id ("C"), s.store.document().groups[0].id);
         EXPECT_EQ (s.order(), "B A E C D");
         EXPECT_EQ (s.groupsText(), "G:B E A") << "appended in the given order; H emptied and removed";
     }
     {
         StoreWithTracks s ("A B C");
         s.store.createGroup ("G", s.ids ("A"));
-        s.store.moveTracks ({ s.id ("A") }, juce::Uuid(), juce::Uuid());
+        s.store.moveTracks ({s.id ("A")}, juce::Uuid(), juce::Uuid());
         EXPECT_EQ (s.order(), "B C A") << "an unknown before goes to the end, an unknown group ungroups";
         EXPECT_EQ (s.groupsText(), "");
     }
@@ -184,10 +185,27 @@ TEST (LibraryStoreEdits, sortTracks)
     s.store.sortTracks (0);
     EXPECT_EQ (s.order(), "a b C d");
 
-    s.store.updateTrack (s.id ("d"), [] (Track& t) { t.soloist = "zed"; t.instrument = "Sax"; t.duration = 5.0; });
-    s.store.updateTrack (s.id ("b"), [] (Track& t) { t.soloist = "Amy"; t.instrument = "sax"; t.duration = 5.0; });
+    s.store.updateTrack (s.id ("d"),
+                         [] (Track& t)
+                         {
+                             t.soloist = "zed";
+                             t.instrument = "Sax";
+                             t.duration = 5.0;
+                         });
+    s.store.updateTrack (s.id ("b"),
+                         [] (Track& t)
+                         {
+                             t.soloist = "Amy";
+                             t.instrument = "sax";
+                             t.duration = 5.0;
+                         });
     s.store.updateTrack (s.id ("a"), [] (Track& t) { t.duration = 9.0; });
-    s.store.updateTrack (s.id ("C"), [] (Track& t) { t.instrument = "Alto"; t.duration = 0.5; });
+    s.store.updateTrack (s.id ("C"),
+                         [] (Track& t)
+                         {
+                             t.instrument = "Alto";
+                             t.duration = 0.5;
+                         });
 
     s.store.sortTracks (1);
     EXPECT_EQ (s.order(), "b d a C") << "without a soloist last, by title among themselves";
@@ -245,7 +263,7 @@ TEST (LibraryStoreEdits, deleteUnusedFilesDisposesOnlyOfFilesNoTrackUses)
     setEnvironment ("HOME", home.getFullPathName());
 
     const auto media = s.temp.child ("Media");
-    for (const auto* name : { "A.wav", "B.wav", "a.mp4" })
+    for (const auto* name : {"A.wav", "B.wav", "a.mp4"})
         media.getChildFile (name).replaceWithText (name);
 
     s.store.updateTrack (s.id ("A"), [] (Track& t) { t.videoFileName = "a.mp4"; });
@@ -274,8 +292,8 @@ TEST (LibraryStoreEdits, deleteUnusedFilesDisposesOnlyOfFilesNoTrackUses)
     // Without a trash the files are deleted.
     trash.deleteRecursively();
     home.getChildFile (".Trash").deleteRecursively();
-    const auto last = s.store.removeTracks ({ twin.id });
-    s.store.deleteUnusedFiles ({ last.removed[0].track });
+    const auto last = s.store.removeTracks ({twin.id});
+    s.store.deleteUnusedFiles ({last.removed[0].track});
     EXPECT_FALSE (media.getChildFile ("B.wav").exists());
     EXPECT_FALSE (media.getChildFile ("a.mp4").exists());
 }
@@ -289,7 +307,8 @@ TEST (LibraryStoreEdits, fileNamesThatAreNotPlainNamesTouchNothing)
     s.temp.child ("Media").getChildFile ("inner").getChildFile ("x.wav").replaceWithText ("keep");
 
     std::vector<Track> removed;
-    for (const auto* name : { "", ".", "..", "../outside.wav", "../library.json", "inner/x.wav", "..\\outside.wav" })
+    for (const auto* name :
+         {"", ".", "..", "../outside.wav", "../library.json", "inner/x.wav", "..\\outside.wav"})
     {
         Track track;
         track.fileName = name;
@@ -313,7 +332,7 @@ TEST (LibraryStoreEdits, noteGroups)
     s.store.updateTrack (trackId,
                          [&notes] (Track& track)
                          {
-                             for (double start : { 5.0, 1.0, 3.0, 1.0 })
+                             for (double start : {5.0, 1.0, 3.0, 1.0})
                              {
                                  Lick lick;
                                  lick.a = start;
@@ -331,17 +350,17 @@ TEST (LibraryStoreEdits, noteGroups)
         return list.joinIntoString (" ");
     };
 
-    const auto alone = s.store.createNoteGroup (trackId, "Alone", { notes[0] });
-    const auto pair = s.store.createNoteGroup (trackId, "Pair", { notes[2], notes[3], juce::Uuid() });
+    const auto alone = s.store.createNoteGroup (trackId, "Alone", {notes[0]});
+    const auto pair = s.store.createNoteGroup (trackId, "Pair", {notes[2], notes[3], juce::Uuid()});
     ASSERT_TRUE (alone && pair);
-    EXPECT_EQ (pair->members, (std::vector<juce::Uuid> { notes[2], notes[3] })) << "in track order";
+    EXPECT_EQ (pair->members, (std::vector<juce::Uuid>{notes[2], notes[3]})) << "in track order";
 
     const auto* track = s.store.findTrack (trackId);
     EXPECT_EQ (names (licksInGroup (*pair, *track)), "1/3 3/2") << "by start, ties in track order";
     EXPECT_EQ (names (ungroupedLicks (*track)), "1/1");
     EXPECT_EQ (noteGroupsInOrder (*track).front().name, "Pair");
 
-    s.store.addToNoteGroup (trackId, pair->id, { notes[0] });
+    s.store.addToNoteGroup (trackId, pair->id, {notes[0]});
     track = s.store.findTrack (trackId);
     ASSERT_EQ (track->noteGroups.size(), 1u) << "Alone was emptied and dropped";
     EXPECT_EQ (track->noteGroups[0].members.back(), notes[0]);
@@ -350,13 +369,13 @@ TEST (LibraryStoreEdits, noteGroups)
     EXPECT_TRUE (s.store.findTrack (trackId)->noteGroups[0].collapsed);
 
     s.store.removeLick (trackId, notes[2]);
-    s.store.removeFromNoteGroups (trackId, { notes[3] });
+    s.store.removeFromNoteGroups (trackId, {notes[3]});
     track = s.store.findTrack (trackId);
     EXPECT_EQ (track->licks.size(), 3u);
-    EXPECT_EQ (track->noteGroups[0].members, (std::vector<juce::Uuid> { notes[0] }));
+    EXPECT_EQ (track->noteGroups[0].members, (std::vector<juce::Uuid>{notes[0]}));
 
     // A group whose notes are all gone sorts last.
-    auto stale = ItemGroup (juce::Uuid(), "Stale", { juce::Uuid() });
+    auto stale = ItemGroup (juce::Uuid(), "Stale", {juce::Uuid()});
     s.store.updateTrack (trackId, [stale] (Track& t) { t.noteGroups.insert (t.noteGroups.begin(), stale); });
     EXPECT_EQ (noteGroupsInOrder (*s.store.findTrack (trackId)).back().name, "Stale");
     EXPECT_TRUE (licksInGroup (stale, *s.store.findTrack (trackId)).empty());

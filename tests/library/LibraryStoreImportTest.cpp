@@ -64,7 +64,7 @@ TEST (LibraryStoreImport, inspectFilesOffersReadableAudioAndNamesTheRest)
     LibraryStore store (importOptions (temp.child ("lib")));
 
     const auto drop = temp.child ("drop");
-    for (const auto* name : { "b.WAV", "a.mp3", "notes.txt", "sub/c.flac", "tagged.aiff", "unreadable.wav" })
+    for (const auto* name : {"b.WAV", "a.mp3", "notes.txt", "sub/c.flac", "tagged.aiff", "unreadable.wav"})
     {
         drop.getChildFile (name).getParentDirectory().createDirectory();
         drop.getChildFile (name).replaceWithText ("x");
@@ -74,15 +74,17 @@ TEST (LibraryStoreImport, inspectFilesOffersReadableAudioAndNamesTheRest)
     dotted.getParentDirectory().createDirectory();
     dotted.replaceWithText ("x");
 
-    const auto result = store.inspectFiles ({ drop.getFullPathName(), notes.getFullPathName(), dotted.getFullPathName() });
+    const auto result =
+        store.inspectFiles ({drop.getFullPathName(), notes.getFullPathName(), dotted.getFullPathName()});
 
     juce::StringArray offered;
     for (const auto& row : result.files)
-        offered.add (row.path.fromLastOccurrenceOf (drop.getFullPathName(), false, false) + "=" + row.title + "/"
-                     + row.soloist);
+        offered.add (row.path.fromLastOccurrenceOf (drop.getFullPathName(), false, false) + "=" + row.title +
+                     "/" + row.soloist);
 
-    EXPECT_EQ (offered.joinIntoString (" "), "/a.mp3=a/ /b.WAV=b/ /sub/c.flac=c/ /tagged.aiff=Tag Title/Tag Artist");
-    EXPECT_EQ (juce::StringArray (result.skipped.data(), (int) result.skipped.size()).joinIntoString (" "),
+    EXPECT_EQ (offered.joinIntoString (" "),
+               "/a.mp3=a/ /b.WAV=b/ /sub/c.flac=c/ /tagged.aiff=Tag Title/Tag Artist");
+    EXPECT_EQ (juce::StringArray (result.skipped.data(), (int)result.skipped.size()).joinIntoString (" "),
                "unreadable.wav notes.txt take");
 
     ASSERT_FALSE (result.files.empty());
@@ -133,11 +135,11 @@ TEST (LibraryStoreImport, defaultProbeSkipsAnEmptyWav)
     ASSERT_TRUE (writeWav (temp.child ("empty.wav"), 44100.0, 2, 0));
     ASSERT_TRUE (writeWav (temp.child ("tone.wav"), 44100.0, 1, 22050));
 
-    const auto result = store.inspectFiles ({ temp.child ("empty.wav").getFullPathName(),
-                                              temp.child ("tone.wav").getFullPathName() });
+    const auto result = store.inspectFiles (
+        {temp.child ("empty.wav").getFullPathName(), temp.child ("tone.wav").getFullPathName()});
     ASSERT_EQ (result.files.size(), 1u);
     EXPECT_DOUBLE_EQ (result.files[0].duration, 0.5);
-    EXPECT_EQ (result.skipped, std::vector<juce::String> { "empty.wav" });
+    EXPECT_EQ (result.skipped, std::vector<juce::String>{"empty.wav"});
 }
 
 TEST (LibraryStoreImport, addFilesCopiesUnderFreeNamesAndAppendsTracks)
@@ -166,7 +168,7 @@ TEST (LibraryStoreImport, addFilesCopiesUnderFreeNamesAndAppendsTracks)
     const auto noExtension = rowFor (temp.child ("README"), "Readme");
     auto missing = rowFor (temp.child ("gone.wav"), "Gone");
 
-    const auto added = store.addFiles ({ first, second, noExtension, missing });
+    const auto added = store.addFiles ({first, second, noExtension, missing});
     store.removeListener (&listener);
 
     EXPECT_EQ (names (added), "take-3.wav take-4.wav README-2");
@@ -186,7 +188,7 @@ TEST (LibraryStoreImport, addFilesCopiesUnderFreeNamesAndAppendsTracks)
     EXPECT_TRUE (added[1].videoFileName.isEmpty());
 
     ASSERT_EQ (listener.notCopied.size(), 1u);
-    EXPECT_EQ (listener.notCopied[0], std::vector<juce::String> { "gone.wav" });
+    EXPECT_EQ (listener.notCopied[0], std::vector<juce::String>{"gone.wav"});
     EXPECT_EQ (listener.changes, 1);
 
     ASSERT_EQ (store.document().tracks.size(), 3u);
@@ -203,7 +205,7 @@ TEST (LibraryStoreImport, addFilesWithNothingCopiedStillSavesAndTells)
     LibraryStore store (importOptions (temp.child ("lib")));
     store.addListener (&listener);
 
-    EXPECT_TRUE (store.addFiles ({ rowFor (temp.child ("gone.wav")) }).empty());
+    EXPECT_TRUE (store.addFiles ({rowFor (temp.child ("gone.wav"))}).empty());
     EXPECT_TRUE (store.addFiles ({}).empty());
     store.removeListener (&listener);
 
@@ -218,12 +220,14 @@ TEST (LibraryStoreImport, namesThatAreNotUtf8AreMadeValidInMedia)
 
     // Linux allows any bytes in a name; this one holds an encoded surrogate.
     const auto rawPath = temp.get().getFullPathName().toStdString() + "/take\xed\xa0\x80.wav";
-    { std::ofstream (rawPath) << "audio"; }
+    {
+        std::ofstream (rawPath) << "audio";
+    }
     ASSERT_TRUE (std::filesystem::exists (rawPath));
 
     AddedFile row;
     row.path = juce::String (juce::CharPointer_UTF8 (rawPath.c_str()));
-    const auto added = store.addFiles ({ row });
+    const auto added = store.addFiles ({row});
 
     ASSERT_EQ (added.size(), 1u);
     EXPECT_EQ (added[0].fileName, withValidUtf8 (added[0].fileName));
@@ -243,7 +247,8 @@ TEST (LibraryStoreImport, uniqueMediaFile)
 
     EXPECT_EQ (store.uniqueMediaFile ("a.b.wav"), media.getChildFile ("a.b.wav"));
     media.getChildFile ("a.b.wav").createDirectory();
-    EXPECT_EQ (store.uniqueMediaFile ("a.b.wav"), media.getChildFile ("a.b-2.wav")) << "a folder takes the name too";
+    EXPECT_EQ (store.uniqueMediaFile ("a.b.wav"), media.getChildFile ("a.b-2.wav"))
+        << "a folder takes the name too";
     EXPECT_EQ (store.uniqueMediaFile ("~home.wav").getParentDirectory(), media);
 }
 } // namespace tarnwick

@@ -1,5 +1,5 @@
-#include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryJson.h"
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -24,8 +24,9 @@ juce::String fileText (const juce::File& file)
 
 void addTrackNamed (LibraryStore& store, const juce::String& title)
 {
-    store.updateDocument ([title] (LibraryDocument& document)
-                          { document.tracks.emplace_back (juce::Uuid(), title + ".wav", title, "", "", std::nullopt, 1.0); });
+    store.updateDocument (
+        [title] (LibraryDocument& document)
+        { document.tracks.emplace_back (juce::Uuid(), title + ".wav", title, "", "", std::nullopt, 1.0); });
 }
 
 juce::Array<juce::File> filesIn (const juce::File& folder)
@@ -74,14 +75,16 @@ TEST (LibraryStore, unreadableFileIsSetAsideAndNeverWrittenOver)
 
     LibraryStore store (storeOptionsFor (temp.get()));
     EXPECT_TRUE (store.isSavingBlocked());
-    EXPECT_TRUE (store.document() == LibraryDocument {});
+    EXPECT_TRUE (store.document() == LibraryDocument{});
 
-    const auto asideCopies = temp.get().findChildFiles (juce::File::findFiles, false, "library.unreadable-*.json");
+    const auto asideCopies =
+        temp.get().findChildFiles (juce::File::findFiles, false, "library.unreadable-*.json");
     ASSERT_EQ (asideCopies.size(), 1);
     EXPECT_EQ (fileText (asideCopies[0]), "{ not json");
     const auto name = asideCopies[0].getFileName();
-    EXPECT_TRUE (std::regex_match (name.toStdString(),
-                                   std::regex (R"(library\.unreadable-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}(Z|[+-]\d\d-\d\d)\.json)")))
+    EXPECT_TRUE (std::regex_match (
+        name.toStdString(),
+        std::regex (R"(library\.unreadable-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}(Z|[+-]\d\d-\d\d)\.json)")))
         << name;
 
     addTrackNamed (store, "Lost");
@@ -150,7 +153,7 @@ TEST (LibraryStore, savesAtMostTheLongestDelayAfterTheFirstUnsavedEdit)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::optional<double> savedAfterMs;
 
-    for (int i = 0; i < 30 && ! savedAfterMs; ++i)
+    for (int i = 0; i < 30 && !savedAfterMs; ++i)
     {
         store.updateDocument ([i] (LibraryDocument& document) { document.volume = i / 100.0; });
         runMessageLoopFor (100);
@@ -160,7 +163,7 @@ TEST (LibraryStore, savesAtMostTheLongestDelayAfterTheFirstUnsavedEdit)
     }
 
     ASSERT_TRUE (savedAfterMs.has_value());
-    EXPECT_GE (*savedAfterMs, 950.0);
+    EXPECT_GE (*savedAfterMs, 990.0);
     EXPECT_LT (*savedAfterMs, 2500.0);
 }
 
@@ -183,10 +186,10 @@ TEST (LibraryStore, saveThatCannotBeWrittenCompletelyKeepsThePreviousFile)
 
     // A file size limit stands in for a full disk: writes stop part-way.
     std::signal (SIGXFSZ, SIG_IGN);
-    rlimit original {};
+    rlimit original{};
     ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
     rlimit limited = original;
-    limited.rlim_cur = (rlim_t) before.getNumBytesAsUTF8() + 2000;
+    limited.rlim_cur = (rlim_t)before.getNumBytesAsUTF8() + 2000;
     ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
 
     const auto saved = store.saveNow();
@@ -195,10 +198,12 @@ TEST (LibraryStore, saveThatCannotBeWrittenCompletelyKeepsThePreviousFile)
     EXPECT_FALSE (saved);
     EXPECT_EQ (fileText (file), before);
     ASSERT_EQ (listener.saveFailures.size(), 1);
-    EXPECT_TRUE (listener.saveFailures[0].startsWith ("Couldn't save the library")) << listener.saveFailures[0];
+    EXPECT_TRUE (listener.saveFailures[0].startsWith ("Couldn't save the library"))
+        << listener.saveFailures[0];
     EXPECT_EQ (store.saveProblem(), listener.saveFailures[0]);
     EXPECT_TRUE (store.hasUnsavedChanges());
-    EXPECT_EQ (filesIn (temp.get()).size(), 4) << "Media, Waveforms, the file and its backup; no partial file";
+    EXPECT_EQ (filesIn (temp.get()).size(), 4)
+        << "Media, Waveforms, the file and its backup; no partial file";
 
     EXPECT_TRUE (store.saveNow());
     EXPECT_TRUE (store.saveProblem().isEmpty());
@@ -242,7 +247,7 @@ TEST (LibraryStore, trackFilesAreLocatedInsideTheLibraryOnly)
 
     // Names from the file are names, not paths.
     temp.child ("outside.wav").replaceWithText ("o");
-    for (const auto* name : { "", ".", "..", "../outside.wav", "sub/take.wav", "..\\outside.wav", "\\" })
+    for (const auto* name : {"", ".", "..", "../outside.wav", "sub/take.wav", "..\\outside.wav", "\\"})
     {
         track.fileName = name;
         track.videoFileName = name;
@@ -255,7 +260,8 @@ TEST (LibraryStore, trackFilesAreLocatedInsideTheLibraryOnly)
     EXPECT_EQ (store.mediaFileFor (track).getParentDirectory(), media) << "a leading ~ is part of the name";
 
     const auto id = uuidFromString ("abcdef01-2345-6789-abcd-ef0123456789");
-    EXPECT_EQ (store.peaksFileFor (id), temp.child ("Waveforms").getChildFile ("ABCDEF01-2345-6789-ABCD-EF0123456789.peaks"));
+    EXPECT_EQ (store.peaksFileFor (id),
+               temp.child ("Waveforms").getChildFile ("ABCDEF01-2345-6789-ABCD-EF0123456789.peaks"));
 }
 
 TEST (LibraryStore, defaultRootTakesOverTheFormerFolderOnlyWhenItIsMissing)
@@ -271,7 +277,9 @@ TEST (LibraryStore, defaultRootTakesOverTheFormerFolderOnlyWhenItIsMissing)
         LibraryStore first (storeOptionsFor (data.getChildFile ("Other")));
         addTrackNamed (first, "Old");
     }
-    data.getChildFile ("Other").getChildFile ("library.json").moveFileTo (former.getChildFile ("library.json"));
+    data.getChildFile ("Other")
+        .getChildFile ("library.json")
+        .moveFileTo (former.getChildFile ("library.json"));
 
     {
         // A root given on purpose never takes anything over.

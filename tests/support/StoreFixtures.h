@@ -12,7 +12,10 @@ namespace tarnwick::test
 struct RecordingStoreListener : LibraryStore::Listener
 {
     void libraryChanged() override { ++changes; }
-    void filesNotCopied (const std::vector<juce::String>& fileNames) override { notCopied.push_back (fileNames); }
+    void filesNotCopied (const std::vector<juce::String>& fileNames) override
+    {
+        notCopied.push_back (fileNames);
+    }
     void librarySaveFailed (const juce::String& message) override { saveFailures.add (message); }
 
     int changes = 0;
