@@ -267,4 +267,45 @@ TEST_F (Importing, removingTemporaryFilesNeverTouchesFilesOutsideTheModelsOwnFol
     EXPECT_FALSE (temp.getParentDirectory().exists());
     EXPECT_FALSE (recording.exists());
 }
+TEST_F (Importing, aVideosSoundIsOfferedWithTheVideoAndBothAreCopiedIn)
+{
+    makeModel (makeStore());
+    const auto video = userFile ("clip.mp4");
+    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a", "aac",
+                              "-shortest" },
+                            video));
+
+    importAndWait ({ video.getFullPathName() });
+
+    ASSERT_EQ (reviewTitles(), (std::vector<juce::String> { "clip" }));
+    const auto row = model->importReview->front();
+    EXPECT_EQ (row.videoPath, video.getFullPathName());
+    EXPECT_TRUE (juce::File (row.path).isAChildOf (PlayerModel::excerptsFolder()));
+
+    model->commitImport ({ row });
+    ASSERT_EQ (model->store->document().tracks.size(), 1u);
+    const auto track = model->store->document().tracks[0];
+    EXPECT_TRUE (model->store->hasVideoFile (track));
+    EXPECT_FALSE (juce::File (row.path).exists());
+    EXPECT_TRUE (video.existsAsFile());
+}
+
+TEST_F (Importing, anExcerptThatCannotBeCutSaysWhyAndLeavesNoFile)
+{
+    auto store = makeStore();
+    const auto track = addTrack (*store, "Broken", 0.0, 30.0);
+    ASSERT_TRUE (media (track.fileName).replaceWithText ("not a WAV at all"));
+    makeModel (std::move (store));
+    model->selectTrack (track.id, false);
+
+    ASSERT_TRUE (model->canMakeTrackFromSelection (1.0, 2.0));
+    EXPECT_FALSE (model->canMakeTrackFromSelection (1.0, 1.04));
+    model->makeTrackFromSelection (1.0, 2.0);
+    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+
+    EXPECT_FALSE (model->importReview.has_value());
+    EXPECT_EQ (model->infoMessage, juce::String ("Couldn't open the track's audio."));
+    EXPECT_EQ (countFiles (PlayerModel::excerptsFolder()), 0);
+}
 } // namespace tarnwick::test
