@@ -101,6 +101,13 @@ bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds 
     return true;
 }
 
+int serialOf (VideoFrames& frames)
+{
+    int serial = 0;
+    frames.getLatestFrame (serial);
+    return serial;
+}
+
 /** The newest frame at or before the time. */
 int64_t frameAtOrBefore (double seconds)
 {
@@ -172,8 +179,8 @@ TEST (VideoFrames, seeksBackAndOverLongJumpsButDecodesThroughShortOnes)
     }
 
     int serial = 0;
+    EXPECT_TRUE (waitFor ([&] { return serialOf (*frames) == 6; }));
     EXPECT_FALSE (frames->getLatestFrame (serial).isNull());
-    EXPECT_EQ (serial, 6);
 }
 
 TEST (VideoFrames, keepsTheLastPictureAndStaysIdlePastTheEndOfTheStream)
@@ -186,18 +193,17 @@ TEST (VideoFrames, keepsTheLastPictureAndStaysIdlePastTheEndOfTheStream)
     ASSERT_TRUE (waitFor ([&] { return log->lastConverted == lastFrame; }));
 
     // The sound plays on past the picture: no seeking and decoding again.
+    ASSERT_TRUE (waitFor ([&] { return serialOf (*frames) == log->conversions; }));
+    const int serialBefore = serialOf (*frames);
     const int seeks = log->seeks, reads = log->reads;
-    int serialBefore = 0, serialAfter = 0;
-    frames->getLatestFrame (serialBefore);
     for (double t = 10.0; t < 10.4; t += 0.02)
     {
         frames->requestTime (t);
         std::this_thread::sleep_for (20ms);
     }
-    frames->getLatestFrame (serialAfter);
     EXPECT_EQ (log->seeks, seeks);
     EXPECT_EQ (log->reads, reads);
-    EXPECT_EQ (serialAfter, serialBefore);
+    EXPECT_EQ (serialOf (*frames), serialBefore);
 
     // A request before the last picture still finds its frame.
     frames->requestTime (4.5);
