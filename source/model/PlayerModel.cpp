@@ -195,7 +195,6 @@ void PlayerModel::libraryChanged()
     sendChangeMessage();
 }
 
-
 //==============================================================================
 std::optional<Track> PlayerModel::currentTrack() const
 {

@@ -19,11 +19,14 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
     if (found == nullptr)
         return;
 
-    const Track track = *found;
     const auto keptSpeed = speed;
     const auto keptMonoSum = monoSum;
 
     storePosition();
+
+    // Copied after the position went back, so that reselecting the current track
+    // keeps the place its playhead had reached.
+    const Track track = *store->findTrack (id);
 
     currentTrackId = id;
     selectedTrackIds = { id };

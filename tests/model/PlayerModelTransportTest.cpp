@@ -158,6 +158,19 @@ TEST_F (PlayerModelTransport, whenTheEngineStopsByItselfTheNextTickSaysSoOnce)
     EXPECT_EQ (flushChanges(), 1);
 }
 
+TEST_F (PlayerModelTransport, selectingTheCurrentTrackAgainReloadsItAndPlaysOnlyWhenAsked)
+{
+    model->selectTrack (track.id, 257);
+    EXPECT_TRUE (model->playing);
+    play (0.3);
+
+    model->selectTrack (track.id, 256); // leaving it stores the position it reached
+    EXPECT_FALSE (model->playing);
+    EXPECT_FALSE (model->engine.isPlaying());
+    EXPECT_GT (model->position, 0.2);
+    EXPECT_DOUBLE_EQ (model->position, storedTrack (track.id).lastPosition);
+}
+
 TEST_F (PlayerModelTransport, seeksAreClampedToTheTrack)
 {
     model->seek (-1.0);
