@@ -24,8 +24,7 @@ public:
     void releaseResources() override {}
 };
 
-template <typename Work>
-double millisecondsPerRun (int runs, Work&& work)
+template <typename Work> double millisecondsPerRun (int runs, Work&& work)
 {
     auto start = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < runs; ++i)
@@ -67,12 +66,13 @@ int main()
         auto changedRepaints = counter->count - unchangedRepaints;
         bar.setCachedComponentImage (nullptr);
 
-        std::printf ("refresh with nothing changed: %d repaints (after a speed change: %d)\n", unchangedRepaints,
-                     changedRepaints);
+        std::printf ("refresh with nothing changed: %d repaints (after a speed change: %d)\n",
+                     unchangedRepaints, changedRepaints);
         if (unchangedRepaints != 0)
             result = 1;
 
-        juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true,
+                           juce::SoftwareImageType());
         const int runs = 400;
 
         // Warm the glyph, font and path caches before timing.
@@ -82,15 +82,19 @@ int main()
             bar.paintEntireComponent (g, true);
         }
 
-        auto fill = millisecondsPerRun (runs, [&] {
-            juce::Graphics g (image);
-            g.fillAll (tarnwick::Theme::window());
-        });
-        auto paint = millisecondsPerRun (runs, [&] {
-            juce::Graphics g (image);
-            g.fillAll (tarnwick::Theme::window());
-            bar.paintEntireComponent (g, true);
-        });
+        auto fill = millisecondsPerRun (runs,
+                                        [&]
+                                        {
+                                            juce::Graphics g (image);
+                                            g.fillAll (tarnwick::Theme::window());
+                                        });
+        auto paint = millisecondsPerRun (runs,
+                                         [&]
+                                         {
+                                             juce::Graphics g (image);
+                                             g.fillAll (tarnwick::Theme::window());
+                                             bar.paintEntireComponent (g, true);
+                                         });
 
         std::printf ("fill 1440 x %d once: %.4f ms\n", bar.getHeight(), fill);
         std::printf ("paint the control bar:  %.4f ms = %.1f x the fill\n", paint, paint / fill);

@@ -8,17 +8,23 @@ namespace tarnwick
 {
 namespace
 {
-constexpr int speedPresets[] = { 50, 65, 75, 85, 100 };
+constexpr int speedPresets[] = {50, 65, 75, 85, 100};
 
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 
 /** Halves away from zero, as the readouts round. */
-int roundedHalfAway (double value) { return (int) std::round (value); }
+int roundedHalfAway (double value)
+{
+    return (int)std::round (value);
+}
 
 /** A band of the given height centred vertically in the area. */
 juce::Rectangle<int> band (juce::Rectangle<int> area, int height)
 {
-    return { area.getX(), area.getY() + (area.getHeight() - height) / 2, area.getWidth(), height };
+    return {area.getX(), area.getY() + (area.getHeight() - height) / 2, area.getWidth(), height};
 }
 
 /** Icon, gap, slider, gap, icon along a row. */
@@ -38,13 +44,14 @@ juce::PopupMenu::Options optionsAtMouse()
     auto& desktop = juce::Desktop::getInstance();
     auto scale = desktop.getGlobalScaleFactor();
     auto mouse = desktop.getMainMouseSource().getScreenPosition() / (scale > 0.0f ? scale : 1.0f);
-    return juce::PopupMenu::Options().withTargetScreenArea ({ juce::roundToInt (mouse.x), juce::roundToInt (mouse.y), 1, 1 });
+    return juce::PopupMenu::Options().withTargetScreenArea (
+        {juce::roundToInt (mouse.x), juce::roundToInt (mouse.y), 1, 1});
 }
 } // namespace
 
 ControlBar::ControlBar (PlayerModel& playerModel, bool isViewerVariant)
-    : model (playerModel), viewerVariant (isViewerVariant), zoomSlider (playerModel), flatLabel (utf8 ("♭"), 13.0f, 2),
-      sharpLabel (utf8 ("♯"), 13.0f, 2)
+    : model (playerModel), viewerVariant (isViewerVariant), zoomSlider (playerModel),
+      flatLabel (utf8 ("♭"), 13.0f, 2), sharpLabel (utf8 ("♯"), 13.0f, 2)
 {
     for (size_t i = 0; i < speedPresetButtons.size(); ++i)
     {
@@ -72,33 +79,48 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isViewerVariant)
     keyboardButton.setTooltip ("Reference keyboard");
     notesButton.setTooltip ("Notes on this track");
 
-    for (juce::Component* child :
-         std::initializer_list<juce::Component*> { &zoomSlider, &volumeLowGlyph, &volumeHighGlyph, &volumeSlider,
-                                                   &playButton, &returnButton, &backButton, &forwardButton,
-                                                   &speedLabel })
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             &zoomSlider, &volumeLowGlyph, &volumeHighGlyph, &volumeSlider, &playButton, &returnButton,
+             &backButton, &forwardButton, &speedLabel})
         addAndMakeVisible (child);
     for (auto& preset : speedPresetButtons)
         addAndMakeVisible (*preset);
-    for (juce::Component* child : std::initializer_list<juce::Component*> {
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
              &slowGlyph, &fastGlyph, &speedSlider, &semitoneBubble, &centsBubble, &pitchResetButton,
-             &centsResetButton, &flatLabel, &sharpLabel, &fineLabel, &semitoneSlider, &centsSlider, &loopButton,
-             &monoButton, &balanceGroup, &eqButton, &keyboardButton, &notesButton, &videoButton })
+             &centsResetButton, &flatLabel, &sharpLabel, &fineLabel, &semitoneSlider, &centsSlider,
+             &loopButton, &monoButton, &balanceGroup, &eqButton, &keyboardButton, &notesButton, &videoButton})
         addAndMakeVisible (child);
     balanceGroup.addAndMakeVisible (leftLabel);
     balanceGroup.addAndMakeVisible (rightLabel);
     balanceGroup.addAndMakeVisible (balanceSlider);
 
     // Named after the fields, so that tests and tools can find them.
-    for (auto [child, name] : std::initializer_list<std::pair<juce::Component*, const char*>> {
-             { &zoomSlider, "zoomSlider" }, { &volumeSlider, "volumeSlider" }, { &playButton, "playButton" },
-             { &returnButton, "returnButton" }, { &backButton, "backButton" }, { &forwardButton, "forwardButton" },
-             { &speedLabel, "speedLabel" }, { &speedSlider, "speedSlider" }, { &semitoneBubble, "semitoneBubble" },
-             { &centsBubble, "centsBubble" }, { &pitchResetButton, "pitchResetButton" },
-             { &centsResetButton, "centsResetButton" }, { &semitoneSlider, "semitoneSlider" },
-             { &centsSlider, "centsSlider" }, { &loopButton, "loopButton" }, { &monoButton, "monoButton" },
-             { &leftLabel, "leftLabel" }, { &rightLabel, "rightLabel" }, { &balanceSlider, "balanceSlider" },
-             { &balanceGroup, "balanceGroup" }, { &eqButton, "eqButton" }, { &keyboardButton, "keyboardButton" },
-             { &notesButton, "notesButton" }, { &videoButton, "videoButton" }, { &volumeLowGlyph, "volumeLowGlyph" } })
+    for (auto [child, name] : std::initializer_list<std::pair<juce::Component*, const char*>>{
+             {&zoomSlider, "zoomSlider"},
+             {&volumeSlider, "volumeSlider"},
+             {&playButton, "playButton"},
+             {&returnButton, "returnButton"},
+             {&backButton, "backButton"},
+             {&forwardButton, "forwardButton"},
+             {&speedLabel, "speedLabel"},
+             {&speedSlider, "speedSlider"},
+             {&semitoneBubble, "semitoneBubble"},
+             {&centsBubble, "centsBubble"},
+             {&pitchResetButton, "pitchResetButton"},
+             {&centsResetButton, "centsResetButton"},
+             {&semitoneSlider, "semitoneSlider"},
+             {&centsSlider, "centsSlider"},
+             {&loopButton, "loopButton"},
+             {&monoButton, "monoButton"},
+             {&leftLabel, "leftLabel"},
+             {&rightLabel, "rightLabel"},
+             {&balanceSlider, "balanceSlider"},
+             {&balanceGroup, "balanceGroup"},
+             {&eqButton, "eqButton"},
+             {&keyboardButton, "keyboardButton"},
+             {&notesButton, "notesButton"},
+             {&videoButton, "videoButton"},
+             {&volumeLowGlyph, "volumeLowGlyph"}})
         child->setComponentID (name);
     for (size_t i = 0; i < speedPresetButtons.size(); ++i)
         speedPresetButtons[i]->setComponentID ("speedPreset" + juce::String (speedPresets[i]));
@@ -106,10 +128,10 @@ ControlBar::ControlBar (PlayerModel& playerModel, bool isViewerVariant)
     wireActions();
 
     if (viewerVariant)
-        for (juce::Component* hidden : std::initializer_list<juce::Component*> {
+        for (juce::Component* hidden : std::initializer_list<juce::Component*>{
                  &zoomSlider, &eqButton, &keyboardButton, &notesButton, &videoButton, &semitoneBubble,
                  &centsBubble, &pitchResetButton, &centsResetButton, &flatLabel, &sharpLabel, &fineLabel,
-                 &semitoneSlider, &centsSlider, &loopButton, &balanceGroup })
+                 &semitoneSlider, &centsSlider, &loopButton, &balanceGroup})
             hidden->setVisible (false);
 
     refresh();
@@ -134,30 +156,33 @@ void ControlBar::wireActions()
 
     semitoneSlider.onChange = [this] (double value) { setSemitonesFromSlider (value); };
     centsSlider.onChange = [this] (double value) { setCentsFromSlider (value); };
-    pitchResetButton.onClick = [this] {
+    pitchResetButton.onClick = [this]
+    {
         model.semitones = 0;
         model.cents = 0;
         model.applyPitch();
     };
-    auto resetCents = [this] {
+    auto resetCents = [this]
+    {
         model.cents = 0;
         model.applyPitch();
     };
     centsResetButton.onClick = resetCents;
     centsBubble.onDoubleClick = resetCents;
 
-    loopButton.onClick = [this] {
+    loopButton.onClick = [this]
+    {
         if (PlayerModel::isLoopLongEnough (model.loopA, model.loopB))
             model.toggleLoop();
     };
-    monoButton.onClick = [this] { model.setMonoSum (! model.monoSum); };
+    monoButton.onClick = [this] { model.setMonoSum (!model.monoSum); };
     balanceSlider.onChange = [this] (double value) { model.setChannelBlend (value); };
     balanceSlider.onDoubleClick = [this] { model.setChannelBlend (0.0); };
 
-    eqButton.onClick = [this] { model.setEqPanelVisible (! model.eqPanelVisible); };
-    keyboardButton.onClick = [this] { model.setKeyboardVisible (! model.keyboardVisible); };
-    notesButton.onClick = [this] { model.setNotesPanelVisible (! model.notesPanelVisible); };
-    videoButton.onClick = [this] { model.setVideoVisible (! model.videoVisible); };
+    eqButton.onClick = [this] { model.setEqPanelVisible (!model.eqPanelVisible); };
+    keyboardButton.onClick = [this] { model.setKeyboardVisible (!model.keyboardVisible); };
+    notesButton.onClick = [this] { model.setNotesPanelVisible (!model.notesPanelVisible); };
+    videoButton.onClick = [this] { model.setVideoVisible (!model.videoVisible); };
 }
 
 void ControlBar::setSemitonesFromSlider (double value)
@@ -203,13 +228,14 @@ void ControlBar::refresh()
     centsSlider.setValue (model.cents, false);
 
     loopButton.setActive (model.loopEnabled);
-    loopButton.setMuted (! (model.loopA.has_value() && model.loopB.has_value()));
+    loopButton.setMuted (!(model.loopA.has_value() && model.loopB.has_value()));
 
     const bool singleChannel = model.engine.getNumChannels() < 2;
     monoButton.setActive (model.monoSum);
     monoButton.setMuted (singleChannel);
 
-    auto showFavoured = [] (InkLabel& label, bool favoured) {
+    auto showFavoured = [] (InkLabel& label, bool favoured)
+    {
         label.setFont (10.0f, favoured ? 2 : 0);
         label.setCustomColour (favoured ? Theme::choose (0x000000, 0xf9ae58) : Theme::mutedInk());
     };
@@ -218,7 +244,7 @@ void ControlBar::refresh()
     balanceSlider.setValue (model.channelBlend, false);
 
     balanceGroup.setAlpha (singleChannel ? 0.35f : 1.0f);
-    balanceGroup.setInterceptsMouseClicks (! singleChannel, ! singleChannel);
+    balanceGroup.setInterceptsMouseClicks (!singleChannel, !singleChannel);
 
     eqButton.setActive (model.eqPanelVisible);
     const std::optional<juce::Colour> activeFill = Theme::surfaceActive();
@@ -230,20 +256,22 @@ void ControlBar::refresh()
         if (auto track = model.currentTrack())
             hasVideo = model.store->hasVideoFile (*track);
 
-    videoButton.setCustomFill (model.videoVisible && hasVideo && ! model.videoDismissed ? activeFill : std::nullopt);
-    videoButton.setAlpha (! hasVideo || model.videoDismissed ? 0.35f : 1.0f);
-    videoButton.setTooltip (! hasVideo             ? juce::String ("Video: drop a video file in and its picture plays here")
-                            : model.videoDismissed ? juce::String ("This video can't be shown on this computer")
-                            : model.videoVisible   ? juce::String ("Hide the video (V)")
-                                                   : juce::String ("Show the video (V)"));
+    videoButton.setCustomFill (model.videoVisible && hasVideo && !model.videoDismissed ? activeFill
+                                                                                       : std::nullopt);
+    videoButton.setAlpha (!hasVideo || model.videoDismissed ? 0.35f : 1.0f);
+    videoButton.setTooltip (
+        !hasVideo              ? juce::String ("Video: drop a video file in and its picture plays here")
+        : model.videoDismissed ? juce::String ("This video can't be shown on this computer")
+        : model.videoVisible   ? juce::String ("Hide the video (V)")
+                               : juce::String ("Show the video (V)"));
 
     zoomSlider.stateChanged();
 }
 
 bool ControlBar::isAtDefaults() const
 {
-    return model.speed == 1.0 && model.semitones == 0 && model.cents == 0 && ! model.monoSum
-           && model.channelBlend == 0.0 && ! model.loopEnabled;
+    return model.speed == 1.0 && model.semitones == 0 && model.cents == 0 && !model.monoSum &&
+           model.channelBlend == 0.0 && !model.loopEnabled;
 }
 
 //==============================================================================
@@ -262,13 +290,19 @@ int ControlBar::preferredHeight (int width) const
         return 46;
     switch (compactLevelForWidth (width))
     {
-        case 0: return 46;
-        case 1: return 99;
-        default: return 145;
+        case 0:
+            return 46;
+        case 1:
+            return 99;
+        default:
+            return 145;
     }
 }
 
-int ControlBar::viewerRowWidth() const { return 652 + monoButton.getIdealWidth(); }
+int ControlBar::viewerRowWidth() const
+{
+    return 652 + monoButton.getIdealWidth();
+}
 
 void ControlBar::resized()
 {
@@ -308,8 +342,8 @@ void ControlBar::layoutFull (int level)
         layoutPanelButtons (rowOne.removeFromRight (168));
         auto free = rowOne.reduced (16, 0);
         auto groupX = free.getX() + (free.getWidth() - 166) / 2;
-        layoutTransport ({ groupX, rowOne.getY(), 84, rowOne.getHeight() });
-        layoutSkipButtons ({ groupX + 100, rowOne.getY(), 66, rowOne.getHeight() });
+        layoutTransport ({groupX, rowOne.getY(), 84, rowOne.getHeight()});
+        layoutSkipButtons ({groupX + 100, rowOne.getY(), 66, rowOne.getHeight()});
 
         layoutLoopMonoBalance (rowTwo.removeFromRight (104));
         rowTwo.removeFromRight (16);
@@ -353,19 +387,20 @@ void ControlBar::layoutViewerRow()
     layoutSkipButtons (row.removeFromLeft (66));
     row.removeFromLeft (32);
     auto speedSlot = row.removeFromLeft (240);
-    layoutSpeedBlock ({ speedSlot.getX() + (speedSlot.getWidth() - 240) / 2,
-                        speedSlot.getY() + (speedSlot.getHeight() - 41) / 2, 240, 41 });
+    layoutSpeedBlock ({speedSlot.getX() + (speedSlot.getWidth() - 240) / 2,
+                       speedSlot.getY() + (speedSlot.getHeight() - 41) / 2, 240, 41});
     row.removeFromLeft (32);
     auto mono = row.removeFromLeft (monoButton.getIdealWidth());
-    monoButton.setBounds (mono.getX(), mono.getY() + (mono.getHeight() - 24) / 2, monoButton.getIdealWidth(), 24);
+    monoButton.setBounds (mono.getX(), mono.getY() + (mono.getHeight() - 24) / 2, monoButton.getIdealWidth(),
+                          24);
 }
 
 void ControlBar::layoutZoomAndVolume (juce::Rectangle<int> area)
 {
     auto block = band (area, 41);
     zoomSlider.setBounds (block.getX(), block.getY(), block.getWidth(), 16);
-    layoutSliderRow ({ block.getX(), block.getY() + 25, block.getWidth(), 16 }, volumeLowGlyph, 9, volumeHighGlyph,
-                     9, volumeSlider, 6);
+    layoutSliderRow ({block.getX(), block.getY() + 25, block.getWidth(), 16}, volumeLowGlyph, 9,
+                     volumeHighGlyph, 9, volumeSlider, 6);
 }
 
 void ControlBar::layoutTransport (juce::Rectangle<int> area)
@@ -428,7 +463,8 @@ void ControlBar::layoutPitchBlocks (juce::Rectangle<int> area)
     block.removeFromLeft (20);
     auto fineArea = block;
 
-    auto layoutReadoutRow = [] (juce::Rectangle<int> blockArea, ReadoutBubble& bubble, TransportCircle& reset) {
+    auto layoutReadoutRow = [] (juce::Rectangle<int> blockArea, ReadoutBubble& bubble, TransportCircle& reset)
+    {
         auto row = blockArea.removeFromTop (22);
         bubble.setBounds (row.removeFromLeft (54));
         row.removeFromLeft (5);
@@ -437,12 +473,12 @@ void ControlBar::layoutPitchBlocks (juce::Rectangle<int> area)
     };
 
     layoutReadoutRow (semitoneArea, semitoneBubble, pitchResetButton);
-    layoutSliderRow ({ semitoneArea.getX(), semitoneArea.getY() + 25, semitoneArea.getWidth(), 16 }, flatLabel, 10,
-                     sharpLabel, 10, semitoneSlider, 6);
+    layoutSliderRow ({semitoneArea.getX(), semitoneArea.getY() + 25, semitoneArea.getWidth(), 16}, flatLabel,
+                     10, sharpLabel, 10, semitoneSlider, 6);
 
     layoutReadoutRow (fineArea, centsBubble, centsResetButton);
     auto fineRow = juce::Rectangle<int> (fineArea.getX(), fineArea.getY() + 25, fineArea.getWidth(), 16);
-    fineLabel.setBounds (fineRow.removeFromLeft ((int) fineLabel.getTextWidth() + 2));
+    fineLabel.setBounds (fineRow.removeFromLeft ((int)fineLabel.getTextWidth() + 2));
     fineRow.removeFromLeft (6);
     centsSlider.setBounds (fineRow);
 }
@@ -450,15 +486,17 @@ void ControlBar::layoutPitchBlocks (juce::Rectangle<int> area)
 //==============================================================================
 void ControlBar::mouseDown (const juce::MouseEvent& e)
 {
-    if (! e.mods.isRightButtonDown())
+    if (!e.mods.isRightButtonDown())
         return;
 
     juce::PopupMenu menu;
     juce::Component::SafePointer<ControlBar> safeThis (this);
-    menu.addItem ("Reset to Default", ! isAtDefaults(), false, [safeThis] {
-        if (safeThis != nullptr)
-            safeThis->model.resetPlaybackSettings();
-    });
+    menu.addItem ("Reset to Default", !isAtDefaults(), false,
+                  [safeThis]
+                  {
+                      if (safeThis != nullptr)
+                          safeThis->model.resetPlaybackSettings();
+                  });
     menu.showMenuAsync (optionsAtMouse());
 }
 } // namespace tarnwick

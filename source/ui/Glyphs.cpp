@@ -48,8 +48,8 @@ void addEyeOutline (juce::Path& path)
 
 void addSpeaker (juce::Path& fill)
 {
-    addPolyline (fill, { { 3.0f, 9.0f }, { 7.0f, 9.0f }, { 12.5f, 4.5f }, { 12.5f, 19.5f }, { 7.0f, 15.0f },
-                         { 3.0f, 15.0f } },
+    addPolyline (fill,
+                 {{3.0f, 9.0f}, {7.0f, 9.0f}, {12.5f, 4.5f}, {12.5f, 19.5f}, {7.0f, 15.0f}, {3.0f, 15.0f}},
                  true);
 }
 
@@ -87,7 +87,7 @@ GlyphShape buildGlyphShape (int kind)
     auto& fill = s.fill;
     auto& stroke = s.stroke;
 
-    switch ((GlyphKind) kind)
+    switch ((GlyphKind)kind)
     {
         case GlyphKind::Play:
             fill.addTriangle (6.5f, 4.0f, 20.0f, 12.0f, 6.5f, 20.0f);
@@ -110,8 +110,7 @@ GlyphShape buildGlyphShape (int kind)
             s.strokeWidth = 2.4f;
             break;
         case GlyphKind::Notes:
-            addPolyline (stroke, { { 5.0f, 3.0f }, { 15.0f, 3.0f }, { 19.0f, 7.0f }, { 19.0f, 21.0f },
-                                   { 5.0f, 21.0f } },
+            addPolyline (stroke, {{5.0f, 3.0f}, {15.0f, 3.0f}, {19.0f, 7.0f}, {19.0f, 21.0f}, {5.0f, 21.0f}},
                          true);
             addLine (stroke, 8.0f, 10.0f, 16.0f, 10.0f);
             addLine (stroke, 8.0f, 13.5f, 16.0f, 13.5f);
@@ -136,7 +135,7 @@ GlyphShape buildGlyphShape (int kind)
             break;
         case GlyphKind::Warning:
             fill.addEllipse (10.8f, 16.3f, 2.4f, 2.4f);
-            addPolyline (stroke, { { 12.0f, 3.5f }, { 22.0f, 20.5f }, { 2.0f, 20.5f } }, true);
+            addPolyline (stroke, {{12.0f, 3.5f}, {22.0f, 20.5f}, {2.0f, 20.5f}}, true);
             addLine (stroke, 12.0f, 9.0f, 12.0f, 14.5f);
             s.strokeWidth = 1.8f;
             break;
@@ -170,30 +169,30 @@ GlyphShape buildGlyphShape (int kind)
             // The two bars overlap in a square at the centre, which the even-odd
             // rule would fill again; counting that square once more keeps it cut out.
             const auto h = std::sqrt (2.0f);
-            addPolyline (fill, { { 12.0f - h, 12.0f }, { 12.0f, 12.0f - h }, { 12.0f + h, 12.0f }, { 12.0f, 12.0f + h } },
-                         true);
+            addPolyline (
+                fill, {{12.0f - h, 12.0f}, {12.0f, 12.0f - h}, {12.0f + h, 12.0f}, {12.0f, 12.0f + h}}, true);
             fill.setUsingNonZeroWinding (false);
             break;
         }
         case GlyphKind::Import:
-            addPolyline (stroke, { { 5.0f, 11.0f }, { 5.0f, 20.0f }, { 19.0f, 20.0f }, { 19.0f, 11.0f } });
+            addPolyline (stroke, {{5.0f, 11.0f}, {5.0f, 20.0f}, {19.0f, 20.0f}, {19.0f, 11.0f}});
             addLine (stroke, 12.0f, 3.0f, 12.0f, 14.5f);
-            addPolyline (stroke, { { 8.5f, 11.0f }, { 12.0f, 14.5f }, { 15.5f, 11.0f } });
+            addPolyline (stroke, {{8.5f, 11.0f}, {12.0f, 14.5f}, {15.5f, 11.0f}});
             s.strokeWidth = 1.8f;
             break;
         case GlyphKind::Sort:
             addLine (stroke, 8.0f, 20.0f, 8.0f, 4.5f);
-            addPolyline (stroke, { { 4.5f, 8.0f }, { 8.0f, 4.5f }, { 11.5f, 8.0f } });
+            addPolyline (stroke, {{4.5f, 8.0f}, {8.0f, 4.5f}, {11.5f, 8.0f}});
             addLine (stroke, 16.0f, 4.0f, 16.0f, 19.5f);
-            addPolyline (stroke, { { 12.5f, 16.0f }, { 16.0f, 19.5f }, { 19.5f, 16.0f } });
+            addPolyline (stroke, {{12.5f, 16.0f}, {16.0f, 19.5f}, {19.5f, 16.0f}});
             s.strokeWidth = 1.8f;
             break;
         case GlyphKind::ChevronRight:
-            addPolyline (stroke, { { 9.0f, 5.5f }, { 15.5f, 12.0f }, { 9.0f, 18.5f } });
+            addPolyline (stroke, {{9.0f, 5.5f}, {15.5f, 12.0f}, {9.0f, 18.5f}});
             s.strokeWidth = 2.2f;
             break;
         case GlyphKind::ChevronDown:
-            addPolyline (stroke, { { 5.5f, 9.0f }, { 12.0f, 15.5f }, { 18.5f, 9.0f } });
+            addPolyline (stroke, {{5.5f, 9.0f}, {12.0f, 15.5f}, {18.5f, 9.0f}});
             s.strokeWidth = 2.2f;
             break;
         case GlyphKind::ListAdd:
@@ -214,7 +213,7 @@ GlyphShape buildGlyphShape (int kind)
             break;
         case GlyphKind::VolumeHigh:
             addSpeaker (fill);
-            for (auto radius : { 3.5f, 6.5f, 9.5f })
+            for (auto radius : {3.5f, 6.5f, 9.5f})
                 stroke.addCentredArc (13.0f, 12.0f, radius, radius, 0.0f, 0.6f, pi - 0.6f, true);
             s.strokeWidth = 1.6f;
             break;
@@ -231,19 +230,19 @@ GlyphShape buildGlyphShape (int kind)
         case GlyphKind::Fast:
             fill.addEllipse (4.0f, 11.0f, 13.0f, 8.0f);
             fill.addEllipse (14.3f, 9.3f, 6.4f, 6.4f);
-            addRotatedEllipse (fill, { 15.5f, 3.0f, 2.6f, 8.0f }, -0.35f, 16.8f, 11.0f);
-            addRotatedEllipse (fill, { 18.2f, 3.6f, 2.6f, 8.0f }, -0.05f, 19.5f, 11.6f);
+            addRotatedEllipse (fill, {15.5f, 3.0f, 2.6f, 8.0f}, -0.35f, 16.8f, 11.0f);
+            addRotatedEllipse (fill, {18.2f, 3.6f, 2.6f, 8.0f}, -0.05f, 19.5f, 11.6f);
             fill.addEllipse (2.5f, 14.5f, 3.5f, 3.0f);
             fill.addRectangle (7.0f, 17.5f, 2.4f, 2.2f);
             fill.addRectangle (13.0f, 17.5f, 2.4f, 2.2f);
             break;
         case GlyphKind::Video:
             stroke.addRoundedRectangle (2.5f, 6.5f, 13.0f, 11.0f, 2.0f);
-            addPolyline (stroke, { { 15.5f, 10.5f }, { 21.5f, 7.0f }, { 21.5f, 17.0f }, { 15.5f, 13.5f } });
+            addPolyline (stroke, {{15.5f, 10.5f}, {21.5f, 7.0f}, {21.5f, 17.0f}, {15.5f, 13.5f}});
             s.strokeWidth = 1.8f;
             break;
         case GlyphKind::Link:
-            for (auto offset : { juce::Point<float> (9.5f, 14.5f), juce::Point<float> (14.5f, 9.5f) })
+            for (auto offset : {juce::Point<float> (9.5f, 14.5f), juce::Point<float> (14.5f, 9.5f)})
             {
                 juce::Path link;
                 link.addRoundedRectangle (-6.0f, -2.5f, 12.0f, 5.0f, 2.5f);
@@ -271,7 +270,7 @@ const GlyphShape& glyphShape (int kind)
 void drawGlyph (juce::Graphics& g, int kind, juce::Rectangle<float> bounds, juce::Colour colour,
                 float strokeScale)
 {
-    if (kind < 0 || kind > (int) GlyphKind::Link)
+    if (kind < 0 || kind > (int)GlyphKind::Link)
         return;
 
     const auto& shape = glyphShape (kind);
@@ -285,14 +284,14 @@ void drawGlyph (juce::Graphics& g, int kind, juce::Rectangle<float> bounds, juce
 
     g.setColour (colour);
 
-    if (! shape.fill.isEmpty() && ! g.getClipBounds().isEmpty())
+    if (!shape.fill.isEmpty() && !g.getClipBounds().isEmpty())
         g.fillPath (shape.fill, transform);
 
-    if (! shape.stroke.isEmpty() && ! g.getClipBounds().isEmpty())
+    if (!shape.stroke.isEmpty() && !g.getClipBounds().isEmpty())
         g.strokePath (shape.stroke,
-                      juce::PathStrokeType (scale * shape.strokeWidth * strokeScale, juce::PathStrokeType::curved,
-                                            shape.roundCaps ? juce::PathStrokeType::rounded
-                                                            : juce::PathStrokeType::butt),
+                      juce::PathStrokeType (
+                          scale * shape.strokeWidth * strokeScale, juce::PathStrokeType::curved,
+                          shape.roundCaps ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt),
                       transform);
 }
 } // namespace tarnwick

@@ -58,7 +58,7 @@ void drawGlyph (juce::Graphics& g, int kind, juce::Rectangle<float> bounds, juce
 inline void drawGlyph (juce::Graphics& g, GlyphKind kind, juce::Rectangle<float> bounds, juce::Colour colour,
                        float strokeScale = 1.0f)
 {
-    drawGlyph (g, (int) kind, bounds, colour, strokeScale);
+    drawGlyph (g, (int)kind, bounds, colour, strokeScale);
 }
 
 /** The kind's shape, built on its first request and kept for the rest of the run. */

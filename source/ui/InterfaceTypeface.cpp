@@ -20,7 +20,7 @@ InterfaceTypeface::InterfaceTypeface (juce::Typeface::Ptr primaryFace, juce::Typ
 
 InterfaceTypeface::Face InterfaceTypeface::makeFace (juce::Typeface::Ptr typeface)
 {
-    Face face { typeface, {} };
+    Face face{typeface, {}};
 
     if (typeface != nullptr)
     {
@@ -28,7 +28,7 @@ InterfaceTypeface::Face InterfaceTypeface::makeFace (juce::Typeface::Ptr typefac
         juce::Array<float> offsets;
         typeface->getGlyphPositions (juce::String::charToString (unassignedCharacter), glyphs, offsets);
 
-        if (! glyphs.isEmpty())
+        if (!glyphs.isEmpty())
             typeface->getOutlineForGlyph (glyphs.getFirst(), face.missingGlyph);
     }
 
@@ -48,11 +48,11 @@ bool InterfaceTypeface::faceHas (Face& face, juce::juce_wchar character, juce::P
         return false;
 
     juce::Path path;
-    if (! face.typeface->getOutlineForGlyph (glyphs.getFirst(), path))
+    if (!face.typeface->getOutlineForGlyph (glyphs.getFirst(), path))
         return false;
 
     // A face without a visible box cannot tell us apart; trust it then.
-    if (! face.missingGlyph.isEmpty() && path == face.missingGlyph)
+    if (!face.missingGlyph.isEmpty() && path == face.missingGlyph)
         return false;
 
     if (outline != nullptr)
@@ -79,7 +79,7 @@ bool InterfaceTypeface::loadGlyphIfPossible (juce::juce_wchar character)
     }
 
     // Neither face has it: show the interface face's box rather than nothing.
-    if (primary.typeface != nullptr && ! primary.missingGlyph.isEmpty())
+    if (primary.typeface != nullptr && !primary.missingGlyph.isEmpty())
     {
         auto boxWidth = primary.typeface->getStringWidth (juce::String::charToString (unassignedCharacter));
         addGlyph (character, primary.missingGlyph, boxWidth);

@@ -26,7 +26,7 @@ void ReadoutBubble::mouseDoubleClick (const juce::MouseEvent&)
 
 void ReadoutBubble::paint (juce::Graphics& g)
 {
-    auto w = (float) getWidth(), h = (float) getHeight();
+    auto w = (float)getWidth(), h = (float)getHeight();
     g.setColour (Theme::surface());
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
     g.setColour (Theme::border());

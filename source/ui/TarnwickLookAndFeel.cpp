@@ -14,11 +14,15 @@ void drawFlatCard (juce::Graphics& g, float w, float h, juce::Colour fill, float
     g.setColour (fill);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
     g.setColour (Theme::border());
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner,
+                            1.0f);
 }
 } // namespace
 
-TarnwickLookAndFeel::TarnwickLookAndFeel() { applyThemeColours(); }
+TarnwickLookAndFeel::TarnwickLookAndFeel()
+{
+    applyThemeColours();
+}
 
 void TarnwickLookAndFeel::applyThemeColours()
 {
@@ -27,41 +31,41 @@ void TarnwickLookAndFeel::applyThemeColours()
                border = Theme::border(), ink = Theme::ink(), muted = Theme::mutedInk();
 
     const std::pair<int, juce::Colour> table[] = {
-        { juce::ResizableWindow::backgroundColourId, window },
-        { juce::ResizableWindow::backgroundColourId, window },
-        { juce::TextEditor::backgroundColourId, surface },
-        { juce::TextEditor::textColourId, ink },
-        { juce::TextEditor::highlightColourId, active },
-        { juce::TextEditor::highlightedTextColourId, ink },
-        { juce::TextEditor::outlineColourId, border },
-        { juce::TextEditor::focusedOutlineColourId, ink },
-        { juce::TextEditor::shadowColourId, transparent },
-        { juce::CaretComponent::caretColourId, ink },
-        { juce::Label::textColourId, ink },
-        { juce::Label::backgroundColourId, transparent },
-        { juce::PopupMenu::backgroundColourId, surface },
-        { juce::PopupMenu::textColourId, ink },
-        { juce::PopupMenu::headerTextColourId, muted },
-        { juce::PopupMenu::highlightedBackgroundColourId, active },
-        { juce::PopupMenu::highlightedTextColourId, ink },
-        { juce::ScrollBar::thumbColourId, border },
-        { juce::ScrollBar::trackColourId, transparent },
-        { juce::ScrollBar::backgroundColourId, transparent },
-        { juce::TextButton::buttonColourId, surface },
-        { juce::TextButton::buttonOnColourId, active },
-        { juce::TextButton::textColourOffId, ink },
-        { juce::TextButton::textColourOnId, ink },
-        { juce::AlertWindow::backgroundColourId, surface },
-        { juce::AlertWindow::textColourId, ink },
-        { juce::AlertWindow::outlineColourId, border },
-        { juce::TooltipWindow::backgroundColourId, surface },
-        { juce::TooltipWindow::textColourId, ink },
-        { juce::TooltipWindow::outlineColourId, border },
-        { juce::ToggleButton::textColourId, ink },
-        { juce::ToggleButton::tickColourId, ink },
-        { juce::ToggleButton::tickDisabledColourId, muted },
-        { juce::ListBox::backgroundColourId, transparent },
-        { juce::ListBox::textColourId, ink },
+        {juce::ResizableWindow::backgroundColourId, window},
+        {juce::ResizableWindow::backgroundColourId, window},
+        {juce::TextEditor::backgroundColourId, surface},
+        {juce::TextEditor::textColourId, ink},
+        {juce::TextEditor::highlightColourId, active},
+        {juce::TextEditor::highlightedTextColourId, ink},
+        {juce::TextEditor::outlineColourId, border},
+        {juce::TextEditor::focusedOutlineColourId, ink},
+        {juce::TextEditor::shadowColourId, transparent},
+        {juce::CaretComponent::caretColourId, ink},
+        {juce::Label::textColourId, ink},
+        {juce::Label::backgroundColourId, transparent},
+        {juce::PopupMenu::backgroundColourId, surface},
+        {juce::PopupMenu::textColourId, ink},
+        {juce::PopupMenu::headerTextColourId, muted},
+        {juce::PopupMenu::highlightedBackgroundColourId, active},
+        {juce::PopupMenu::highlightedTextColourId, ink},
+        {juce::ScrollBar::thumbColourId, border},
+        {juce::ScrollBar::trackColourId, transparent},
+        {juce::ScrollBar::backgroundColourId, transparent},
+        {juce::TextButton::buttonColourId, surface},
+        {juce::TextButton::buttonOnColourId, active},
+        {juce::TextButton::textColourOffId, ink},
+        {juce::TextButton::textColourOnId, ink},
+        {juce::AlertWindow::backgroundColourId, surface},
+        {juce::AlertWindow::textColourId, ink},
+        {juce::AlertWindow::outlineColourId, border},
+        {juce::TooltipWindow::backgroundColourId, surface},
+        {juce::TooltipWindow::textColourId, ink},
+        {juce::TooltipWindow::outlineColourId, border},
+        {juce::ToggleButton::textColourId, ink},
+        {juce::ToggleButton::tickColourId, ink},
+        {juce::ToggleButton::tickDisabledColourId, muted},
+        {juce::ListBox::backgroundColourId, transparent},
+        {juce::ListBox::textColourId, ink},
     };
 
     for (auto& [id, colour] : table)
@@ -69,11 +73,14 @@ void TarnwickLookAndFeel::applyThemeColours()
 }
 
 //==============================================================================
-bool TarnwickLookAndFeel::areScrollbarButtonsVisible() { return false; }
+bool TarnwickLookAndFeel::areScrollbarButtonsVisible()
+{
+    return false;
+}
 
-void TarnwickLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
-                                         bool isVertical, int thumbStart, int thumbSize, bool isMouseOver,
-                                         bool isMouseDown)
+void TarnwickLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width,
+                                         int height, bool isVertical, int thumbStart, int thumbSize,
+                                         bool isMouseOver, bool isMouseDown)
 {
     auto thumb = isVertical ? juce::Rectangle<int> (x + 2, thumbStart, width - 4, thumbSize)
                             : juce::Rectangle<int> (thumbStart, y + 2, thumbSize, height - 4);
@@ -81,23 +88,29 @@ void TarnwickLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, in
         return;
 
     g.setColour (Theme::border().withAlpha (isMouseDown ? 1.0f : isMouseOver ? 0.85f : 0.6f));
-    g.fillRoundedRectangle (thumb.toFloat(), (float) juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2.0f);
+    g.fillRoundedRectangle (thumb.toFloat(), (float)juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2.0f);
 }
 
-int TarnwickLookAndFeel::getDefaultScrollbarWidth() { return 8; }
+int TarnwickLookAndFeel::getDefaultScrollbarWidth()
+{
+    return 8;
+}
 
 //==============================================================================
 void TarnwickLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                 bool isHighlighted, bool isDown)
 {
-    auto fill = isDown                        ? Theme::surfacePressed()
+    auto fill = isDown                    ? Theme::surfacePressed()
                 : button.getToggleState() ? Theme::surfaceActive()
                 : isHighlighted           ? Theme::surfaceHover()
                                           : Theme::surface();
-    drawFlatCard (g, (float) button.getWidth(), (float) button.getHeight(), fill, 6.0f);
+    drawFlatCard (g, (float)button.getWidth(), (float)button.getHeight(), fill, 6.0f);
 }
 
-juce::Font TarnwickLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return Theme::font (11.0f, 1); }
+juce::Font TarnwickLookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return Theme::font (11.0f, 1);
+}
 
 void TarnwickLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
@@ -111,7 +124,7 @@ void TarnwickLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width
                                                     juce::TextEditor& editor)
 {
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float)width, (float)height, 6.0f);
 }
 
 void TarnwickLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height,
@@ -123,37 +136,49 @@ void TarnwickLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, i
         return;
 
     g.setColour (colour);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 6.0f, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)width - 1.0f, (float)height - 1.0f, 6.0f, 1.0f);
 }
 
 //==============================================================================
 void TarnwickLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                         const juce::Rectangle<int>& textArea, juce::TextLayout& layout)
 {
-    drawFlatCard (g, (float) alert.getWidth(), (float) alert.getHeight(), Theme::surface(), 6.0f);
+    drawFlatCard (g, (float)alert.getWidth(), (float)alert.getHeight(), Theme::surface(), 6.0f);
     g.setColour (Theme::ink());
     layout.draw (g, textArea.toFloat());
 }
 
-int TarnwickLookAndFeel::getAlertWindowButtonHeight() { return 26; }
-juce::Font TarnwickLookAndFeel::getAlertWindowTitleFont() { return Theme::font (12.0f, 2); }
-juce::Font TarnwickLookAndFeel::getAlertWindowMessageFont() { return Theme::font (11.0f, 0); }
-juce::Font TarnwickLookAndFeel::getAlertWindowFont() { return Theme::font (11.0f, 0); }
+int TarnwickLookAndFeel::getAlertWindowButtonHeight()
+{
+    return 26;
+}
+juce::Font TarnwickLookAndFeel::getAlertWindowTitleFont()
+{
+    return Theme::font (12.0f, 2);
+}
+juce::Font TarnwickLookAndFeel::getAlertWindowMessageFont()
+{
+    return Theme::font (11.0f, 0);
+}
+juce::Font TarnwickLookAndFeel::getAlertWindowFont()
+{
+    return Theme::font (11.0f, 0);
+}
 
 //==============================================================================
 void TarnwickLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    drawFlatCard (g, (float) width, (float) height, Theme::surface(), 6.0f);
+    drawFlatCard (g, (float)width, (float)height, Theme::surface(), 6.0f);
 }
 
 void TarnwickLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                             bool hasSubMenu, const juce::String& text,
+                                             bool isSeparator, bool isActive, bool isHighlighted,
+                                             bool isTicked, bool hasSubMenu, const juce::String& text,
                                              const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                              const juce::Colour* textColour)
 {
-    auto x = (float) area.getX(), y = (float) area.getY();
-    auto w = (float) area.getWidth(), h = (float) area.getHeight();
+    auto x = (float)area.getX(), y = (float)area.getY();
+    auto w = (float)area.getWidth(), h = (float)area.getHeight();
 
     if (isSeparator)
     {
@@ -175,9 +200,9 @@ void TarnwickLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
 
     if (icon != nullptr)
     {
-        icon->drawWithin (g,
-                          { x + 14.0f, y + 2.0f, juce::jmax (checkWidth - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f) },
-                          juce::RectanglePlacement::centred, 1.0f);
+        icon->drawWithin (
+            g, {x + 14.0f, y + 2.0f, juce::jmax (checkWidth - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f)},
+            juce::RectanglePlacement::centred, 1.0f);
     }
     else if (isTicked)
     {
@@ -186,8 +211,8 @@ void TarnwickLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
         tick.lineTo (x + 19.0f, middle + 4.0f);
         tick.lineTo (x + 25.0f, middle - 4.0f);
         g.setColour (Theme::ink());
-        g.strokePath (tick,
-                      juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (
+            tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     auto colour = textColour != nullptr ? *textColour : isActive ? Theme::ink() : Theme::mutedInk();
@@ -220,7 +245,10 @@ void TarnwickLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
     }
 }
 
-juce::Font TarnwickLookAndFeel::getPopupMenuFont() { return Theme::font (11.0f, 0); }
+juce::Font TarnwickLookAndFeel::getPopupMenuFont()
+{
+    return Theme::font (11.0f, 0);
+}
 
 void TarnwickLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int,
                                                      int& idealWidth, int& idealHeight)
@@ -232,20 +260,26 @@ void TarnwickLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
         return;
     }
 
-    idealWidth = (int) std::ceil (getPopupMenuFont().getStringWidthFloat (text)) + 64;
+    idealWidth = (int)std::ceil (getPopupMenuFont().getStringWidthFloat (text)) + 64;
     idealHeight = 22;
 }
 
 //==============================================================================
-juce::Font TarnwickLookAndFeel::getLabelFont (juce::Label&) { return Theme::font (11.0f, 0); }
+juce::Font TarnwickLookAndFeel::getLabelFont (juce::Label&)
+{
+    return Theme::font (11.0f, 0);
+}
 
-void TarnwickLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool) {}
+void TarnwickLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool)
+{
+}
 
 //==============================================================================
-juce::Rectangle<int> TarnwickLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> pointer,
+juce::Rectangle<int> TarnwickLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                            juce::Point<int> pointer,
                                                             juce::Rectangle<int> parentArea)
 {
-    auto width = (int) Theme::font (10.0f, 0).getStringWidthFloat (tipText) + 16;
+    auto width = (int)Theme::font (10.0f, 0).getStringWidthFloat (tipText) + 16;
     auto height = 22;
     auto x = pointer.x > parentArea.getCentreX() ? pointer.x - width - 12 : pointer.x + 16;
     auto y = pointer.y > parentArea.getCentreY() ? pointer.y - 28 : pointer.y + 10;
@@ -254,15 +288,15 @@ juce::Rectangle<int> TarnwickLookAndFeel::getTooltipBounds (const juce::String& 
 
 void TarnwickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    drawFlatCard (g, (float) width, (float) height, Theme::surface(), 4.0f);
+    drawFlatCard (g, (float)width, (float)height, Theme::surface(), 4.0f);
     g.setColour (Theme::ink());
     g.setFont (Theme::font (10.0f, 0));
     g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
 }
 
 //==============================================================================
-void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& path,
-                                                    juce::Image&)
+void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g,
+                                                    const juce::Path& path, juce::Image&)
 {
     g.setColour (Theme::surface());
     g.fillPath (path);
@@ -270,6 +304,12 @@ void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Gra
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
-int TarnwickLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&) { return 12; }
-float TarnwickLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&) { return 6.0f; }
+int TarnwickLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
+{
+    return 12;
+}
+float TarnwickLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&)
+{
+    return 6.0f;
+}
 } // namespace tarnwick

@@ -15,9 +15,9 @@ namespace
 {
 bool darkScheme = false;
 
-constexpr std::array<std::uint32_t, 8> paletteValues { 0xe2483c, 0xef8a31, 0xe9b424, 0x59a14f,
-                                                       0x19a79a, 0x3585d4, 0x8560c9, 0x9a6b4b };
-constexpr std::array<std::uint32_t, 5> bandValues { 0xff7fb77e, 0xff9b8fcb, 0xffe07a6e, 0xffe9b14c, 0xff6fb3b8 };
+constexpr std::array<std::uint32_t, 8> paletteValues{0xe2483c, 0xef8a31, 0xe9b424, 0x59a14f,
+                                                     0x19a79a, 0x3585d4, 0x8560c9, 0x9a6b4b};
+constexpr std::array<std::uint32_t, 5> bandValues{0xff7fb77e, 0xff9b8fcb, 0xffe07a6e, 0xffe9b14c, 0xff6fb3b8};
 
 constexpr std::uint32_t darkText = 0xff171717;
 constexpr std::uint32_t lightText = 0xffeef1f5;
@@ -53,7 +53,7 @@ juce::Typeface::Ptr typefaceFrom (const char* data, int size)
 {
     if (data == nullptr || size <= 0)
         return nullptr;
-    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return juce::Typeface::createSystemTypefaceFor (data, (size_t)size);
 }
 
 juce::Typeface::Ptr interfaceFace (const char* data, int size, const juce::Typeface::Ptr& symbols)
@@ -65,14 +65,20 @@ juce::Typeface::Ptr interfaceFace (const char* data, int size, const juce::Typef
 }
 } // namespace
 
-void setDark (bool dark) noexcept { darkScheme = dark; }
-bool isDark() noexcept { return darkScheme; }
+void setDark (bool dark) noexcept
+{
+    darkScheme = dark;
+}
+bool isDark() noexcept
+{
+    return darkScheme;
+}
 
 std::optional<std::uint32_t> paletteRgb (int index) noexcept
 {
     if (index < 1 || index > 8)
         return std::nullopt;
-    return paletteValues[(size_t) index - 1];
+    return paletteValues[(size_t)index - 1];
 }
 
 std::optional<juce::Colour> paletteColour (int index) noexcept
@@ -108,17 +114,17 @@ juce::Colour paletteInk (int index) noexcept
 
 juce::Colour eqBandColour (int bandId) noexcept
 {
-    return juce::Colour (bandValues[(size_t) juce::jlimit (0, 4, bandId - 1)]);
+    return juce::Colour (bandValues[(size_t)juce::jlimit (0, 4, bandId - 1)]);
 }
 
 juce::Colour accentRed (double level) noexcept
 {
-    return choose (0xc8402f, 0xf2705c).withAlpha ((float) (0.75 + 0.25 * juce::jlimit (0.0, 1.0, level)));
+    return choose (0xc8402f, 0xf2705c).withAlpha ((float)(0.75 + 0.25 * juce::jlimit (0.0, 1.0, level)));
 }
 
 juce::Colour accentRedWeighted (double level) noexcept
 {
-    return choose (0xc8402f, 0xf2705c).withAlpha ((float) (0.16 + 0.72 * juce::jlimit (0.0, 1.0, level)));
+    return choose (0xc8402f, 0xf2705c).withAlpha ((float)(0.16 + 0.72 * juce::jlimit (0.0, 1.0, level)));
 }
 
 double linearChannel (std::uint8_t channel) noexcept
@@ -129,8 +135,8 @@ double linearChannel (std::uint8_t channel) noexcept
 
 double relativeLuminance (juce::Colour colour) noexcept
 {
-    return 0.2126 * linearChannel (colour.getRed()) + 0.7152 * linearChannel (colour.getGreen())
-           + 0.0722 * linearChannel (colour.getBlue());
+    return 0.2126 * linearChannel (colour.getRed()) + 0.7152 * linearChannel (colour.getGreen()) +
+           0.0722 * linearChannel (colour.getBlue());
 }
 
 double contrastRatio (juce::Colour a, juce::Colour b) noexcept
@@ -141,14 +147,14 @@ double contrastRatio (juce::Colour a, juce::Colour b) noexcept
 
 juce::Colour contrastingText (juce::Colour background) noexcept
 {
-    auto opaque = background.withAlpha ((juce::uint8) 0xff);
+    auto opaque = background.withAlpha ((juce::uint8)0xff);
     auto dark = juce::Colour (darkText), light = juce::Colour (lightText);
     return contrastRatio (dark, opaque) >= contrastRatio (light, opaque) ? dark : light;
 }
 
 juce::Colour textOnSwatch (juce::Colour swatch) noexcept
 {
-    auto opaque = swatch.withAlpha ((juce::uint8) 0xff);
+    auto opaque = swatch.withAlpha ((juce::uint8)0xff);
     return contrastingText (opaque).interpolatedWith (opaque, 0.3f);
 }
 
@@ -156,11 +162,11 @@ juce::Image tagImage()
 {
     auto& images = tagImages();
 
-    if (! images.baseMade)
+    if (!images.baseMade)
     {
         images.baseMade = true;
         auto png = juce::ImageFileFormat::loadFrom (TarnwickAssets::mnemonictag_png,
-                                                    (size_t) TarnwickAssets::mnemonictag_pngSize);
+                                                    (size_t)TarnwickAssets::mnemonictag_pngSize);
         if (png.isValid())
         {
             // Each source pixel becomes a crisp 2 × 2 block. Copied by hand: the
@@ -183,11 +189,11 @@ juce::Image tagImage()
 juce::Image tintedTagImage (int index)
 {
     auto base = tagImage();
-    if (! base.isValid())
+    if (!base.isValid())
         return {};
 
     auto palette = paletteColour (index);
-    if (! palette)
+    if (!palette)
         return base;
 
     auto& cache = tagImages().tinted;
@@ -228,11 +234,11 @@ juce::Image tintedTagImage (int index)
 void drawTag (juce::Graphics& g, float x, float y, int index)
 {
     auto image = tintedTagImage (index);
-    if (! image.isValid())
+    if (!image.isValid())
         return;
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (image, { x, y, 12.0f, 12.0f }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage (image, {x, y, 12.0f, 12.0f}, juce::RectanglePlacement::stretchToFit);
 }
 
 juce::Image swatchImage (int index, bool selected, std::optional<juce::Colour> colour)
@@ -244,7 +250,7 @@ juce::Image swatchImage (int index, bool selected, std::optional<juce::Colour> c
     outline.addRoundedRectangle (0.5f, 0.5f, 17.0f, 17.0f, 3.0f);
 
     auto fill = paletteColour (index);
-    if (! fill)
+    if (!fill)
         fill = colour;
 
     if (fill)
@@ -256,7 +262,7 @@ juce::Image swatchImage (int index, bool selected, std::optional<juce::Colour> c
     g.setColour (juce::Colour::fromFloatRGBA (0.45f, 0.45f, 0.45f, 0.55f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
-    if (index == 0 && ! colour)
+    if (index == 0 && !colour)
     {
         g.setColour (juce::Colour::fromFloatRGBA (0.45f, 0.45f, 0.45f, 0.7f));
         g.drawLine (2.5f, 15.5f, 15.5f, 2.5f, 1.0f);
@@ -269,8 +275,8 @@ juce::Image swatchImage (int index, bool selected, std::optional<juce::Colour> c
         tick.lineTo (8.5f, 14.5f);
         tick.lineTo (15.0f, 3.5f);
         g.setColour (juce::Colour::fromFloatRGBA (0.1f, 0.1f, 0.1f, 0.85f));
-        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved,
-                                                  juce::PathStrokeType::rounded));
+        g.strokePath (
+            tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     return image;
@@ -299,7 +305,8 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill
 
 std::unique_ptr<juce::Drawable> logoDrawable()
 {
-    auto text = juce::String::fromUTF8 (TarnwickAssets::tarnwickglyph_svg, TarnwickAssets::tarnwickglyph_svgSize);
+    auto text =
+        juce::String::fromUTF8 (TarnwickAssets::tarnwickglyph_svg, TarnwickAssets::tarnwickglyph_svgSize);
     auto xml = juce::XmlDocument::parse (text);
     if (xml == nullptr)
         return nullptr;
@@ -325,11 +332,11 @@ void loadFonts()
                                    TarnwickAssets::JetBrainsMonoRegular_ttfSize, symbols);
     state.medium = interfaceFace (TarnwickAssets::JetBrainsMonoMedium_ttf,
                                   TarnwickAssets::JetBrainsMonoMedium_ttfSize, symbols);
-    state.bold = interfaceFace (TarnwickAssets::JetBrainsMonoBold_ttf, TarnwickAssets::JetBrainsMonoBold_ttfSize,
-                                boldSymbols);
+    state.bold = interfaceFace (TarnwickAssets::JetBrainsMonoBold_ttf,
+                                TarnwickAssets::JetBrainsMonoBold_ttfSize, boldSymbols);
 
     auto installed = juce::Font::findAllTypefaceNames();
-    for (auto* preferred : { "Lucida Grande", "Lucida Sans Unicode", "Lucida Sans" })
+    for (auto* preferred : {"Lucida Grande", "Lucida Sans Unicode", "Lucida Sans"})
     {
         if (installed.contains (preferred, false))
         {
@@ -361,7 +368,8 @@ juce::Font font (float height, int style)
     juce::Font made;
     if (state.interfaceFaceName.isNotEmpty())
     {
-        made = juce::Font (state.interfaceFaceName, height, style == 2 ? juce::Font::bold : juce::Font::plain);
+        made =
+            juce::Font (state.interfaceFaceName, height, style == 2 ? juce::Font::bold : juce::Font::plain);
     }
     else
     {

@@ -33,7 +33,8 @@ inline juce::Colour fromRgb (std::uint32_t rgb, float alpha) noexcept
     return juce::Colour (0xff000000u | (rgb & 0x00ffffffu)).withAlpha (alpha);
 }
 
-// Colour roles.
+// Colour roles, one light and one dark value each.
+// clang-format off
 inline juce::Colour window() noexcept { return choose (0xe7e4da, 0x2e3841); }
 inline juce::Colour surface() noexcept { return choose (0xf4f2eb, 0x3b4754); }
 inline juce::Colour surfaceHover() noexcept { return choose (0xeae7dc, 0x45525f); }
@@ -44,6 +45,7 @@ inline juce::Colour ink() noexcept { return choose (0x171717, 0xd8dee9); }
 inline juce::Colour mutedInk() noexcept { return choose (0x6e6c64, 0x8a98a8); }
 inline juce::Colour fillInk() noexcept { return choose (0x2b2a26, 0xd8dee9); }
 inline juce::Colour uncolouredNote() noexcept { return choose (0xffe75c, 0xe5c07b); }
+// clang-format on
 
 /** A button's background: pressed wins, then active, then hover. */
 inline juce::Colour buttonFill (bool active, bool hover, bool pressed) noexcept
@@ -59,8 +61,8 @@ inline juce::Colour buttonFill (bool active, bool hover, bool pressed) noexcept
 
 // Palette of colour labels: 1 to 8; 0 is "no colour".
 /** The names of the colour labels, indexed by label; entry 0 (no colour) is empty. */
-inline constexpr std::array<const char*, 9> paletteNames { "",     "red",  "orange", "gold",  "green",
-                                                           "teal", "blue", "violet", "brown" };
+inline constexpr std::array<const char*, 9> paletteNames{"",     "red",  "orange", "gold", "green",
+                                                         "teal", "blue", "violet", "brown"};
 
 std::optional<std::uint32_t> paletteRgb (int index) noexcept;
 std::optional<juce::Colour> paletteColour (int index) noexcept;

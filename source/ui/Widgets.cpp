@@ -11,7 +11,7 @@ namespace
 /** The outline of a shape drawn on pixel centres: inset by half a pixel. */
 juce::Rectangle<float> outlineArea (float w, float h)
 {
-    return { 0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) };
+    return {0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f)};
 }
 
 void noFocus (juce::Component& c)
@@ -21,8 +21,7 @@ void noFocus (juce::Component& c)
 }
 
 /** Stores the value and repaints, only when it changes the look. */
-template <typename T>
-void update (juce::Component& c, T& field, const T& value)
+template <typename T> void update (juce::Component& c, T& field, const T& value)
 {
     if (field == value)
         return;
@@ -32,7 +31,10 @@ void update (juce::Component& c, T& field, const T& value)
 } // namespace
 
 //==============================================================================
-FlatButtonBase::FlatButtonBase() { noFocus (*this); }
+FlatButtonBase::FlatButtonBase()
+{
+    noFocus (*this);
+}
 
 void FlatButtonBase::mouseEnter (const juce::MouseEvent&)
 {
@@ -65,39 +67,71 @@ void FlatButtonBase::mouseUp (const juce::MouseEvent& e)
         onClick();
 }
 
-juce::Colour FlatButtonBase::stateFill (bool active) const { return Theme::buttonFill (active, hover, pressed); }
+juce::Colour FlatButtonBase::stateFill (bool active) const
+{
+    return Theme::buttonFill (active, hover, pressed);
+}
 
 //==============================================================================
-IconButton::IconButton (GlyphKind glyphKind, float size) : kind (glyphKind), iconSize (size) {}
+IconButton::IconButton (GlyphKind glyphKind, float size) : kind (glyphKind), iconSize (size)
+{
+}
 
-void IconButton::setKind (GlyphKind newKind) { update (*this, kind, newKind); }
-void IconButton::setIconSize (float newSize) { update (*this, iconSize, newSize); }
-void IconButton::setStrokeScale (float newScale) { update (*this, strokeScale, newScale); }
-void IconButton::setCustomColour (std::optional<juce::Colour> colour) { update (*this, customColour, colour); }
+void IconButton::setKind (GlyphKind newKind)
+{
+    update (*this, kind, newKind);
+}
+void IconButton::setIconSize (float newSize)
+{
+    update (*this, iconSize, newSize);
+}
+void IconButton::setStrokeScale (float newScale)
+{
+    update (*this, strokeScale, newScale);
+}
+void IconButton::setCustomColour (std::optional<juce::Colour> colour)
+{
+    update (*this, customColour, colour);
+}
 
 void IconButton::paint (juce::Graphics& g)
 {
     auto colour = customColour.value_or (Theme::ink());
     if (pressed)
-        colour = colour.withAlpha ((juce::uint8) 0x99);
+        colour = colour.withAlpha ((juce::uint8)0x99);
     else if (hover)
-        colour = colour.withAlpha ((juce::uint8) 0xd9);
+        colour = colour.withAlpha ((juce::uint8)0xd9);
 
-    drawGlyph (g, kind, getLocalBounds().toFloat().withSizeKeepingCentre (iconSize, iconSize), colour, strokeScale);
+    drawGlyph (g, kind, getLocalBounds().toFloat().withSizeKeepingCentre (iconSize, iconSize), colour,
+               strokeScale);
 }
 
 //==============================================================================
-PillButton::PillButton (juce::String buttonText) : text (std::move (buttonText)) {}
+PillButton::PillButton (juce::String buttonText) : text (std::move (buttonText))
+{
+}
 
-void PillButton::setText (const juce::String& newText) { update (*this, text, newText); }
-void PillButton::setActive (bool shouldBeActive) { update (*this, active, shouldBeActive); }
-void PillButton::setMuted (bool shouldBeMuted) { update (*this, muted, shouldBeMuted); }
+void PillButton::setText (const juce::String& newText)
+{
+    update (*this, text, newText);
+}
+void PillButton::setActive (bool shouldBeActive)
+{
+    update (*this, active, shouldBeActive);
+}
+void PillButton::setMuted (bool shouldBeMuted)
+{
+    update (*this, muted, shouldBeMuted);
+}
 
-int PillButton::getIdealWidth() const { return (int) Theme::font (10.0f, 2).getStringWidthFloat (text) + 26; }
+int PillButton::getIdealWidth() const
+{
+    return (int)Theme::font (10.0f, 2).getStringWidthFloat (text) + 26;
+}
 
 void PillButton::paint (juce::Graphics& g)
 {
-    auto w = (float) getWidth(), h = (float) getHeight();
+    auto w = (float)getWidth(), h = (float)getHeight();
     g.setColour (stateFill (active));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, h / 2.0f);
     g.setColour (Theme::border());
@@ -109,23 +143,37 @@ void PillButton::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-SmallButton::SmallButton (juce::String buttonText) : text (std::move (buttonText)) {}
+SmallButton::SmallButton (juce::String buttonText) : text (std::move (buttonText))
+{
+}
 
-void SmallButton::setText (const juce::String& newText) { update (*this, text, newText); }
-void SmallButton::setActive (bool shouldBeActive) { update (*this, active, shouldBeActive); }
-void SmallButton::setRotation (float degrees) { update (*this, rotation, degrees); }
-void SmallButton::setFixedWidth (int width) { update (*this, fixedWidth, width); }
+void SmallButton::setText (const juce::String& newText)
+{
+    update (*this, text, newText);
+}
+void SmallButton::setActive (bool shouldBeActive)
+{
+    update (*this, active, shouldBeActive);
+}
+void SmallButton::setRotation (float degrees)
+{
+    update (*this, rotation, degrees);
+}
+void SmallButton::setFixedWidth (int width)
+{
+    update (*this, fixedWidth, width);
+}
 
 int SmallButton::getIdealWidth() const
 {
     if (fixedWidth > 0)
         return fixedWidth;
-    return (int) Theme::font (10.0f, 1).getStringWidthFloat (text) + 16;
+    return (int)Theme::font (10.0f, 1).getStringWidthFloat (text) + 16;
 }
 
 void SmallButton::paint (juce::Graphics& g)
 {
-    auto w = (float) getWidth(), h = (float) getHeight();
+    auto w = (float)getWidth(), h = (float)getHeight();
     g.setColour (stateFill (active));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
     g.setColour (Theme::border());
@@ -133,7 +181,8 @@ void SmallButton::paint (juce::Graphics& g)
 
     juce::Graphics::ScopedSaveState saved (g);
     if (rotation != 0.0f)
-        g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (rotation), w / 2.0f, h / 2.0f));
+        g.addTransform (
+            juce::AffineTransform::rotation (juce::degreesToRadians (rotation), w / 2.0f, h / 2.0f));
     g.setColour (Theme::ink());
     g.setFont (Theme::font (10.0f, 1));
     g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
@@ -146,11 +195,20 @@ TransportCircle::TransportCircle (GlyphKind glyphKind, int circleDiameter, float
     setSize (diameter, diameter);
 }
 
-void TransportCircle::setKind (GlyphKind newKind) { update (*this, kind, newKind); }
+void TransportCircle::setKind (GlyphKind newKind)
+{
+    update (*this, kind, newKind);
+}
 
-void TransportCircle::setCaption (const juce::String& newCaption) { update (*this, caption, newCaption); }
+void TransportCircle::setCaption (const juce::String& newCaption)
+{
+    update (*this, caption, newCaption);
+}
 
-void TransportCircle::setCustomFill (std::optional<juce::Colour> colour) { update (*this, customFill, colour); }
+void TransportCircle::setCustomFill (std::optional<juce::Colour> colour)
+{
+    update (*this, customFill, colour);
+}
 
 void TransportCircle::setCustomIconColour (std::optional<juce::Colour> colour)
 {
@@ -159,10 +217,11 @@ void TransportCircle::setCustomIconColour (std::optional<juce::Colour> colour)
 
 void TransportCircle::paint (juce::Graphics& g)
 {
-    auto d = (float) diameter;
-    auto circle = juce::Rectangle<float> (((float) getWidth() - d) / 2.0f, ((float) getHeight() - d) / 2.0f, d, d);
+    auto d = (float)diameter;
+    auto circle =
+        juce::Rectangle<float> (((float)getWidth() - d) / 2.0f, ((float)getHeight() - d) / 2.0f, d, d);
 
-    auto fill = pressed ? Theme::surfacePressed()
+    auto fill = pressed      ? Theme::surfacePressed()
                 : customFill ? *customFill
                 : hover      ? Theme::surfaceHover()
                              : Theme::surface();
@@ -176,12 +235,13 @@ void TransportCircle::paint (juce::Graphics& g)
 
     if (caption.isEmpty())
     {
-        drawGlyph (g, kind, juce::Rectangle<float> (iconSize, iconSize).withCentre (centre), iconColour, 1.25f);
+        drawGlyph (g, kind, juce::Rectangle<float> (iconSize, iconSize).withCentre (centre), iconColour,
+                   1.25f);
         return;
     }
 
     auto glyphY = centre.y - (iconSize + 7.0f) / 2.0f;
-    drawGlyph (g, kind, { centre.x - iconSize / 2.0f, glyphY, iconSize, iconSize }, iconColour, 1.25f);
+    drawGlyph (g, kind, {centre.x - iconSize / 2.0f, glyphY, iconSize, iconSize}, iconColour, 1.25f);
     g.setColour (iconColour);
     g.setFont (Theme::font (7.0f, 2));
     g.drawText (caption, juce::Rectangle<float> (circle.getX(), glyphY + iconSize - 1.0f, d, 8.0f),
@@ -194,14 +254,21 @@ TransportLetterCircle::TransportLetterCircle (juce::String letters) : text (std:
     setSize (30, 30);
 }
 
-void TransportLetterCircle::setDiameter (int newDiameter) { update (*this, diameter, newDiameter); }
+void TransportLetterCircle::setDiameter (int newDiameter)
+{
+    update (*this, diameter, newDiameter);
+}
 
-void TransportLetterCircle::setActive (bool shouldBeActive) { update (*this, active, shouldBeActive); }
+void TransportLetterCircle::setActive (bool shouldBeActive)
+{
+    update (*this, active, shouldBeActive);
+}
 
 void TransportLetterCircle::paint (juce::Graphics& g)
 {
-    auto d = (float) diameter;
-    auto circle = juce::Rectangle<float> (((float) getWidth() - d) / 2.0f, ((float) getHeight() - d) / 2.0f, d, d);
+    auto d = (float)diameter;
+    auto circle =
+        juce::Rectangle<float> (((float)getWidth() - d) / 2.0f, ((float)getHeight() - d) / 2.0f, d, d);
 
     g.setColour (stateFill (active));
     g.fillEllipse (circle);
@@ -239,17 +306,26 @@ void LineSlider::setValue (double newValue, bool notify)
 
 void LineSlider::setValueFromX (float x)
 {
-    auto length = (float) getWidth() - 11.0f;
+    auto length = (float)getWidth() - 11.0f;
     if (length <= 0.0f)
         return;
 
     auto t = juce::jlimit (0.0f, 1.0f, (x - 5.5f) / length);
-    setValue (minimum + (maximum - minimum) * (double) t, true);
+    setValue (minimum + (maximum - minimum) * (double)t, true);
 }
 
-void LineSlider::setTrackColour (std::optional<juce::Colour> colour) { update (*this, trackColour, colour); }
-void LineSlider::setFillColour (std::optional<juce::Colour> colour) { update (*this, fillColour, colour); }
-void LineSlider::setThumbColour (std::optional<juce::Colour> colour) { update (*this, thumbColour, colour); }
+void LineSlider::setTrackColour (std::optional<juce::Colour> colour)
+{
+    update (*this, trackColour, colour);
+}
+void LineSlider::setFillColour (std::optional<juce::Colour> colour)
+{
+    update (*this, fillColour, colour);
+}
+void LineSlider::setThumbColour (std::optional<juce::Colour> colour)
+{
+    update (*this, thumbColour, colour);
+}
 
 void LineSlider::mouseDown (const juce::MouseEvent& e)
 {
@@ -283,12 +359,12 @@ void LineSlider::mouseDoubleClick (const juce::MouseEvent&)
 
 void LineSlider::paint (juce::Graphics& g)
 {
-    auto length = (float) getWidth() - 11.0f;
-    auto cy = (float) getHeight() / 2.0f;
+    auto length = (float)getWidth() - 11.0f;
+    auto cy = (float)getHeight() / 2.0f;
     auto p = maximum == minimum ? 0.0 : (value - minimum) / (maximum - minimum);
-    auto f = length * (float) p;
+    auto f = length * (float)p;
 
-    g.setColour (trackColour.value_or (Theme::ink()).withAlpha ((juce::uint8) 0x59));
+    g.setColour (trackColour.value_or (Theme::ink()).withAlpha ((juce::uint8)0x59));
     g.fillRoundedRectangle (5.5f, cy - 1.0f, length, 2.0f, 1.0f);
 
     if (f > 0.0f)
@@ -312,7 +388,10 @@ InkLabel::InkLabel (juce::String labelText, float height, int style)
     noFocus (*this);
 }
 
-void InkLabel::setText (const juce::String& newText) { update (*this, text, newText); }
+void InkLabel::setText (const juce::String& newText)
+{
+    update (*this, text, newText);
+}
 
 void InkLabel::setFont (float height, int style)
 {
@@ -328,10 +407,19 @@ void InkLabel::setJustification (juce::Justification newJustification)
     update (*this, justification, newJustification);
 }
 
-void InkLabel::setMuted (bool shouldBeMuted) { update (*this, muted, shouldBeMuted); }
-void InkLabel::setCustomColour (std::optional<juce::Colour> colour) { update (*this, customColour, colour); }
+void InkLabel::setMuted (bool shouldBeMuted)
+{
+    update (*this, muted, shouldBeMuted);
+}
+void InkLabel::setCustomColour (std::optional<juce::Colour> colour)
+{
+    update (*this, customColour, colour);
+}
 
-float InkLabel::getTextWidth() const { return Theme::font (fontHeight, fontStyle).getStringWidthFloat (text); }
+float InkLabel::getTextWidth() const
+{
+    return Theme::font (fontHeight, fontStyle).getStringWidthFloat (text);
+}
 
 void InkLabel::paint (juce::Graphics& g)
 {
@@ -341,7 +429,8 @@ void InkLabel::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-Glyph::Glyph (GlyphKind glyphKind, float size, float scale) : kind (glyphKind), iconSize (size), strokeScale (scale)
+Glyph::Glyph (GlyphKind glyphKind, float size, float scale)
+    : kind (glyphKind), iconSize (size), strokeScale (scale)
 {
     setInterceptsMouseClicks (false, false);
     noFocus (*this);
@@ -356,7 +445,7 @@ void Glyph::paint (juce::Graphics& g)
 //==============================================================================
 void drawProgressBar (juce::Graphics& g, juce::Rectangle<float> area, double fraction, float cornerRadius)
 {
-    g.setColour (Theme::border().withAlpha ((juce::uint8) 0x99));
+    g.setColour (Theme::border().withAlpha ((juce::uint8)0x99));
     g.fillRoundedRectangle (area, cornerRadius);
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -365,18 +454,18 @@ void drawProgressBar (juce::Graphics& g, juce::Rectangle<float> area, double fra
     g.reduceClipRegion (shape);
 
     auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    auto filled = juce::jmax (w * (float) juce::jlimit (0.0, 1.0, fraction), h);
+    auto filled = juce::jmax (w * (float)juce::jlimit (0.0, 1.0, fraction), h);
     g.setColour (Theme::fillInk());
     g.fillRect (x, y, filled, h);
 
-    auto phase = (float) std::fmod (juce::Time::getMillisecondCounterHiRes() / 1400.0, 1.0);
+    auto phase = (float)std::fmod (juce::Time::getMillisecondCounterHiRes() / 1400.0, 1.0);
     auto sheenWidth = juce::jmax (0.3f * filled, 24.0f);
     auto sheenStart = x - sheenWidth + (sheenWidth + filled) * phase;
 
-    juce::ColourGradient sheen (juce::Colours::white.withAlpha ((juce::uint8) 0), sheenStart, 0.0f,
-                                juce::Colours::white.withAlpha ((juce::uint8) 0), sheenStart + sheenWidth, 0.0f,
-                                false);
-    sheen.addColour (0.5, juce::Colours::white.withAlpha ((juce::uint8) 0x47));
+    juce::ColourGradient sheen (juce::Colours::white.withAlpha ((juce::uint8)0), sheenStart, 0.0f,
+                                juce::Colours::white.withAlpha ((juce::uint8)0), sheenStart + sheenWidth,
+                                0.0f, false);
+    sheen.addColour (0.5, juce::Colours::white.withAlpha ((juce::uint8)0x47));
 
     auto left = juce::jmax (sheenStart, x), right = juce::jmin (sheenStart + sheenWidth, x + filled);
     if (right > left)
@@ -434,6 +523,6 @@ int measureTextHeight (const juce::String& text, float width)
 
     auto line = textBlockHeight (width, "X");
     auto body = rest.containsNonWhitespaceChars() ? textBlockHeight (width, rest) : 0.0f;
-    return (int) std::ceil ((float) (leading + trailing) * line + body);
+    return (int)std::ceil ((float)(leading + trailing) * line + body);
 }
 } // namespace tarnwick

@@ -12,9 +12,15 @@ ZoomSlider::ZoomSlider (PlayerModel& playerModel) : model (playerModel)
     model.addListener (this);
 }
 
-ZoomSlider::~ZoomSlider() { model.removeListener (this); }
+ZoomSlider::~ZoomSlider()
+{
+    model.removeListener (this);
+}
 
-void ZoomSlider::stateChanged() { slider.setValue (model.zoomSliderValue(), false); }
+void ZoomSlider::stateChanged()
+{
+    slider.setValue (model.zoomSliderValue(), false);
+}
 
 void ZoomSlider::resized()
 {

@@ -25,8 +25,8 @@ public:
 
 private:
     PlayerModel& model;
-    Glyph zoomOutGlyph { GlyphKind::ZoomOut, 9.0f, 0.8f };
-    Glyph zoomInGlyph { GlyphKind::ZoomIn, 9.0f, 0.8f };
-    LineSlider slider { 0.0, 1.0 };
+    Glyph zoomOutGlyph{GlyphKind::ZoomOut, 9.0f, 0.8f};
+    Glyph zoomInGlyph{GlyphKind::ZoomIn, 9.0f, 0.8f};
+    LineSlider slider{0.0, 1.0};
 };
 } // namespace tarnwick

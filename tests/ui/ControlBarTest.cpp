@@ -34,8 +34,8 @@ struct ModelFixture
         auto file = folder.child ("tone-" + juce::String (channels) + ".wav");
         {
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, (unsigned int) channels, 16, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+                new juce::FileOutputStream (file), 44100.0, (unsigned int)channels, 16, {}, 0));
             juce::AudioBuffer<float> silence (channels, 44100);
             silence.clear();
             writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
@@ -44,14 +44,13 @@ struct ModelFixture
         row.path = file.getFullPathName();
         row.title = "Tone";
         row.duration = 1.0;
-        auto tracks = model->store->addFiles ({ row });
+        auto tracks = model->store->addFiles ({row});
         ASSERT_EQ (tracks.size(), 1u);
         model->selectTrack (tracks.front().id, false);
     }
 };
 
-template <typename Widget>
-Widget& child (juce::Component& bar, const juce::String& id)
+template <typename Widget> Widget& child (juce::Component& bar, const juce::String& id)
 {
     auto* found = bar.findChildWithID (id);
     if (found == nullptr)
@@ -75,8 +74,8 @@ TEST (ControlBar, threeCompactLevelsWithFixedHeights)
     {
         int width, level, height;
     };
-    const Case cases[] = { { 1440, 0, 46 }, { 1044, 0, 46 }, { 1043, 1, 99 },
-                           { 540, 1, 99 },  { 539, 2, 145 }, { 0, 2, 145 } };
+    const Case cases[] = {{1440, 0, 46}, {1044, 0, 46}, {1043, 1, 99},
+                          {540, 1, 99},  {539, 2, 145}, {0, 2, 145}};
     for (auto [width, level, height] : cases)
     {
         EXPECT_EQ (ControlBar::compactLevelForWidth (width), level) << width;
@@ -131,20 +130,25 @@ TEST (ControlBar, viewerVariantIsOneCentredRowWithoutPanelControls)
     auto rowWidth = viewer.viewerRowWidth();
     EXPECT_EQ (rowWidth, 652 + viewer.getMonoButton().getIdealWidth());
 
-    for (int width : { 1600, 900 })
+    for (int width : {1600, 900})
     {
         viewer.setSize (width, 46);
         auto left = juce::jmax (0, (width - rowWidth) / 2);
-        EXPECT_EQ (child<juce::Component> (viewer, "volumeLowGlyph").getBounds(), juce::Rectangle<int> (left, 15, 9, 16));
-        EXPECT_EQ (child<juce::Component> (viewer, "volumeSlider").getBounds(), juce::Rectangle<int> (left + 15, 15, 128, 16));
-        EXPECT_EQ (child<juce::Component> (viewer, "playButton").getPosition(), juce::Point<int> (left + 182, 4));
-        EXPECT_EQ (child<juce::Component> (viewer, "speedLabel").getPosition(), juce::Point<int> (left + 380, 2));
+        EXPECT_EQ (child<juce::Component> (viewer, "volumeLowGlyph").getBounds(),
+                   juce::Rectangle<int> (left, 15, 9, 16));
+        EXPECT_EQ (child<juce::Component> (viewer, "volumeSlider").getBounds(),
+                   juce::Rectangle<int> (left + 15, 15, 128, 16));
+        EXPECT_EQ (child<juce::Component> (viewer, "playButton").getPosition(),
+                   juce::Point<int> (left + 182, 4));
+        EXPECT_EQ (child<juce::Component> (viewer, "speedLabel").getPosition(),
+                   juce::Point<int> (left + 380, 2));
         EXPECT_EQ (child<juce::Component> (viewer, "monoButton").getBounds(),
                    juce::Rectangle<int> (left + 652, 11, viewer.getMonoButton().getIdealWidth(), 24));
     }
 
-    for (auto* id : { "zoomSlider", "eqButton", "keyboardButton", "notesButton", "videoButton", "semitoneBubble",
-                      "centsBubble", "loopButton", "balanceGroup", "semitoneSlider", "centsSlider" })
+    for (auto* id :
+         {"zoomSlider", "eqButton", "keyboardButton", "notesButton", "videoButton", "semitoneBubble",
+          "centsBubble", "loopButton", "balanceGroup", "semitoneSlider", "centsSlider"})
         EXPECT_FALSE (child<juce::Component> (viewer, id).isVisible()) << id;
     EXPECT_TRUE (viewer.getMonoButton().isVisible());
     EXPECT_TRUE (child<juce::Component> (viewer, "speedSlider").isVisible());
@@ -166,11 +170,11 @@ TEST (ControlBar, refreshShowsSpeedAndPitchTexts)
         const char* centsText;
     };
     const Case cases[] = {
-        { 1.0, 0, 0, "100%", "speedPreset100", "+0 st", "+0¢" },
-        { 0.7, -3, 5, "70%", nullptr, "-3 st", "+5¢" },
-        { 0.65, 12, -100, "65%", "speedPreset65", "+12 st", "-100¢" },
-        { 1.374, 0, 0, "137%", nullptr, "+0 st", "+0¢" },
-        { 0.505, 0, 0, "51%", nullptr, "+0 st", "+0¢" },
+        {1.0, 0, 0, "100%", "speedPreset100", "+0 st", "+0¢"},
+        {0.7, -3, 5, "70%", nullptr, "-3 st", "+5¢"},
+        {0.65, 12, -100, "65%", "speedPreset65", "+12 st", "-100¢"},
+        {1.374, 0, 0, "137%", nullptr, "+0 st", "+0¢"},
+        {0.505, 0, 0, "51%", nullptr, "+0 st", "+0¢"},
     };
     for (auto& c : cases)
     {
@@ -179,8 +183,10 @@ TEST (ControlBar, refreshShowsSpeedAndPitchTexts)
         model.cents = c.cents;
         bar.refresh();
         EXPECT_EQ (child<InkLabel> (bar, "speedLabel").getText(), c.speedText);
-        for (auto* preset : { "speedPreset50", "speedPreset65", "speedPreset75", "speedPreset85", "speedPreset100" })
-            EXPECT_EQ (child<SmallButton> (bar, preset).isActive(), c.lit != nullptr && juce::String (c.lit) == preset)
+        for (auto* preset :
+             {"speedPreset50", "speedPreset65", "speedPreset75", "speedPreset85", "speedPreset100"})
+            EXPECT_EQ (child<SmallButton> (bar, preset).isActive(),
+                       c.lit != nullptr && juce::String (c.lit) == preset)
                 << c.speedText << " " << preset;
         EXPECT_EQ (child<ReadoutBubble> (bar, "semitoneBubble").getText(), c.semitoneText);
         EXPECT_EQ (child<ReadoutBubble> (bar, "centsBubble").getText(), juce::String::fromUTF8 (c.centsText));
@@ -210,7 +216,7 @@ TEST (ControlBar, slidersSnapAndWriteIntoTheModel)
     EXPECT_EQ (child<InkLabel> (bar, "speedLabel").getText(), "137%");
 
     auto& semitone = child<LineSlider> (bar, "semitoneSlider");
-    const std::pair<double, int> semitoneCases[] = { { 2.5, 3 }, { -2.5, -3 }, { 2.49, 2 }, { 11.7, 12 } };
+    const std::pair<double, int> semitoneCases[] = {{2.5, 3}, {-2.5, -3}, {2.49, 2}, {11.7, 12}};
     for (auto [value, expected] : semitoneCases)
     {
         semitone.onChange (value);
@@ -338,19 +344,20 @@ TEST (ControlBar, rendersEveryLevelInBothSchemes)
     model.loopEnabled = true;
     model.playing = true;
 
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
         ControlBar bar (model, false);
         ControlBar viewer (model, true);
-        for (int width : { 1440, 800, 500 })
+        for (int width : {1440, 800, 500})
         {
             auto image = test::render (bar, width, bar.preferredHeight (width));
             test::saveArtefact (image, "control-bar-" + juce::String (width));
             // The play button shows "playing" in its own colours.
             auto play = child<juce::Component> (bar, "playButton").getBounds();
-            EXPECT_TRUE (near (image.getPixelAt (play.getX() + 6, play.getCentreY()), Theme::choose (0x2b2a26, 0xd8dee9)));
+            EXPECT_TRUE (near (image.getPixelAt (play.getX() + 6, play.getCentreY()),
+                               Theme::choose (0x2b2a26, 0xd8dee9)));
         }
         test::saveArtefact (test::render (viewer, 1100, 46), "control-bar-viewer");
     }

@@ -19,7 +19,8 @@ struct SchemeRestorer
     folder. Printed the first time it is asked for. */
 inline juce::File artefactFolder()
 {
-    static const juce::File folder = [] {
+    static const juce::File folder = []
+    {
         auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TARNWICK_TEST_ARTEFACTS", {});
         auto chosen = fromEnvironment.isNotEmpty()
                           ? juce::File (fromEnvironment)
@@ -65,9 +66,10 @@ inline juce::uint32 pixel (const juce::Image& image, int x, int y)
 /** True when two colours differ by at most `tolerance` in every channel. */
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
 {
-    return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance && std::abs (a.getRed() - b.getRed()) <= tolerance
-           && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance &&
+           std::abs (a.getRed() - b.getRed()) <= tolerance &&
+           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /** How many pixels of the area are not the given colour. */
@@ -77,7 +79,7 @@ inline int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, ju
     area = area.getIntersection (image.getBounds());
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (! near (image.getPixelAt (x, y), colour, 8))
+            if (!near (image.getPixelAt (x, y), colour, 8))
                 ++count;
     return count;
 }
@@ -96,7 +98,8 @@ inline int closestDistance (const juce::Image& image, juce::Rectangle<int> area,
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             auto p = image.getPixelAt (x, y);
-            auto d = juce::jmax (std::abs (p.getRed() - colour.getRed()), std::abs (p.getGreen() - colour.getGreen()),
+            auto d = juce::jmax (std::abs (p.getRed() - colour.getRed()),
+                                 std::abs (p.getGreen() - colour.getGreen()),
                                  std::abs (p.getBlue() - colour.getBlue()));
             best = juce::jmin (best, d);
         }
@@ -110,9 +113,9 @@ inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y,
                                  int clicks = 1)
 {
     auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods,
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods,
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, now, { x, y }, now, clicks, false);
+                             &component, now, {x, y}, now, clicks, false);
 }
 
 /** True when neither the component nor its children take mouse clicks. */
@@ -120,10 +123,10 @@ inline bool letsClicksThrough (const juce::Component& component)
 {
     bool self = true, children = true;
     component.getInterceptsMouseClicks (self, children);
-    return ! self && ! children;
+    return !self && !children;
 }
 
-inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
 
 /** Enter, press and release at the given points, as a click would. */
 inline void click (juce::Component& component, juce::Point<float> down, juce::Point<float> up,

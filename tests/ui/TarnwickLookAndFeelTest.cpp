@@ -15,43 +15,46 @@ struct Expected
     juce::Colour (*role)();
 };
 
-juce::Colour transparent() { return juce::Colour (0x00000000); }
+juce::Colour transparent()
+{
+    return juce::Colour (0x00000000);
+}
 
 const Expected colourTable[] = {
-    { juce::ResizableWindow::backgroundColourId, Theme::window },
-    { juce::TextEditor::backgroundColourId, Theme::surface },
-    { juce::TextEditor::textColourId, Theme::ink },
-    { juce::TextEditor::highlightColourId, Theme::surfaceActive },
-    { juce::TextEditor::highlightedTextColourId, Theme::ink },
-    { juce::TextEditor::outlineColourId, Theme::border },
-    { juce::TextEditor::focusedOutlineColourId, Theme::ink },
-    { juce::TextEditor::shadowColourId, transparent },
-    { juce::CaretComponent::caretColourId, Theme::ink },
-    { juce::Label::textColourId, Theme::ink },
-    { juce::Label::backgroundColourId, transparent },
-    { juce::PopupMenu::backgroundColourId, Theme::surface },
-    { juce::PopupMenu::textColourId, Theme::ink },
-    { juce::PopupMenu::headerTextColourId, Theme::mutedInk },
-    { juce::PopupMenu::highlightedBackgroundColourId, Theme::surfaceActive },
-    { juce::PopupMenu::highlightedTextColourId, Theme::ink },
-    { juce::ScrollBar::thumbColourId, Theme::border },
-    { juce::ScrollBar::trackColourId, transparent },
-    { juce::ScrollBar::backgroundColourId, transparent },
-    { juce::TextButton::buttonColourId, Theme::surface },
-    { juce::TextButton::buttonOnColourId, Theme::surfaceActive },
-    { juce::TextButton::textColourOffId, Theme::ink },
-    { juce::TextButton::textColourOnId, Theme::ink },
-    { juce::AlertWindow::backgroundColourId, Theme::surface },
-    { juce::AlertWindow::textColourId, Theme::ink },
-    { juce::AlertWindow::outlineColourId, Theme::border },
-    { juce::TooltipWindow::backgroundColourId, Theme::surface },
-    { juce::TooltipWindow::textColourId, Theme::ink },
-    { juce::TooltipWindow::outlineColourId, Theme::border },
-    { juce::ToggleButton::textColourId, Theme::ink },
-    { juce::ToggleButton::tickColourId, Theme::ink },
-    { juce::ToggleButton::tickDisabledColourId, Theme::mutedInk },
-    { juce::ListBox::backgroundColourId, transparent },
-    { juce::ListBox::textColourId, Theme::ink },
+    {juce::ResizableWindow::backgroundColourId, Theme::window},
+    {juce::TextEditor::backgroundColourId, Theme::surface},
+    {juce::TextEditor::textColourId, Theme::ink},
+    {juce::TextEditor::highlightColourId, Theme::surfaceActive},
+    {juce::TextEditor::highlightedTextColourId, Theme::ink},
+    {juce::TextEditor::outlineColourId, Theme::border},
+    {juce::TextEditor::focusedOutlineColourId, Theme::ink},
+    {juce::TextEditor::shadowColourId, transparent},
+    {juce::CaretComponent::caretColourId, Theme::ink},
+    {juce::Label::textColourId, Theme::ink},
+    {juce::Label::backgroundColourId, transparent},
+    {juce::PopupMenu::backgroundColourId, Theme::surface},
+    {juce::PopupMenu::textColourId, Theme::ink},
+    {juce::PopupMenu::headerTextColourId, Theme::mutedInk},
+    {juce::PopupMenu::highlightedBackgroundColourId, Theme::surfaceActive},
+    {juce::PopupMenu::highlightedTextColourId, Theme::ink},
+    {juce::ScrollBar::thumbColourId, Theme::border},
+    {juce::ScrollBar::trackColourId, transparent},
+    {juce::ScrollBar::backgroundColourId, transparent},
+    {juce::TextButton::buttonColourId, Theme::surface},
+    {juce::TextButton::buttonOnColourId, Theme::surfaceActive},
+    {juce::TextButton::textColourOffId, Theme::ink},
+    {juce::TextButton::textColourOnId, Theme::ink},
+    {juce::AlertWindow::backgroundColourId, Theme::surface},
+    {juce::AlertWindow::textColourId, Theme::ink},
+    {juce::AlertWindow::outlineColourId, Theme::border},
+    {juce::TooltipWindow::backgroundColourId, Theme::surface},
+    {juce::TooltipWindow::textColourId, Theme::ink},
+    {juce::TooltipWindow::outlineColourId, Theme::border},
+    {juce::ToggleButton::textColourId, Theme::ink},
+    {juce::ToggleButton::tickColourId, Theme::ink},
+    {juce::ToggleButton::tickDisabledColourId, Theme::mutedInk},
+    {juce::ListBox::backgroundColourId, transparent},
+    {juce::ListBox::textColourId, Theme::ink},
 };
 
 int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
@@ -69,20 +72,22 @@ TEST (TarnwickLookAndFeel, colourTableFollowsTheSchemeWhenApplied)
     test::SchemeRestorer restore;
     TarnwickLookAndFeel lookAndFeel;
     for (auto& entry : colourTable)
-        EXPECT_EQ (lookAndFeel.findColour (entry.id), entry.role()) << "light, id " << juce::String::toHexString (entry.id);
+        EXPECT_EQ (lookAndFeel.findColour (entry.id), entry.role())
+            << "light, id " << juce::String::toHexString (entry.id);
 
     Theme::setDark (true);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::textColourId).getARGB(), 0xff171717u)
         << "nothing changes before applying";
     lookAndFeel.applyThemeColours();
     for (auto& entry : colourTable)
-        EXPECT_EQ (lookAndFeel.findColour (entry.id), entry.role()) << "dark, id " << juce::String::toHexString (entry.id);
+        EXPECT_EQ (lookAndFeel.findColour (entry.id), entry.role())
+            << "dark, id " << juce::String::toHexString (entry.id);
     EXPECT_EQ (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).getARGB(), 0xff2e3841u);
 }
 
 TEST (TarnwickLookAndFeel, textButtonsShowStateColoursWhateverTheirOwnColour)
 {
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
@@ -104,11 +109,11 @@ TEST (TarnwickLookAndFeel, textButtonsShowStateColoursWhateverTheirOwnColour)
         button.setState (juce::Button::buttonNormal);
         button.setToggleState (false, juce::dontSendNotification);
         auto enabled = test::render (button, 80, 26);
-        EXPECT_LT (test::closestDistance (enabled, { 20, 5, 40, 16 }, Theme::ink()), 30);
+        EXPECT_LT (test::closestDistance (enabled, {20, 5, 40, 16}, Theme::ink()), 30);
         button.setEnabled (false);
         auto disabled = test::render (button, 80, 26);
-        EXPECT_GT (test::closestDistance (disabled, { 20, 5, 40, 16 }, Theme::ink()), 40);
-        EXPECT_LT (test::closestDistance (disabled, { 20, 5, 40, 16 }, Theme::mutedInk()), 30);
+        EXPECT_GT (test::closestDistance (disabled, {20, 5, 40, 16}, Theme::ink()), 40);
+        EXPECT_LT (test::closestDistance (disabled, {20, 5, 40, 16}, Theme::mutedInk()), 30);
         test::saveArtefact (disabled, "text-button-disabled");
         button.setLookAndFeel (nullptr);
     }
@@ -134,7 +139,7 @@ TEST (TarnwickLookAndFeel, textFieldOutlineIsLeftOutWhenTransparent)
 
 TEST (TarnwickLookAndFeel, popupItemsDrawTicksHighlightsShortcutsAndArrows)
 {
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
@@ -144,35 +149,37 @@ TEST (TarnwickLookAndFeel, popupItemsDrawTicksHighlightsShortcutsAndArrows)
         juce::Graphics g (menu);
         lookAndFeel.drawPopupMenuBackground (g, menu.getWidth(), menu.getHeight());
         auto row = [&] (int i) { return juce::Rectangle<int> (0, 4 + i * 22, 220, 22); };
-        lookAndFeel.drawPopupMenuItem (g, row (0), false, true, false, false, false, "Full Screen", "F11", nullptr,
-                                       nullptr);
-        lookAndFeel.drawPopupMenuItem (g, row (1), false, true, true, false, false, "Pause in Place", {}, nullptr,
-                                       nullptr);
+        lookAndFeel.drawPopupMenuItem (g, row (0), false, true, false, false, false, "Full Screen", "F11",
+                                       nullptr, nullptr);
+        lookAndFeel.drawPopupMenuItem (g, row (1), false, true, true, false, false, "Pause in Place", {},
+                                       nullptr, nullptr);
         lookAndFeel.drawPopupMenuItem (g, row (2), false, true, false, true, false, "Show Notes", {}, nullptr,
                                        nullptr);
         lookAndFeel.drawPopupMenuItem (g, row (3), false, false, true, false, false, "Reset to Default", {},
                                        nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, row (4), false, true, false, false, true, "Colour", {}, nullptr, nullptr);
-        lookAndFeel.drawPopupMenuItem (g, { 0, 4 + 5 * 22, 220, 7 }, true, true, false, false, false, {}, {},
+        lookAndFeel.drawPopupMenuItem (g, row (4), false, true, false, false, true, "Colour", {}, nullptr,
+                                       nullptr);
+        lookAndFeel.drawPopupMenuItem (g, {0, 4 + 5 * 22, 220, 7}, true, true, false, false, false, {}, {},
                                        nullptr, nullptr);
         test::saveArtefact (menu, "popup-menu");
 
         EXPECT_TRUE (near (menu.getPixelAt (8, row (1).getCentreY()), Theme::surfaceActive()));
         EXPECT_TRUE (near (menu.getPixelAt (8, row (3).getCentreY()), Theme::surface()))
             << "an inactive item is not highlighted";
-        EXPECT_GT (countNear (menu, { 180, row (0).getY() + 4, 28, 14 }, Theme::mutedInk(), 40), 3)
+        EXPECT_GT (countNear (menu, {180, row (0).getY() + 4, 28, 14}, Theme::mutedInk(), 40), 3)
             << "the shortcut at the right in muted ink";
-        EXPECT_GT (countNear (menu, { 13, row (2).getY() + 5, 14, 12 }, Theme::ink(), 40), 4) << "the tick";
-        EXPECT_EQ (countNear (menu, { 13, row (0).getY() + 5, 14, 12 }, Theme::ink(), 40), 0);
-        EXPECT_GT (countNear (menu, { 190, row (4).getY() + 5, 18, 12 }, Theme::ink(), 40), 3) << "the arrow";
+        EXPECT_GT (countNear (menu, {13, row (2).getY() + 5, 14, 12}, Theme::ink(), 40), 4) << "the tick";
+        EXPECT_EQ (countNear (menu, {13, row (0).getY() + 5, 14, 12}, Theme::ink(), 40), 0);
+        EXPECT_GT (countNear (menu, {190, row (4).getY() + 5, 18, 12}, Theme::ink(), 40), 3) << "the arrow";
         EXPECT_FALSE (near (menu.getPixelAt (100, 4 + 5 * 22 + 3), Theme::surface())) << "the separator";
-        EXPECT_EQ (countNear (menu, { 40, row (3).getY() + 3, 60, 16 }, Theme::ink(), 20), 0) << "inactive text";
+        EXPECT_EQ (countNear (menu, {40, row (3).getY() + 3, 60, 16}, Theme::ink(), 20), 0)
+            << "inactive text";
     }
 
     TarnwickLookAndFeel lookAndFeel;
     juce::Image narrow (juce::Image::ARGB, 20, 22, true);
     juce::Graphics g (narrow);
-    lookAndFeel.drawPopupMenuItem (g, { 0, 0, 20, 22 }, false, true, false, false, false, "Hello", "H", nullptr,
+    lookAndFeel.drawPopupMenuItem (g, {0, 0, 20, 22}, false, true, false, false, false, "Hello", "H", nullptr,
                                    nullptr);
     EXPECT_EQ (test::pixelsUnlike (narrow, narrow.getBounds(), juce::Colours::transparentBlack), 0)
         << "no room for a check column or text";
@@ -183,7 +190,7 @@ TEST (TarnwickLookAndFeel, sizesFontsAndTooltipPlacement)
     TarnwickLookAndFeel lookAndFeel;
     int w = 0, h = 0;
     lookAndFeel.getIdealPopupMenuItemSize ("Reset to Default", false, 30, w, h);
-    EXPECT_EQ (w, (int) std::ceil (Theme::font (11.0f, 0).getStringWidthFloat ("Reset to Default")) + 64);
+    EXPECT_EQ (w, (int)std::ceil (Theme::font (11.0f, 0).getStringWidthFloat ("Reset to Default")) + 64);
     EXPECT_EQ (h, 22);
     lookAndFeel.getIdealPopupMenuItemSize ({}, true, 30, w, h);
     EXPECT_EQ (w, 50);
@@ -198,13 +205,13 @@ TEST (TarnwickLookAndFeel, sizesFontsAndTooltipPlacement)
     EXPECT_FLOAT_EQ (lookAndFeel.getLabelFont (label).getHeight(), 11.0f);
 
     const juce::Rectangle<int> screen (0, 0, 1000, 800);
-    auto width = (int) Theme::font (10.0f, 0).getStringWidthFloat ("Volume") + 16;
-    EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", { 900, 700 }, screen),
+    auto width = (int)Theme::font (10.0f, 0).getStringWidthFloat ("Volume") + 16;
+    EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", {900, 700}, screen),
                juce::Rectangle<int> (900 - width - 12, 672, width, 22))
         << "above and to the left at the lower right";
-    EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", { 100, 100 }, screen),
+    EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", {100, 100}, screen),
                juce::Rectangle<int> (116, 110, width, 22));
-    EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", { 500, 795 }, screen).getBottom(), 800 - 28 + 22 - 5)
+    EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", {500, 795}, screen).getBottom(), 800 - 28 + 22 - 5)
         << "pulled inside the area";
 }
 

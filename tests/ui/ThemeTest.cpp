@@ -22,7 +22,8 @@ TEST (Theme, colourRolesFollowTheFlagAtEveryCall)
     EXPECT_EQ (Theme::fillInk().getARGB(), 0xffd8dee9u);
     EXPECT_EQ (Theme::uncolouredNote().getARGB(), 0xffe5c07bu);
     EXPECT_EQ (Theme::accentRed (-1.0).getARGB(), juce::Colour (0xfff2705c).withAlpha (0.75f).getARGB());
-    EXPECT_EQ (Theme::accentRedWeighted (1.0).getARGB(), juce::Colour (0xfff2705c).withAlpha (0.88f).getARGB());
+    EXPECT_EQ (Theme::accentRedWeighted (1.0).getARGB(),
+               juce::Colour (0xfff2705c).withAlpha (0.88f).getARGB());
 }
 
 TEST (Theme, buttonFillPrefersPressedThenActiveThenHover)
@@ -85,17 +86,23 @@ TEST (Theme, tagImageIsTheTwelvePixelTagDoubled)
     ASSERT_EQ (tag.getWidth(), 24);
     ASSERT_EQ (tag.getHeight(), 24);
 
-    const char* rows[] = { "BBBBBBBBBB..", "BYYYYYYYfYB.", "BYYYYYYYfYYB", "BYlllllYlllB",
-                           "BYYYYYYYYYYB", "BYlllllllYYB", "BYYYYYYYYYYB", "BYlllllllYYB",
-                           "BYYYYYYYYYYB", "BYllllllYlYB", "BYYYYYYYYYYB", "BBBBBBBBBBBB" };
-    auto expected = [] (char c) -> juce::uint32 {
+    const char* rows[] = {"BBBBBBBBBB..", "BYYYYYYYfYB.", "BYYYYYYYfYYB", "BYlllllYlllB",
+                          "BYYYYYYYYYYB", "BYlllllllYYB", "BYYYYYYYYYYB", "BYlllllllYYB",
+                          "BYYYYYYYYYYB", "BYllllllYlYB", "BYYYYYYYYYYB", "BBBBBBBBBBBB"};
+    auto expected = [] (char c) -> juce::uint32
+    {
         switch (c)
         {
-            case 'B': return 0xff3f260d;
-            case 'Y': return 0xffffe75c;
-            case 'l': return 0xff8c7f32;
-            case 'f': return 0xffb9a742;
-            default: return 0;
+            case 'B':
+                return 0xff3f260d;
+            case 'Y':
+                return 0xffffe75c;
+            case 'l':
+                return 0xff8c7f32;
+            case 'f':
+                return 0xffb9a742;
+            default:
+                return 0;
         }
     };
 
@@ -153,7 +160,7 @@ TEST (Theme, swatchesMarkEmptyAndSelectedLabels)
     auto gold = Theme::swatchImage (3, false, juce::Colours::white);
     EXPECT_EQ (pixel (gold, 9, 9), 0xffe9b424u) << "a palette label wins over the given colour";
 
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
@@ -163,10 +170,10 @@ TEST (Theme, swatchesMarkEmptyAndSelectedLabels)
         for (int i = 0; i <= 9; ++i)
         {
             g.drawImageAt (Theme::swatchImage (i, i == 2, std::nullopt), i * 22 + 2, 2);
-            Theme::drawTag (g, (float) (i * 22 + 5), 27.0f, i);
+            Theme::drawTag (g, (float)(i * 22 + 5), 27.0f, i);
         }
-        Theme::drawCard (g, { 2.0f, 44.0f, 60.0f, 20.0f }, Theme::surface(), 6.0f);
-        Theme::drawCard (g, { 70.0f, 44.0f, 60.0f, 20.0f }, Theme::surface(), 0.0f);
+        Theme::drawCard (g, {2.0f, 44.0f, 60.0f, 20.0f}, Theme::surface(), 6.0f);
+        Theme::drawCard (g, {70.0f, 44.0f, 60.0f, 20.0f}, Theme::surface(), 0.0f);
         test::saveArtefact (sheet, "theme-swatches-tags-cards");
     }
 }
@@ -176,8 +183,8 @@ TEST (Theme, cardsHaveRoundOrSquareCornersByRadius)
     juce::Image image (juce::Image::ARGB, 60, 20, true);
     {
         juce::Graphics g (image);
-        Theme::drawCard (g, { 0.0f, 0.0f, 30.0f, 20.0f }, juce::Colours::white, 0.0f);
-        Theme::drawCard (g, { 30.0f, 0.0f, 30.0f, 20.0f }, juce::Colours::white, 6.0f);
+        Theme::drawCard (g, {0.0f, 0.0f, 30.0f, 20.0f}, juce::Colours::white, 0.0f);
+        Theme::drawCard (g, {30.0f, 0.0f, 30.0f, 20.0f}, juce::Colours::white, 6.0f);
     }
     EXPECT_EQ (pixel (image, 0, 0), Theme::border().getARGB());
     EXPECT_EQ (pixel (image, 15, 10), 0xffffffffu);
@@ -187,7 +194,7 @@ TEST (Theme, cardsHaveRoundOrSquareCornersByRadius)
 
 TEST (Theme, logoIsDrawnInTheInkOfTheSchemeItWasMadeIn)
 {
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);

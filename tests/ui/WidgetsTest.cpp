@@ -15,11 +15,11 @@ TEST (FlatButtons, clickOnlyWhenALeftPressIsReleasedInside)
     int clicks = 0;
     button.onClick = [&] { ++clicks; };
 
-    test::click (button, { 10, 10 }, { 12, 10 });
+    test::click (button, {10, 10}, {12, 10});
     EXPECT_EQ (clicks, 1);
     EXPECT_FALSE (button.isPressed());
 
-    test::click (button, { 10, 10 }, { 60, 10 });
+    test::click (button, {10, 10}, {60, 10});
     EXPECT_EQ (clicks, 1) << "released outside";
     EXPECT_FALSE (button.isPressed());
 
@@ -38,7 +38,7 @@ TEST (FlatButtons, clickOnlyWhenALeftPressIsReleasedInside)
 
 TEST (FlatButtons, fillShowsHoverPressedAndActiveStates)
 {
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
@@ -77,9 +77,9 @@ TEST (FlatButtons, fillShowsHoverPressedAndActiveStates)
 TEST (FlatButtons, idealWidthsFollowTheirFonts)
 {
     PillButton pill ("Mono");
-    EXPECT_EQ (pill.getIdealWidth(), (int) Theme::font (10.0f, 2).getStringWidthFloat ("Mono") + 26);
+    EXPECT_EQ (pill.getIdealWidth(), (int)Theme::font (10.0f, 2).getStringWidthFloat ("Mono") + 26);
     SmallButton small ("100");
-    EXPECT_EQ (small.getIdealWidth(), (int) Theme::font (10.0f, 1).getStringWidthFloat ("100") + 16);
+    EXPECT_EQ (small.getIdealWidth(), (int)Theme::font (10.0f, 1).getStringWidthFloat ("100") + 16);
     small.setFixedWidth (80);
     EXPECT_EQ (small.getIdealWidth(), 80);
 }
@@ -99,7 +99,7 @@ TEST (FlatButtons, iconButtonDimsItsGlyphWhenHoveredAndPressed)
 
 TEST (FlatButtons, transportCircleFillsAndIcons)
 {
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
@@ -124,14 +124,14 @@ TEST (FlatButtons, transportCircleFillsAndIcons)
         back.setCaption ("5");
         auto captioned = test::render (back, 30, 30);
         // The caption sits below the icon, inside the circle's lower half.
-        EXPECT_GT (test::pixelsUnlike (captioned, { 12, 18, 6, 7 }, Theme::surface()), 3);
+        EXPECT_GT (test::pixelsUnlike (captioned, {12, 18, 6, 7}, Theme::surface()), 3);
         test::saveArtefact (captioned, "transport-back-captioned");
 
         TransportLetterCircle eq ("EQ");
         eq.setActive (true);
         auto letters = test::render (eq, 30, 30);
         EXPECT_TRUE (near (letters.getPixelAt (5, 15), Theme::surfaceActive()));
-        EXPECT_GT (test::pixelsUnlike (letters, { 8, 10, 14, 10 }, Theme::surfaceActive()), 10);
+        EXPECT_GT (test::pixelsUnlike (letters, {8, 10, 14, 10}, Theme::surfaceActive()), 10);
         test::saveArtefact (letters, "letter-circle-active");
     }
 }
@@ -147,7 +147,7 @@ TEST (LineSlider, valuesAreClampedAndOnlyChangesNotify)
     EXPECT_EQ (slider.getValue(), 10.0);
     slider.setValue (12.0, true);
     slider.setValue (3.0, false);
-    EXPECT_EQ (changes, std::vector<double> { 10.0 });
+    EXPECT_EQ (changes, std::vector<double>{10.0});
 
     slider.setValueFromX (55.5f);
     EXPECT_DOUBLE_EQ (slider.getValue(), 5.0);
@@ -175,7 +175,7 @@ TEST (LineSlider, pressJumpsDragFollowsAndBothAreBracketed)
     slider.mouseDown (test::mouseAt (slider, 30, 8, test::rightButton));
     slider.mouseDoubleClick (test::mouseAt (slider, 30, 8));
 
-    EXPECT_EQ (events, (std::vector<juce::String> { "start", "100.0", "137.4", "end", "double" }));
+    EXPECT_EQ (events, (std::vector<juce::String>{"start", "100.0", "137.4", "end", "double"}));
 
     LineSlider narrow (0.0, 1.0);
     narrow.setSize (11, 16);
@@ -193,7 +193,7 @@ TEST (LineSlider, railTakesItsColourWhenPainted)
     Theme::setDark (true);
 
     auto image = test::render (slider, 111, 16);
-    auto rail = Theme::window().overlaidWith (Theme::ink().withAlpha ((juce::uint8) 0x59));
+    auto rail = Theme::window().overlaidWith (Theme::ink().withAlpha ((juce::uint8)0x59));
     EXPECT_TRUE (near (image.getPixelAt (90, 7), rail)) << "the rail in the dark scheme's ink";
     EXPECT_TRUE (near (image.getPixelAt (20, 7), Theme::fillInk()));
     EXPECT_TRUE (near (image.getPixelAt (52, 8), Theme::surface())) << "the thumb";
@@ -204,12 +204,12 @@ TEST (LineSlider, railTakesItsColourWhenPainted)
 
     slider.setTrackColour (juce::Colour (0xffe2483c));
     image = test::render (slider, 111, 16);
-    EXPECT_TRUE (near (image.getPixelAt (90, 7),
-                       Theme::window().overlaidWith (juce::Colour (0x59e2483c))));
+    EXPECT_TRUE (near (image.getPixelAt (90, 7), Theme::window().overlaidWith (juce::Colour (0x59e2483c))));
 
     LineSlider flat (3.0, 3.0);
     flat.setValue (3.0, false);
-    EXPECT_TRUE (near (test::render (flat, 60, 16).getPixelAt (5, 8), Theme::ink())) << "thumb at the left end";
+    EXPECT_TRUE (near (test::render (flat, 60, 16).getPixelAt (5, 8), Theme::ink()))
+        << "thumb at the left end";
 }
 
 TEST (Labels, textColourJustificationAndPassThroughClicks)
@@ -220,8 +220,8 @@ TEST (Labels, textColourJustificationAndPassThroughClicks)
 
     label.setJustification (juce::Justification::centredRight);
     auto image = test::render (label, 80, 16);
-    EXPECT_EQ (test::pixelsUnlike (image, { 0, 0, 40, 16 }, Theme::window()), 0) << "right-aligned";
-    EXPECT_GT (test::pixelsUnlike (image, { 50, 0, 30, 16 }, Theme::window()), 10);
+    EXPECT_EQ (test::pixelsUnlike (image, {0, 0, 40, 16}, Theme::window()), 0) << "right-aligned";
+    EXPECT_GT (test::pixelsUnlike (image, {50, 0, 30, 16}, Theme::window()), 10);
 
     label.setCustomColour (juce::Colour (0xffe2483c));
     image = test::render (label, 80, 16);
@@ -240,19 +240,21 @@ TEST (Labels, textColourJustificationAndPassThroughClicks)
 
 TEST (ProgressBar, fillsAtLeastASquareAndAtMostTheBar)
 {
-    auto bar = [] (double fraction) {
+    auto bar = [] (double fraction)
+    {
         juce::Image image (juce::Image::ARGB, 100, 10, true);
         juce::Graphics g (image);
-        drawProgressBar (g, { 0.0f, 0.0f, 100.0f, 10.0f }, fraction, 0.0f);
+        drawProgressBar (g, {0.0f, 0.0f, 100.0f, 10.0f}, fraction, 0.0f);
         return image;
     };
     // The sheen can brighten any part of the filled run, so probe by darkness.
-    auto filled = [] (const juce::Image& image, int x) { return image.getPixelAt (x, 5).getBrightness() < 0.5f; };
+    auto filled = [] (const juce::Image& image, int x)
+    { return image.getPixelAt (x, 5).getBrightness() < 0.5f; };
 
     auto empty = bar (0.0);
     EXPECT_TRUE (filled (empty, 8));
     EXPECT_FALSE (filled (empty, 11));
-    EXPECT_TRUE (near (empty.getPixelAt (50, 5), Theme::border().withAlpha ((juce::uint8) 0x99)));
+    EXPECT_TRUE (near (empty.getPixelAt (50, 5), Theme::border().withAlpha ((juce::uint8)0x99)));
 
     auto over = bar (2.0);
     EXPECT_TRUE (filled (over, 98));
@@ -279,12 +281,12 @@ TEST (ProgressSmoothing, easesTowardReportsAndFollowsDrops)
     EXPECT_NEAR (dropped, 0.3 + 0.06 * 0.006, 1e-9) << "a real drop starts again from the report";
     EXPECT_EQ (state.target, 0.3);
 
-    SmoothedProgress creeping { 0.6, 0.6 };
+    SmoothedProgress creeping{0.6, 0.6};
     EXPECT_NEAR (smoothProgress (creeping, 0.6), 0.6 + 0.06 * 0.006, 1e-12);
-    SmoothedProgress nearlyDone { 0.98, 0.98 };
+    SmoothedProgress nearlyDone{0.98, 0.98};
     EXPECT_LE (smoothProgress (nearlyDone, 0.98), 0.985);
 
-    SmoothedProgress finishing { 0.9, 0.9 };
+    SmoothedProgress finishing{0.9, 0.9};
     auto done = smoothProgress (finishing, 1.0);
     EXPECT_NEAR (done, (0.9 + 0.1 * 0.12) + (1.0 - (0.9 + 0.1 * 0.12)) * 0.25, 1e-12);
     for (int i = 0; i < 100; ++i)
@@ -297,11 +299,11 @@ TEST (TextHeights, emptyLinesAtEitherEndCountOneLineEach)
     auto line = textBlockHeight (200.0f, "X");
     EXPECT_GT (line, 10.0f);
     EXPECT_EQ (textBlockHeight (200.0f, ""), 0.0f);
-    EXPECT_EQ (measureTextHeight ("\n\n\n", 200.0f), (int) std::ceil (3 * line));
+    EXPECT_EQ (measureTextHeight ("\n\n\n", 200.0f), (int)std::ceil (3 * line));
     EXPECT_EQ (measureTextHeight ("\n\nword\n", 200.0f),
-               (int) std::ceil (3 * line + textBlockHeight (200.0f, "word\n")));
+               (int)std::ceil (3 * line + textBlockHeight (200.0f, "word\n")));
     auto wrapped = measureTextHeight ("a long sentence that has to wrap onto several lines here", 60.0f);
-    EXPECT_GE (wrapped, (int) (3 * line));
+    EXPECT_GE (wrapped, (int)(3 * line));
 }
 } // namespace tarnwick
 
@@ -311,7 +313,7 @@ namespace tarnwick
 {
 TEST (ReadoutBubble, showsItsTextAndRunsItsDoubleClickAction)
 {
-    for (bool dark : { false, true })
+    for (bool dark : {false, true})
     {
         test::SchemeRestorer restore;
         Theme::setDark (dark);
@@ -321,7 +323,7 @@ TEST (ReadoutBubble, showsItsTextAndRunsItsDoubleClickAction)
         test::saveArtefact (image, "readout-bubble");
         EXPECT_TRUE (near (image.getPixelAt (4, 11), Theme::surface()));
         EXPECT_TRUE (near (image.getPixelAt (27, 0), Theme::border(), 40));
-        EXPECT_LT (test::closestDistance (image, { 10, 5, 34, 12 }, Theme::ink()), 30);
+        EXPECT_LT (test::closestDistance (image, {10, 5, 34, 12}, Theme::ink()), 30);
     }
 
     ReadoutBubble bubble;
