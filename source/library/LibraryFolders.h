@@ -21,8 +21,8 @@ juce::File libraryRootFolder();
 void takeOverFormerLibraryFolder (juce::File& root);
 
 /** True for a name that stays inside the folder it is joined to: not empty, not
-    "." or "..", holding neither "/" nor "\\" nor a NUL character. Names read
-    from the library file are checked with it before any file is touched. */
+    "." or "..", holding neither "/" nor "\\". Names read from the library file
+    are checked with it before any file is touched. */
 bool isPlainFileName (const juce::String& name);
 
 /** folder / name, taken literally (no "~" expansion, no "." handling); an

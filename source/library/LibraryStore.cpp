@@ -117,10 +117,8 @@ bool LibraryStore::saveNow()
         }
     }
 
-    auto text = dumpLibraryJsonText (libraryDocument);
-    // The writer never produces a raw carriage return; this keeps the promise
-    // of line feeds only whatever it is given.
-    text.erase (std::remove (text.begin(), text.end(), '\r'), text.end());
+    // Line feeds only: the writer escapes every carriage return inside strings.
+    const auto text = dumpLibraryJsonText (libraryDocument);
 
     const auto failure = platform::replaceFileAtomically (file, text.data(), text.size());
 
@@ -152,11 +150,11 @@ void LibraryStore::scheduleSave()
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    if (! firstUnsavedEditMs)
+    if (!firstUnsavedEditMs)
         firstUnsavedEditMs = now;
 
     lastEditMs = now;
-    startTimer (std::max (1, (int) (saveDueMs() - now)));
+    startTimer (std::max (1, (int)(saveDueMs() - now)));
 }
 
 double LibraryStore::saveDueMs() const
@@ -177,7 +175,7 @@ void LibraryStore::timerCallback()
 
     if (firstUnsavedEditMs && remainingMs >= 1.0)
     {
-        startTimer ((int) std::ceil (remainingMs));
+        startTimer ((int)std::ceil (remainingMs));
         return;
     }
 

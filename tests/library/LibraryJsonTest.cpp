@@ -67,7 +67,7 @@ LibraryDocument fullDocument()
     track.loopB = 12.0;
     track.loopEnabled = true;
     track.lastPosition = 1e-7;
-    track.notes = "tab\there\x01";
+    track.notes = "tab\there\x01\r\n";
     track.monoSum = true;
     track.channelBlend = -0.25;
     track.trimStartSilence = true;
@@ -222,7 +222,7 @@ TEST (LibraryJson, roundTripOfAFullDocumentIsByteIdentical)
     EXPECT_EQ (text.find ('\r'), std::string::npos);
     EXPECT_NE (text.back(), '\n');
     EXPECT_NE (text.find ("\"Tänze\\n\\\"live\\\"\""), std::string::npos) << "UTF-8 kept, quotes escaped";
-    EXPECT_NE (text.find ("\"tab\\there\\u0001\""), std::string::npos);
+    EXPECT_NE (text.find ("\"tab\\there\\u0001\\r\\n\""), std::string::npos);
     EXPECT_NE (text.find ("\"b\": 1e+300"), std::string::npos);
     EXPECT_NE (text.find ("\"loopA\": 0.3333333333333333,"), std::string::npos);
     EXPECT_NE (text.find ("\"lastPosition\": 1e-07,"), std::string::npos);
@@ -234,7 +234,7 @@ TEST (LibraryJson, textIsTheLibrarysOwnPrettyDumpOfTheWrittenTree)
 {
     auto document = fullDocument();
     auto& track = document.tracks.front();
-    track.eqBands[1].kind = (EqBand::Kind) 7;
+    track.eqBands[1].kind = (EqBand::Kind)7;
     track.loopB = std::numeric_limits<double>::quiet_NaN();
     track.title = juce::String (juce::CharPointer_UTF8 ("bad \xed\xa0\x80 end"));
     track.notes = juce::String (juce::CharPointer_UTF8 ("\x7f \x1f / \xf4\x8f\xbf\xbf"));
@@ -243,9 +243,9 @@ TEST (LibraryJson, textIsTheLibrarysOwnPrettyDumpOfTheWrittenTree)
     document.selectedTrackID.reset();
     document.videoFrame.w = -0.0;
 
-    for (const auto& each : { document, fullDocument(), LibraryDocument {} })
-        EXPECT_EQ (dumpLibraryJsonText (each),
-                   writeLibraryDocument (each).dump (2, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (const auto& each : {document, fullDocument(), LibraryDocument{}})
+        EXPECT_EQ (dumpLibraryJsonText (each), writeLibraryDocument (each).dump (
+                                                   2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 TEST (LibraryJson, conditionalKeysAreLeftOutAtTheirDefaults)

@@ -129,9 +129,15 @@ TEST (LibraryStore, editsCloserThanTheDelayAreSavedOnceAfterTheLast)
 
     for (int i = 0; i < 4; ++i)
     {
+        const auto editedAt = juce::Time::getMillisecondCounterHiRes();
         addTrackNamed (store, "T" + juce::String (i));
         runMessageLoopFor (150);
-        EXPECT_FALSE (file.exists()) << "saved " << i << " edits in";
+
+        // A busy machine may sleep past the delay; only a save before it is wrong.
+        if (juce::Time::getMillisecondCounterHiRes() - editedAt < 390.0)
+        {
+            EXPECT_FALSE (file.exists()) << "saved " << i << " edits in";
+        }
     }
 
     runMessageLoopFor (600);
