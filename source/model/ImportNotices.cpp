@@ -15,7 +15,7 @@ juce::String listedNotice (const juce::String& lead, const std::vector<juce::Str
     for (size_t i = 0; i < std::min (count, namesShown); ++i)
         shown.add (fileNames[i]);
 
-    auto text = lead + juce::String ((juce::int64) count) + ": " + shown.joinIntoString (", ");
+    auto text = lead + juce::String ((juce::int64)count) + ": " + shown.joinIntoString (", ");
     if (count > namesShown)
         text << " +" << juce::String ((juce::int64) (count - namesShown)) << " more";
     return text;

@@ -18,7 +18,7 @@ void PlayerModel::requestDeleteTracks (const std::set<juce::Uuid>& ids)
 
 void PlayerModel::commitDeleteTracks()
 {
-    if (! pendingDeleteTracks)
+    if (!pendingDeleteTracks)
         return;
 
     const auto ids = std::move (*pendingDeleteTracks);
@@ -40,18 +40,19 @@ void PlayerModel::commitDeleteTracks()
 
     const auto label = removedTracks.size() == 1
                            ? "delete of \"" + removedTracks.front().title + "\""
-                           : "delete of " + juce::String ((int) removedTracks.size()) + " tracks";
+                           : "delete of " + juce::String ((int)removedTracks.size()) + " tracks";
 
     // While the entry can be undone its tracks' files stay in use, also for the
     // entries below it that might share them.
     const auto serial = ++nextDeletionSerial;
-    deletionsOnUndoStack.push_back ({ serial, removedTracks });
+    deletionsOnUndoStack.push_back ({serial, removedTracks});
 
     pushUndo (
         label,
         [this, removal, serial]
         {
-            std::erase_if (deletionsOnUndoStack, [serial] (const HeldDeletion& held) { return held.serial == serial; });
+            std::erase_if (deletionsOnUndoStack,
+                           [serial] (const HeldDeletion& held) { return held.serial == serial; });
             store->restoreTracks (removal);
             rescanMissingMedia();
         },
@@ -63,8 +64,9 @@ void PlayerModel::commitDeleteTracks()
 
 void PlayerModel::disposeOfDeletedTracks (int deletionSerial)
 {
-    const auto held = std::find_if (deletionsOnUndoStack.begin(), deletionsOnUndoStack.end(),
-                                    [deletionSerial] (const HeldDeletion& h) { return h.serial == deletionSerial; });
+    const auto held =
+        std::find_if (deletionsOnUndoStack.begin(), deletionsOnUndoStack.end(),
+                      [deletionSerial] (const HeldDeletion& h) { return h.serial == deletionSerial; });
     if (held == deletionsOnUndoStack.end())
         return;
 
@@ -92,7 +94,7 @@ void PlayerModel::disposeOfDeletedTracks (int deletionSerial)
         disposable.push_back (std::move (track));
     }
 
-    if (! disposable.empty())
+    if (!disposable.empty())
         store->deleteUnusedFiles (disposable);
 }
 
@@ -104,7 +106,7 @@ void PlayerModel::requestDeleteNote (const Lick& note)
 
 void PlayerModel::commitDeleteNote()
 {
-    if (! pendingDeleteNote)
+    if (!pendingDeleteNote)
         return;
 
     const auto note = std::move (*pendingDeleteNote);

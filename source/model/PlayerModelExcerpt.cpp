@@ -13,7 +13,7 @@ bool PlayerModel::canMakeTrackFromSelection (double a, double b) const
 
 void PlayerModel::makeTrackFromSelection (double a, double b)
 {
-    if (! canMakeTrackFromSelection (a, b))
+    if (!canMakeTrackFromSelection (a, b))
         return;
 
     const auto track = *currentTrack();
@@ -21,7 +21,8 @@ void PlayerModel::makeTrackFromSelection (double a, double b)
     const auto passage = formatTime (a) + juce::String::charToString (0x2013) + formatTime (b);
 
     const auto folder = excerptsFolder();
-    const auto name = juce::File::createLegalFileName (track.title + " " + passage.replaceCharacter (':', '.'));
+    const auto name =
+        juce::File::createLegalFileName (track.title + " " + passage.replaceCharacter (':', '.'));
 
     // Reserved at once, so a second excerpt of the same passage gets its own name.
     const auto excerpt = folder != juce::File() && folder.createDirectory()
@@ -38,8 +39,8 @@ void PlayerModel::makeTrackFromSelection (double a, double b)
     ++importGeneration;
 
     pool.addJob (
-        [weak = weakReference(), context = jobContext, storeForJob = static_cast<const LibraryStore*> (store.get()),
-         source, excerpt, a, b, track, passage]
+        [weak = weakReference(), context = jobContext,
+         storeForJob = static_cast<const LibraryStore*> (store.get()), source, excerpt, a, b, track, passage]
         {
             juce::String error;
             AddFilesResult result;
@@ -50,7 +51,7 @@ void PlayerModel::makeTrackFromSelection (double a, double b)
                 error = writeExcerpt (source, a, b, excerpt);
 
             if (error.isEmpty())
-                result = storeForJob->inspectFiles ({ excerpt.getFullPathName() });
+                result = storeForJob->inspectFiles ({excerpt.getFullPathName()});
 
             juce::MessageManager::callAsync (
                 [weak, error, result = std::move (result), track, passage, excerpt]() mutable
@@ -68,7 +69,7 @@ void PlayerModel::finishExcerpt (const juce::String& error, AddFilesResult resul
 {
     importJobFinished();
 
-    if (error.isEmpty() && ! result.files.empty())
+    if (error.isEmpty() && !result.files.empty())
     {
         auto rows = std::move (result.files);
         rows.resize (1);

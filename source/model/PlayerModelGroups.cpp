@@ -13,8 +13,8 @@ void PlayerModel::requestNewTrackGroup (const std::set<juce::Uuid>& ids)
     if (playing)
         pause();
 
-    trackGroupNamePrompt = GroupNamePrompt { std::nullopt,
-                                             "Group " + juce::String ((int) store->document().groups.size() + 1) };
+    trackGroupNamePrompt =
+        GroupNamePrompt{std::nullopt, "Group " + juce::String ((int)store->document().groups.size() + 1)};
     sendChangeMessage();
 }
 
@@ -23,13 +23,13 @@ void PlayerModel::requestRenameTrackGroup (const ItemGroup& group)
     if (playing)
         pause();
 
-    trackGroupNamePrompt = GroupNamePrompt { group.id, group.name };
+    trackGroupNamePrompt = GroupNamePrompt{group.id, group.name};
     sendChangeMessage();
 }
 
 void PlayerModel::commitTrackGroupName()
 {
-    if (! trackGroupNamePrompt)
+    if (!trackGroupNamePrompt)
         return;
 
     const auto prompt = std::move (*trackGroupNamePrompt);
@@ -50,10 +50,10 @@ void PlayerModel::commitTrackGroupName()
             return;
 
         const auto oldName = found->name;
-        pushUndo (
-            "rename of group \"" + oldName + "\"",
-            [this, groupId, oldName] { store->updateGroup (groupId, [oldName] (ItemGroup& g) { g.name = oldName; }); },
-            {});
+        pushUndo ("rename of group \"" + oldName + "\"",
+                  [this, groupId, oldName]
+                  { store->updateGroup (groupId, [oldName] (ItemGroup& g) { g.name = oldName; }); },
+                  {});
         store->updateGroup (groupId, [name] (ItemGroup& group) { group.name = name; });
         return;
     }
@@ -70,9 +70,10 @@ void PlayerModel::removeTracksFromGroups (const std::set<juce::Uuid>& ids)
     const auto groups = store->document().groups;
 
     for (const auto& group : groups)
-        if (! group.members.empty())
-            store->updateGroup (group.id, [&ids] (ItemGroup& g)
-                                { std::erase_if (g.members, [&ids] (const juce::Uuid& id) { return ids.count (id) > 0; }); });
+        if (!group.members.empty())
+            store->updateGroup (
+                group.id, [&ids] (ItemGroup& g)
+                { std::erase_if (g.members, [&ids] (const juce::Uuid& id) { return ids.count (id) > 0; }); });
 
     std::vector<juce::Uuid> emptied;
     for (const auto& group : store->document().groups)
@@ -90,7 +91,7 @@ void PlayerModel::ungroupTrackGroup (const juce::Uuid& groupId)
 
 void PlayerModel::toggleTrackGroupCollapsed (const juce::Uuid& groupId)
 {
-    store->updateGroup (groupId, [] (ItemGroup& group) { group.collapsed = ! group.collapsed; });
+    store->updateGroup (groupId, [] (ItemGroup& group) { group.collapsed = !group.collapsed; });
 }
 
 void PlayerModel::setTrackGroupColorLabel (int colour, const juce::Uuid& groupId)
@@ -103,7 +104,8 @@ void PlayerModel::moveTrackGroup (const juce::Uuid& groupId, const std::optional
     store->moveGroup (groupId, beforeGroupId);
 }
 
-void PlayerModel::moveTracks (const std::vector<juce::Uuid>& ids, const std::optional<juce::Uuid>& beforeTrackId,
+void PlayerModel::moveTracks (const std::vector<juce::Uuid>& ids,
+                              const std::optional<juce::Uuid>& beforeTrackId,
                               const std::optional<juce::Uuid>& targetGroupId)
 {
     store->moveTracks (ids, beforeTrackId, targetGroupId);
@@ -120,14 +122,15 @@ void PlayerModel::sortTracks (int key)
 void PlayerModel::requestNewNoteGroup (const std::set<juce::Uuid>& noteIds)
 {
     const auto track = currentTrack();
-    if (! track || noteIds.empty())
+    if (!track || noteIds.empty())
         return;
 
     if (playing)
         pause();
 
     selectedNoteIds = noteIds;
-    noteGroupNamePrompt = GroupNamePrompt { std::nullopt, "Group " + juce::String ((int) track->noteGroups.size() + 1) };
+    noteGroupNamePrompt =
+        GroupNamePrompt{std::nullopt, "Group " + juce::String ((int)track->noteGroups.size() + 1)};
     sendChangeMessage();
 }
 
@@ -136,13 +139,13 @@ void PlayerModel::requestRenameNoteGroup (const ItemGroup& group)
     if (playing)
         pause();
 
-    noteGroupNamePrompt = GroupNamePrompt { group.id, group.name };
+    noteGroupNamePrompt = GroupNamePrompt{group.id, group.name};
     sendChangeMessage();
 }
 
 void PlayerModel::commitNoteGroupName()
 {
-    if (! noteGroupNamePrompt)
+    if (!noteGroupNamePrompt)
         return;
 
     const auto prompt = std::move (*noteGroupNamePrompt);
@@ -150,7 +153,7 @@ void PlayerModel::commitNoteGroupName()
     sendChangeMessage();
 
     // Without a track the sheet still closes: a prompt that cannot be saved must not stay up.
-    if (! currentTrackId)
+    if (!currentTrackId)
         return;
 
     const auto name = prompt.name.trim();
@@ -158,7 +161,8 @@ void PlayerModel::commitNoteGroupName()
         return;
 
     if (prompt.groupId)
-        store->updateNoteGroup (*currentTrackId, *prompt.groupId, [name] (ItemGroup& group) { group.name = name; });
+        store->updateNoteGroup (*currentTrackId, *prompt.groupId,
+                                [name] (ItemGroup& group) { group.name = name; });
     else
         store->createNoteGroup (*currentTrackId, name, selectedNoteIds);
 }
@@ -184,13 +188,15 @@ void PlayerModel::ungroupNoteGroup (const juce::Uuid& groupId)
 void PlayerModel::toggleNoteGroupCollapsed (const juce::Uuid& groupId)
 {
     if (currentTrackId)
-        store->updateNoteGroup (*currentTrackId, groupId, [] (ItemGroup& group) { group.collapsed = ! group.collapsed; });
+        store->updateNoteGroup (*currentTrackId, groupId,
+                                [] (ItemGroup& group) { group.collapsed = !group.collapsed; });
 }
 
 void PlayerModel::setNoteGroupColorLabel (int colour, const juce::Uuid& groupId)
 {
     if (currentTrackId)
-        store->updateNoteGroup (*currentTrackId, groupId, [colour] (ItemGroup& group) { group.colorLabel = colour; });
+        store->updateNoteGroup (*currentTrackId, groupId,
+                                [colour] (ItemGroup& group) { group.colorLabel = colour; });
 }
 
 } // namespace tarnwick

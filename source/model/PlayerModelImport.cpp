@@ -40,7 +40,7 @@ juce::File PlayerModel::excerptsFolder()
 bool PlayerModel::isDirectlyReadable (const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    if (! isSupportedAudioFile (path))
+    if (!isSupportedAudioFile (path))
         return false;
 
     // The framework reads these itself; compressed AAC and CAF go through the decoder.
@@ -55,11 +55,12 @@ bool PlayerModel::isTemporaryImportFile (const juce::File& file)
         return true;
 
     const auto recordings = recordingsFolder();
-    return recordings != juce::File() && file.getParentDirectory() == recordings
-           && isDatedRecordingName (file.getFileName());
+    return recordings != juce::File() && file.getParentDirectory() == recordings &&
+           isDatedRecordingName (file.getFileName());
 }
 
-bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress)
+bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath,
+                                   const ProgressCallback& progress)
 {
     const auto excerpts = excerptsFolder();
     if (excerpts == juce::File())
@@ -83,20 +84,20 @@ void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
 
     for (const auto& row : rows)
     {
-        for (const auto& path : { row.path, row.videoPath })
+        for (const auto& path : {row.path, row.videoPath})
         {
-            if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            if (path.isEmpty() || !juce::File::isAbsolutePath (path))
                 continue;
 
             const juce::File file (path);
-            if (! isTemporaryImportFile (file))
+            if (!isTemporaryImportFile (file))
                 continue;
 
             file.deleteFile();
 
             const auto folder = file.getParentDirectory();
-            if (excerpts != juce::File() && folder != excerpts && folder.isAChildOf (excerpts)
-                && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            if (excerpts != juce::File() && folder != excerpts && folder.isAChildOf (excerpts) &&
+                folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
                 folder.deleteFile();
         }
     }
@@ -126,7 +127,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
             readTags (source, tags);
 
         juce::String wav;
-        if (! decodeForImport (source, wav, progress))
+        if (!decodeForImport (source, wav, progress))
             return std::nullopt;
 
         if (hasTags)
@@ -141,7 +142,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
         const juce::File source (files.front());
         auto out = source.getFullPathName();
 
-        if (! isDirectlyReadable (source))
+        if (!isDirectlyReadable (source))
             out = decodeCompressed (source).value_or (juce::String());
 
         if (out.isEmpty())
@@ -156,14 +157,14 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     {
         for (const auto& path : files)
         {
-            if (! keepGoing())
+            if (!keepGoing())
                 return {};
 
             const juce::File source (path);
 
-            if (! isSupportedAudioFile (path) || isDirectlyReadable (source))
+            if (!isSupportedAudioFile (path) || isDirectlyReadable (source))
             {
-                if (! isVideoFile (path))
+                if (!isVideoFile (path))
                 {
                     readable.push_back (path);
                     continue;
@@ -189,7 +190,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
         }
     }
 
-    if (! keepGoing())
+    if (!keepGoing())
         return {};
 
     auto result = store.inspectFiles (readable, progress);
@@ -241,12 +242,14 @@ void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juc
     const LibraryStore* storeForJob = store.get();
 
     pool.addJob (
-        [weak = weakReference(), context = jobContext, storeForJob, job = ImportJob { paths, sheetTitle, videoPath }]
+        [weak = weakReference(), context = jobContext, storeForJob,
+         job = ImportJob{paths, sheetTitle, videoPath}]
         {
             if (context->shuttingDown)
                 return;
 
-            auto result = runImportJob (job, *storeForJob, [context] { return ! context->shuttingDown.load(); });
+            auto result =
+                runImportJob (job, *storeForJob, [context] { return !context->shuttingDown.load(); });
 
             juce::MessageManager::callAsync (
                 [weak, result = std::move (result), title = job.sheetTitle]() mutable
@@ -261,10 +264,10 @@ void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheet
 {
     importJobFinished();
 
-    if (! result.skipped.empty())
+    if (!result.skipped.empty())
         showInfoMessage (skippedFilesNotice (result.skipped));
 
-    if (! result.files.empty())
+    if (!result.files.empty())
         offerRows (std::move (result.files), sheetTitle);
 
     sendChangeMessage();
@@ -275,7 +278,7 @@ void PlayerModel::offerRows (std::vector<AddedFile> rows, const juce::String& sh
     if (playing)
         pause();
 
-    if (importReview && ! importReview->empty())
+    if (importReview && !importReview->empty())
     {
         // Rows of different kinds share the sheet's plain title.
         if (importSheetTitle != sheetTitle)
@@ -297,9 +300,10 @@ void PlayerModel::chooseFilesToImport()
 {
     importChooser = std::make_unique<juce::FileChooser> (chooserTitle, juce::File(), chooserPatterns, false);
 
-    importChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::canSelectDirectories
-                                    | juce::FileBrowserComponent::canSelectMultipleItems,
+    importChooser->launchAsync (juce::FileBrowserComponent::openMode |
+                                    juce::FileBrowserComponent::canSelectFiles |
+                                    juce::FileBrowserComponent::canSelectDirectories |
+                                    juce::FileBrowserComponent::canSelectMultipleItems,
                                 [weak = weakReference()] (const juce::FileChooser& chooser)
                                 {
                                     if (auto* model = weak.get())
@@ -340,7 +344,7 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
         if (committedIds.count (row.id) == 0)
             stillPending.push_back (std::move (row));
 
-    if (! stillPending.empty())
+    if (!stillPending.empty())
         importReview = std::move (stillPending);
     else
         importSheetTitle = {};
@@ -373,8 +377,8 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
         if (nextTrack < added.size())
         {
             const auto& track = added[nextTrack++];
-            if (row.videoPath.isNotEmpty() && juce::File::isAbsolutePath (row.videoPath)
-                && juce::File (row.videoPath).existsAsFile() && track.videoFileName.isEmpty())
+            if (row.videoPath.isNotEmpty() && juce::File::isAbsolutePath (row.videoPath) &&
+                juce::File (row.videoPath).existsAsFile() && track.videoFileName.isEmpty())
             {
                 videosNotCopied.push_back (fileNameOf (row.videoPath));
                 kept.videoPath = {};
@@ -386,7 +390,7 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
     removeExcerptFiles (arrived);
 
     // The store names only the audio it could not copy; a lost video is named too.
-    if (! videosNotCopied.empty())
+    if (!videosNotCopied.empty())
     {
         auto names = notCopied;
         names.insert (names.end(), videosNotCopied.begin(), videosNotCopied.end());
@@ -395,7 +399,7 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
 
     rescanMissingMedia();
 
-    if (! added.empty() && ! currentTrackId)
+    if (!added.empty() && !currentTrackId)
         selectTrack (added.front().id, false);
 
     sendChangeMessage();

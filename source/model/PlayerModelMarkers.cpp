@@ -6,7 +6,7 @@ namespace
 {
 double clampedToLength (double seconds, double length)
 {
-    if (! (seconds > 0.0)) // also a NaN
+    if (!(seconds > 0.0)) // also a NaN
         return 0.0;
     return std::min (seconds, length);
 }
@@ -14,7 +14,7 @@ double clampedToLength (double seconds, double length)
 
 void PlayerModel::addMarkerAtPlayhead()
 {
-    if (! currentTrackId || ! isCurrentTrackLoaded())
+    if (!currentTrackId || !isCurrentTrackLoaded())
         return;
 
     store->updateTrack (*currentTrackId,
@@ -38,17 +38,18 @@ void PlayerModel::deleteMarker (const Marker& marker)
 
 void PlayerModel::deleteMarker (const juce::Uuid& markerId)
 {
-    if (! currentTrackId)
+    if (!currentTrackId)
         return;
 
-    store->updateTrack (*currentTrackId, [&markerId] (Track& t)
-                        { std::erase_if (t.markers, [&markerId] (const Marker& m) { return m.id == markerId; }); });
+    store->updateTrack (
+        *currentTrackId, [&markerId] (Track& t)
+        { std::erase_if (t.markers, [&markerId] (const Marker& m) { return m.id == markerId; }); });
 }
 
 void PlayerModel::deleteMarkerNearestPlayhead()
 {
     const auto track = currentTrack();
-    if (! track || track->markers.empty())
+    if (!track || track->markers.empty())
         return;
 
     const auto* nearest = &track->markers.front();
@@ -68,7 +69,7 @@ void PlayerModel::clearMarkers()
 void PlayerModel::jumpToMarker (int number)
 {
     const auto track = currentTrack();
-    if (! track)
+    if (!track)
         return;
 
     for (const auto& marker : track->markers)
@@ -81,7 +82,7 @@ void PlayerModel::jumpToMarker (int number)
 
 void PlayerModel::moveMarker (const juce::Uuid& markerId, double seconds)
 {
-    if (! currentTrackId)
+    if (!currentTrackId)
         return;
 
     store->updateTrack (*currentTrackId,
@@ -95,13 +96,13 @@ void PlayerModel::moveMarker (const juce::Uuid& markerId, double seconds)
 
 void PlayerModel::dragMarker (const juce::Uuid& markerId, double seconds)
 {
-    markerDrag = MarkerDrag { markerId, clampedToLength (seconds, duration()) };
+    markerDrag = MarkerDrag{markerId, clampedToLength (seconds, duration())};
     notifyState();
 }
 
 void PlayerModel::finishMarkerDrag()
 {
-    if (! markerDrag)
+    if (!markerDrag)
         return;
 
     const auto drag = *markerDrag;

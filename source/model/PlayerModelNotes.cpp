@@ -25,13 +25,13 @@ bool PlayerModel::canAddNote() const
 void PlayerModel::requestAddNote()
 {
     const auto track = currentTrack();
-    if (! track || ! isLoopLongEnough (loopA, loopB))
+    if (!track || !isLoopLongEnough (loopA, loopB))
         return;
 
     if (playing)
         pause();
 
-    notePrompt = NotePrompt { std::nullopt, "note " + juce::String ((int) track->licks.size() + 1), {} };
+    notePrompt = NotePrompt{std::nullopt, "note " + juce::String ((int)track->licks.size() + 1), {}};
     sendChangeMessage();
 }
 
@@ -44,13 +44,13 @@ void PlayerModel::requestEditNote (const Lick& note)
     for (const auto& tag : note.tags)
         tags.add (tag);
 
-    notePrompt = NotePrompt { note.id, note.name, tags.joinIntoString (", ") };
+    notePrompt = NotePrompt{note.id, note.name, tags.joinIntoString (", ")};
     sendChangeMessage();
 }
 
 void PlayerModel::commitNotePrompt()
 {
-    if (! notePrompt)
+    if (!notePrompt)
     {
         sendChangeMessage();
         return;
@@ -60,7 +60,7 @@ void PlayerModel::commitNotePrompt()
     notePrompt.reset();
     sendChangeMessage();
 
-    if (! currentTrackId)
+    if (!currentTrackId)
         return;
 
     const auto name = prompt.name.trim();
@@ -73,7 +73,7 @@ void PlayerModel::commitNotePrompt()
     if (prompt.noteId)
     {
         auto track = currentTrack();
-        if (! track)
+        if (!track)
             return;
 
         const auto* note = findNote (*track, *prompt.noteId);
@@ -81,21 +81,20 @@ void PlayerModel::commitNotePrompt()
             return;
 
         const auto noteId = note->id;
-        pushUndo (
-            "edit of note " + quoted (note->name),
-            [this, trackId, noteId, oldName = note->name, oldTags = note->tags]
-            {
-                store->updateTrack (trackId,
-                                    [&] (Track& t)
-                                    {
-                                        if (auto* n = findNote (t, noteId))
-                                        {
-                                            n->name = oldName;
-                                            n->tags = oldTags;
-                                        }
-                                    });
-            },
-            {});
+        pushUndo ("edit of note " + quoted (note->name),
+                  [this, trackId, noteId, oldName = note->name, oldTags = note->tags]
+                  {
+                      store->updateTrack (trackId,
+                                          [&] (Track& t)
+                                          {
+                                              if (auto* n = findNote (t, noteId))
+                                              {
+                                                  n->name = oldName;
+                                                  n->tags = oldTags;
+                                              }
+                                          });
+                  },
+                  {});
 
         store->updateTrack (trackId,
                             [&] (Track& t)
@@ -109,7 +108,7 @@ void PlayerModel::commitNotePrompt()
         return;
     }
 
-    if (! loopA || ! loopB)
+    if (!loopA || !loopB)
         return;
 
     Lick note;
@@ -123,13 +122,14 @@ void PlayerModel::commitNotePrompt()
 
 void PlayerModel::deleteNote (const Lick& note)
 {
-    if (! currentTrackId)
+    if (!currentTrackId)
         return;
 
     const auto trackId = *currentTrackId;
-    pushUndo (
-        "deleted note " + quoted (note.name),
-        [this, trackId, note] { store->updateTrack (trackId, [&note] (Track& t) { t.licks.push_back (note); }); }, {});
+    pushUndo ("deleted note " + quoted (note.name),
+              [this, trackId, note]
+              { store->updateTrack (trackId, [&note] (Track& t) { t.licks.push_back (note); }); },
+              {});
 
     selectedNoteIds.erase (note.id);
     store->removeLick (trackId, note.id);
@@ -138,26 +138,25 @@ void PlayerModel::deleteNote (const Lick& note)
 void PlayerModel::clearNotes()
 {
     const auto track = currentTrack();
-    if (! track)
+    if (!track)
         return;
 
     const auto trackId = track->id;
-    pushUndo (
-        "cleared notes",
-        [this, trackId, cleared = track->licks]
-        {
-            // Notes made after the clear stay; the cleared ones come back ahead of them.
-            store->updateTrack (trackId,
-                                [&cleared] (Track& t)
-                                {
-                                    std::vector<Lick> restored;
-                                    for (const auto& note : cleared)
-                                        if (findNote (t, note.id) == nullptr)
-                                            restored.push_back (note);
-                                    t.licks.insert (t.licks.begin(), restored.begin(), restored.end());
-                                });
-        },
-        {});
+    pushUndo ("cleared notes",
+              [this, trackId, cleared = track->licks]
+              {
+                  // Notes made after the clear stay; the cleared ones come back ahead of them.
+                  store->updateTrack (trackId,
+                                      [&cleared] (Track& t)
+                                      {
+                                          std::vector<Lick> restored;
+                                          for (const auto& note : cleared)
+                                              if (findNote (t, note.id) == nullptr)
+                                                  restored.push_back (note);
+                                          t.licks.insert (t.licks.begin(), restored.begin(), restored.end());
+                                      });
+              },
+              {});
 
     store->updateTrack (trackId, [] (Track& t) { t.licks.clear(); });
 }
@@ -176,27 +175,26 @@ bool PlayerModel::canSetNoteLoopFromLoop (const Lick& note) const
 
 void PlayerModel::setNoteLoopFromLoop (const Lick& note)
 {
-    if (! currentTrackId || ! canSetNoteLoopFromLoop (note))
+    if (!currentTrackId || !canSetNoteLoopFromLoop (note))
         return;
 
     const auto trackId = *currentTrackId;
     const auto noteId = note.id;
 
-    pushUndo (
-        "loop change of note " + quoted (note.name),
-        [this, trackId, noteId, oldA = note.a, oldB = note.b]
-        {
-            store->updateTrack (trackId,
-                                [&] (Track& t)
-                                {
-                                    if (auto* n = findNote (t, noteId))
-                                    {
-                                        n->a = oldA;
-                                        n->b = oldB;
-                                    }
-                                });
-        },
-        {});
+    pushUndo ("loop change of note " + quoted (note.name),
+              [this, trackId, noteId, oldA = note.a, oldB = note.b]
+              {
+                  store->updateTrack (trackId,
+                                      [&] (Track& t)
+                                      {
+                                          if (auto* n = findNote (t, noteId))
+                                          {
+                                              n->a = oldA;
+                                              n->b = oldB;
+                                          }
+                                      });
+              },
+              {});
 
     store->updateTrack (trackId,
                         [&, a = *loopA, b = *loopB] (Track& t)
@@ -222,7 +220,7 @@ void PlayerModel::playNote (const Lick& note)
     applyLoop();
     seek (note.a);
 
-    if (! playing)
+    if (!playing)
         togglePlayPause();
 
     sendChangeMessage();
@@ -230,7 +228,7 @@ void PlayerModel::playNote (const Lick& note)
 
 void PlayerModel::setNoteColorLabel (int colour, const juce::Uuid& noteId)
 {
-    if (! currentTrackId)
+    if (!currentTrackId)
         return;
 
     store->updateTrack (*currentTrackId,

@@ -13,8 +13,9 @@ void PlayerModel::setNotesViewerOpen (bool open)
             pause();
 
         storeTrackSettings();
-        viewerSnapshot = ViewerSnapshot { currentTrackId, selectedTrackIds, trackSelectionAnchor, currentNoteId,
-                                          selectedNoteIds,   zoomStart,        zoomLength };
+        viewerSnapshot = ViewerSnapshot{currentTrackId, selectedTrackIds, trackSelectionAnchor,
+                                        currentNoteId,  selectedNoteIds,  zoomStart,
+                                        zoomLength};
         notesViewerOpen = true;
 
         speed = notesViewerSpeed;
@@ -35,7 +36,7 @@ void PlayerModel::setNotesViewerOpen (bool open)
     notesViewerMonoSum = monoSum;
     notesViewerOpen = false;
 
-    const auto snapshot = viewerSnapshot.value_or (ViewerSnapshot {});
+    const auto snapshot = viewerSnapshot.value_or (ViewerSnapshot{});
     viewerSnapshot.reset();
 
     restoringFromNotesViewer = true;

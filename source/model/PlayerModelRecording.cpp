@@ -17,7 +17,7 @@ const juce::String recordingSheetTitle ("Name Recording");
 juce::File giveDatedName (const juce::File& recording)
 {
     const auto folder = PlayerModel::recordingsFolder();
-    if (folder == juce::File() || ! folder.createDirectory())
+    if (folder == juce::File() || !folder.createDirectory())
         return recording;
 
     for (int attempt = 0; attempt < 100; ++attempt)
@@ -26,7 +26,7 @@ juce::File giveDatedName (const juce::File& recording)
 
         // Reserving the name first means no other recording (nor another process)
         // is ever replaced by this one.
-        if (! platform::createFileExclusively (target))
+        if (!platform::createFileExclusively (target))
             continue;
 
         if (recording.moveFileTo (target))
@@ -57,7 +57,7 @@ juce::String PlayerModel::startRecording()
     tonePlayer.stop();
 
     juce::String error;
-    if (! recorder.start (error))
+    if (!recorder.start (error))
     {
         showInfoMessage (error);
         return error;
@@ -76,7 +76,7 @@ juce::String PlayerModel::startRecording()
 
 void PlayerModel::stopRecordingAndSave()
 {
-    if (recorder.isRecording() && ! recorder.hasHeardAudio())
+    if (recorder.isRecording() && !recorder.hasHeardAudio())
     {
         cancelRecording();
         return;
@@ -86,7 +86,7 @@ void PlayerModel::stopRecordingAndSave()
     const auto finished = recorder.stop();
     sendChangeMessage();
 
-    if (finished == juce::File() || ! finished.existsAsFile())
+    if (finished == juce::File() || !finished.existsAsFile())
         return;
 
     startRecordingSaveJob (giveDatedName (finished));
@@ -110,7 +110,7 @@ void PlayerModel::startRecordingSaveJob (const juce::File& recording)
     pool.addJob (
         [weak = weakReference(), context = jobContext, path = recording.getFullPathName()]
         {
-            if (! context->shuttingDown)
+            if (!context->shuttingDown)
                 normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb);
 
             juce::MessageManager::callAsync (
@@ -119,7 +119,7 @@ void PlayerModel::startRecordingSaveJob (const juce::File& recording)
                     if (auto* model = weak.get())
                     {
                         // The import takes over from here; its own job keeps busy on.
-                        model->importFiles ({ path }, recordingSheetTitle, {});
+                        model->importFiles ({path}, recordingSheetTitle, {});
                         model->importJobFinished();
                     }
                 });
@@ -128,10 +128,10 @@ void PlayerModel::startRecordingSaveJob (const juce::File& recording)
 
 void PlayerModel::keepRecordingAtShutdown()
 {
-    if (! recorder.isRecording())
+    if (!recorder.isRecording())
         return;
 
-    if (! recorder.hasHeardAudio())
+    if (!recorder.hasHeardAudio())
     {
         recorder.cancel();
         return;
@@ -146,7 +146,7 @@ void PlayerModel::keepRecordingAtShutdown()
 void PlayerModel::offerUnsavedRecordings()
 {
     const auto folder = recordingsFolder();
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return;
 
     juce::Array<juce::File> found;
@@ -155,7 +155,8 @@ void PlayerModel::offerUnsavedRecordings()
             found.add (entry.getFile());
 
     // Oldest first, so the sheet lists them in the order they were made.
-    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
+    std::sort (found.begin(), found.end(),
+               [] (const juce::File& a, const juce::File& b)
                { return a.getLastModificationTime() < b.getLastModificationTime(); });
 
     for (const auto& recording : found)

@@ -3,14 +3,15 @@
 namespace tarnwick
 {
 std::optional<std::set<juce::Uuid>> PlayerModel::rangeBetween (const std::vector<juce::Uuid>& order,
-                                                               std::optional<juce::Uuid> from, const juce::Uuid& to)
+                                                               std::optional<juce::Uuid> from,
+                                                               const juce::Uuid& to)
 {
     // A track listed under two groups appears twice; the range runs from its first
     // appearance, whichever row the anchor was clicked on.
     const auto indexOf = [&order] (const juce::Uuid& id)
     {
         const auto found = std::find (order.begin(), order.end(), id);
-        return found == order.end() ? -1 : (int) std::distance (order.begin(), found);
+        return found == order.end() ? -1 : (int)std::distance (order.begin(), found);
     };
 
     const auto i = from ? indexOf (*from) : -1;
@@ -24,7 +25,7 @@ std::optional<std::set<juce::Uuid>> PlayerModel::rangeBetween (const std::vector
 
 void PlayerModel::selectSingleTrack (const juce::Uuid& id)
 {
-    selectedTrackIds = { id };
+    selectedTrackIds = {id};
     trackSelectionAnchor = id;
     selectTrack (id, false);
 }
@@ -57,7 +58,7 @@ std::set<juce::Uuid> PlayerModel::trackIdsForAction (const juce::Uuid& id) const
 {
     if (selectedTrackIds.count (id) > 0)
         return selectedTrackIds;
-    return { id };
+    return {id};
 }
 
 std::vector<juce::Uuid> PlayerModel::trackIdsForActionInOrder (const juce::Uuid& id) const
@@ -76,7 +77,7 @@ void PlayerModel::selectAdjacentTrack (int delta)
     if (list.empty())
         return;
 
-    const auto n = (int) list.size();
+    const auto n = (int)list.size();
     int target = delta > 0 ? 0 : n - 1;
 
     if (currentTrackId)
@@ -85,13 +86,13 @@ void PlayerModel::selectAdjacentTrack (int delta)
                                          [this] (const Track& track) { return track.id == *currentTrackId; });
         if (found != list.end())
         {
-            target = (int) std::distance (list.begin(), found) + delta;
+            target = (int)std::distance (list.begin(), found) + delta;
             if (target < 0 || target >= n)
                 return;
         }
     }
 
-    selectTrack (list[(size_t) target].id, false);
+    selectTrack (list[(size_t)target].id, false);
     seek (0.0);
 }
 
@@ -110,7 +111,7 @@ void PlayerModel::selectTrackIfNotCurrent (const juce::Uuid& id)
 
 void PlayerModel::selectSingleNote (const Lick& note)
 {
-    selectedNoteIds = { note.id };
+    selectedNoteIds = {note.id};
     noteSelectionAnchor = note.id;
     playNote (note);
 }
@@ -135,7 +136,7 @@ void PlayerModel::extendNoteSelection (const juce::Uuid& id)
     }
     else
     {
-        selectedNoteIds = { id };
+        selectedNoteIds = {id};
         noteSelectionAnchor = id;
     }
     sendChangeMessage();
@@ -150,28 +151,29 @@ std::set<juce::Uuid> PlayerModel::noteIdsForAction (const juce::Uuid& id) const
 {
     if (selectedNoteIds.count (id) > 0)
         return selectedNoteIds;
-    return { id };
+    return {id};
 }
 
 void PlayerModel::selectAdjacentNote (int delta)
 {
     const auto track = currentTrack();
-    if (! track || track->licks.empty())
+    if (!track || track->licks.empty())
         return;
 
     const auto& notes = track->licks;
-    const auto n = (int) notes.size();
+    const auto n = (int)notes.size();
     int target = delta > 0 ? 0 : n - 1;
 
     if (loopA && loopB)
     {
-        const auto found = std::find_if (notes.begin(), notes.end(), [this] (const Lick& note)
-                                         { return note.a == *loopA && note.b == *loopB; });
+        const auto found =
+            std::find_if (notes.begin(), notes.end(),
+                          [this] (const Lick& note) { return note.a == *loopA && note.b == *loopB; });
         if (found != notes.end())
-            target = juce::jlimit (0, n - 1, (int) std::distance (notes.begin(), found) + delta);
+            target = juce::jlimit (0, n - 1, (int)std::distance (notes.begin(), found) + delta);
     }
 
-    const auto& note = notes[(size_t) target];
+    const auto& note = notes[(size_t)target];
     currentNoteId = note.id;
     loopA = note.a;
     loopB = note.b;

@@ -9,18 +9,18 @@ void PlayerModel::requestEditTrackInfo (const Track& track)
     if (playing)
         pause();
 
-    trackInfoPrompt = TrackInfoPrompt { track.id,
-                                        track.title,
-                                        track.soloist,
-                                        track.instrument,
-                                        track.year ? juce::String (*track.year) : juce::String(),
-                                        track.colorLabel };
+    trackInfoPrompt = TrackInfoPrompt{track.id,
+                                      track.title,
+                                      track.soloist,
+                                      track.instrument,
+                                      track.year ? juce::String (*track.year) : juce::String(),
+                                      track.colorLabel};
     sendChangeMessage();
 }
 
 void PlayerModel::commitTrackInfo()
 {
-    if (! trackInfoPrompt)
+    if (!trackInfoPrompt)
         return;
 
     const auto prompt = std::move (*trackInfoPrompt);
@@ -32,21 +32,20 @@ void PlayerModel::commitTrackInfo()
 
     if (const auto* existing = store->findTrack (trackId))
     {
-        pushUndo (
-            "rename of \"" + existing->title + "\"",
-            [this, trackId, old = *existing]
-            {
-                store->updateTrack (trackId,
-                                    [&old] (Track& t)
-                                    {
-                                        t.title = old.title;
-                                        t.soloist = old.soloist;
-                                        t.instrument = old.instrument;
-                                        t.year = old.year;
-                                        t.colorLabel = old.colorLabel;
-                                    });
-            },
-            {});
+        pushUndo ("rename of \"" + existing->title + "\"",
+                  [this, trackId, old = *existing]
+                  {
+                      store->updateTrack (trackId,
+                                          [&old] (Track& t)
+                                          {
+                                              t.title = old.title;
+                                              t.soloist = old.soloist;
+                                              t.instrument = old.instrument;
+                                              t.year = old.year;
+                                              t.colorLabel = old.colorLabel;
+                                          });
+                  },
+                  {});
 
         store->updateTrack (trackId,
                             [&] (Track& t)

@@ -4,11 +4,12 @@ namespace tarnwick
 {
 juce::String datedRecordingName (const juce::Time& time)
 {
-    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-    return juce::String ("Recording ") + juce::String (time.getDayOfMonth()).paddedLeft ('0', 2) + " "
-           + months[juce::jlimit (0, 11, time.getMonth())] + " " + juce::String (time.getHours()).paddedLeft ('0', 2)
-           + "." + juce::String (time.getMinutes()).paddedLeft ('0', 2);
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return juce::String ("Recording ") + juce::String (time.getDayOfMonth()).paddedLeft ('0', 2) + " " +
+           months[juce::jlimit (0, 11, time.getMonth())] + " " +
+           juce::String (time.getHours()).paddedLeft ('0', 2) + "." +
+           juce::String (time.getMinutes()).paddedLeft ('0', 2);
 }
 
 juce::File uniqueDatedRecordingFile (const juce::File& folder, const juce::Time& time)
@@ -22,7 +23,7 @@ juce::File uniqueDatedRecordingFile (const juce::File& folder, const juce::Time&
 
 bool isDatedRecordingName (const juce::String& fileName)
 {
-    if (! fileName.startsWith ("Recording ") || ! fileName.endsWithIgnoreCase (".wav"))
+    if (!fileName.startsWith ("Recording ") || !fileName.endsWithIgnoreCase (".wav"))
         return false;
 
     // "Recording " DD " " Mon " " HH "." MM, optionally " (n)"
@@ -33,21 +34,21 @@ bool isDatedRecordingName (const juce::String& fileName)
     const auto digitsAt = [&stem] (int index, int count)
     {
         for (int i = index; i < index + count; ++i)
-            if (! juce::CharacterFunctions::isDigit (stem[i]))
+            if (!juce::CharacterFunctions::isDigit (stem[i]))
                 return false;
         return true;
     };
 
-    if (! digitsAt (0, 2) || stem[2] != ' ' || stem[6] != ' ' || ! digitsAt (7, 2) || stem[9] != '.'
-        || ! digitsAt (10, 2))
+    if (!digitsAt (0, 2) || stem[2] != ' ' || stem[6] != ' ' || !digitsAt (7, 2) || stem[9] != '.' ||
+        !digitsAt (10, 2))
         return false;
 
     const auto rest = stem.substring (12);
     if (rest.isEmpty())
         return true;
 
-    return rest.startsWith (" (") && rest.endsWithChar (')') && rest.length() > 3
-           && rest.substring (2, rest.length() - 1).containsOnly ("0123456789");
+    return rest.startsWith (" (") && rest.endsWithChar (')') && rest.length() > 3 &&
+           rest.substring (2, rest.length() - 1).containsOnly ("0123456789");
 }
 
 } // namespace tarnwick

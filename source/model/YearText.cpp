@@ -5,12 +5,12 @@ namespace tarnwick
 std::optional<int> parseYearText (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789"))
+    if (trimmed.isEmpty() || !trimmed.containsOnly ("0123456789"))
         return std::nullopt;
 
     constexpr juce::int64 largestYear = 9999;
     juce::int64 value = 0;
-    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = trimmed.getCharPointer(); !p.isEmpty(); ++p)
     {
         value = value * 10 + (*p - '0');
         if (value > largestYear)

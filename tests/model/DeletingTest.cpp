@@ -22,12 +22,12 @@ TEST_F (Deleting, aMediaFileNeededByANewerUndoEntryOutlivesTheOlderEntry)
     const auto own = addTrack (*store, "Own", 1.0);
     makeModel (std::move (store));
 
-    model->requestDeleteTracks ({ first.id });
+    model->requestDeleteTracks ({first.id});
     model->commitDeleteTracks();
     EXPECT_EQ (model->undoStack.back().label, "delete of \"Shared\"");
-    model->requestDeleteTracks ({ second.id });
+    model->requestDeleteTracks ({second.id});
     model->commitDeleteTracks();
-    model->requestDeleteTracks ({ own.id });
+    model->requestDeleteTracks ({own.id});
     model->commitDeleteTracks();
 
     // The first deletion falls off the stack while the second can still be undone.
@@ -56,10 +56,10 @@ TEST_F (Deleting, requestsKeepOnlyExistingTracksAndANoteConfirmationClearsTheCur
     two.name = "two";
     two.a = 0.6;
     two.b = 0.9;
-    store->updateTrack (track.id, [&] (Track& t) { t.licks = { one, two }; });
+    store->updateTrack (track.id, [&] (Track& t) { t.licks = {one, two}; });
     makeModel (std::move (store));
 
-    model->requestDeleteTracks ({ juce::Uuid() });
+    model->requestDeleteTracks ({juce::Uuid()});
     EXPECT_FALSE (model->pendingDeleteTracks.has_value());
 
     model->selectTrack (track.id, false);

@@ -26,7 +26,7 @@ TEST_F (Groups, aNewGroupTakesTheSelectionAndARenameIsTrimmedAndUndoable)
     model->requestNewTrackGroup ({});
     EXPECT_FALSE (model->trackGroupNamePrompt.has_value());
 
-    model->selectedTrackIds = { t[0].id, t[2].id, stranger };
+    model->selectedTrackIds = {t[0].id, t[2].id, stranger};
     model->requestNewTrackGroup (model->selectedTrackIds);
     ASSERT_TRUE (model->trackGroupNamePrompt.has_value());
     EXPECT_EQ (model->trackGroupNamePrompt->name, "Group 1");
@@ -34,7 +34,7 @@ TEST_F (Groups, aNewGroupTakesTheSelectionAndARenameIsTrimmedAndUndoable)
 
     ASSERT_EQ (groups().size(), 1u);
     EXPECT_EQ (groups()[0].name, "Group 1");
-    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid> { t[0].id, t[2].id })) << "the stranger drops out";
+    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid>{t[0].id, t[2].id})) << "the stranger drops out";
     EXPECT_TRUE (model->undoStack.empty()) << "a new group is no undoable edit";
 
     model->requestRenameTrackGroup (groups()[0]);
@@ -56,15 +56,16 @@ TEST_F (Groups, aNewGroupTakesTheSelectionAndARenameIsTrimmedAndUndoable)
 TEST_F (Groups, takingTracksOutRemovesEveryGroupLeftEmpty)
 {
     const auto t = makeModelWithTracks (3);
-    model->store->createGroup ("A", { t[0].id, t[1].id });
-    model->store->createGroup ("B", { t[2].id });
-    model->store->updateDocument ([] (LibraryDocument& d) { d.groups.push_back (ItemGroup (juce::Uuid(), "Empty", {})); });
+    model->store->createGroup ("A", {t[0].id, t[1].id});
+    model->store->createGroup ("B", {t[2].id});
+    model->store->updateDocument ([] (LibraryDocument& d)
+                                  { d.groups.push_back (ItemGroup (juce::Uuid(), "Empty", {})); });
 
-    model->removeTracksFromGroups ({ t[1].id, t[2].id });
+    model->removeTracksFromGroups ({t[1].id, t[2].id});
 
     ASSERT_EQ (groups().size(), 1u);
     EXPECT_EQ (groups()[0].name, "A");
-    EXPECT_EQ (groups()[0].members, (std::vector<juce::Uuid> { t[0].id }));
+    EXPECT_EQ (groups()[0].members, (std::vector<juce::Uuid>{t[0].id}));
 }
 
 TEST_F (Groups, noteGroupsAreNamedFromTheirOwnTrackAndANameWithoutATrackStillClosesTheSheet)
@@ -76,20 +77,20 @@ TEST_F (Groups, noteGroupsAreNamedFromTheirOwnTrackAndANameWithoutATrackStillClo
     a.a = 1;
     b.a = 2;
     c.a = 3;
-    store->updateTrack (track.id, [&] (Track& t) { t.licks = { a, b, c }; });
-    store->updateTrack (other.id, [] (Track& t) { t.noteGroups = { ItemGroup(), ItemGroup() }; });
+    store->updateTrack (track.id, [&] (Track& t) { t.licks = {a, b, c}; });
+    store->updateTrack (other.id, [] (Track& t) { t.noteGroups = {ItemGroup(), ItemGroup()}; });
     makeModel (std::move (store));
     model->selectTrack (track.id, false);
 
-    model->requestNewNoteGroup ({ a.id, b.id, c.id });
+    model->requestNewNoteGroup ({a.id, b.id, c.id});
     ASSERT_TRUE (model->noteGroupNamePrompt.has_value());
     EXPECT_EQ (model->noteGroupNamePrompt->name, "Group 1");
     model->commitNoteGroupName();
     ASSERT_EQ (storedTrack (track.id).noteGroups.size(), 1u);
 
-    model->removeNotesFromGroups ({ a.id, b.id });
+    model->removeNotesFromGroups ({a.id, b.id});
     ASSERT_EQ (storedTrack (track.id).noteGroups.size(), 1u);
-    model->removeNotesFromGroups ({ c.id });
+    model->removeNotesFromGroups ({c.id});
     EXPECT_TRUE (storedTrack (track.id).noteGroups.empty());
 
     // No current track: the sheet's Save closes it and changes nothing.

@@ -7,8 +7,9 @@ namespace
 bool writeFlac (const juce::File& file, double seconds)
 {
     file.getParentDirectory().createDirectory();
-    return runFfmpeg ({ "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=" + juce::String (seconds) },
-                      file);
+    return runFfmpeg (
+        {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=" + juce::String (seconds)},
+        file);
 }
 
 juce::int64 framesIn (const juce::File& wav)
@@ -32,12 +33,13 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     ASSERT_TRUE (writeFlac (userFile ("set/inner/deep.flac"), 2.0));
     userFile ("set/readme.txt").replaceWithText ("not audio");
 
-    importAndWait ({ wav.getFullPathName(), m4a.getFullPathName(), folder.child ("user/set").getFullPathName() });
+    importAndWait (
+        {wav.getFullPathName(), m4a.getFullPathName(), folder.child ("user/set").getFullPathName()});
 
     ASSERT_TRUE (model->importReview.has_value());
     const auto rows = *model->importReview;
     ASSERT_EQ (rows.size(), 3u);
-    EXPECT_EQ (reviewTitles(), (std::vector<juce::String> { "song", "Blue Tune", "deep" }));
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String>{"song", "Blue Tune", "deep"}));
     EXPECT_EQ (rows[1].soloist, "Ann Player");
     EXPECT_NEAR (rows[0].duration, 12.0, 0.01);
     EXPECT_NEAR (rows[1].duration, 3.0, 0.1);
@@ -59,17 +61,17 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_FALSE (model->importReview.has_value());
     EXPECT_FALSE (juce::File (rows[1].path).exists()) << "the decoded WAV is temporary";
     EXPECT_TRUE (m4a.existsAsFile()) << "the user's own file stays";
-    EXPECT_EQ (LibraryStore ({ root(), 0.0 }).document().tracks.size(), 3u) << "saved at once";
+    EXPECT_EQ (LibraryStore ({root(), 0.0}).document().tracks.size(), 3u) << "saved at once";
 
     // Delete the first two, which alone make up a group, then take it back.
     const auto song = tracks[0].id, tune = tracks[1].id, deep = tracks[2].id;
-    model->selectedTrackIds = { song, tune };
-    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt { std::nullopt, "Pair" };
+    model->selectedTrackIds = {song, tune};
+    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Pair"};
     model->commitTrackGroupName();
     ASSERT_EQ (model->store->document().groups.size(), 1u);
 
-    model->requestDeleteTracks ({ song, tune, juce::Uuid() });
-    ASSERT_EQ (model->pendingDeleteTracks, (std::set<juce::Uuid> { song, tune }));
+    model->requestDeleteTracks ({song, tune, juce::Uuid()});
+    ASSERT_EQ (model->pendingDeleteTracks, (std::set<juce::Uuid>{song, tune}));
     model->commitDeleteTracks();
 
     EXPECT_EQ (model->store->document().tracks.size(), 1u);
@@ -79,8 +81,8 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_EQ (model->undoStack.back().label, "delete of 2 tracks");
 
     // A group made after the deletion survives its undo.
-    model->selectedTrackIds = { deep };
-    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt { std::nullopt, "Solo" };
+    model->selectedTrackIds = {deep};
+    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Solo"};
     model->commitTrackGroupName();
 
     model->undo();
@@ -94,9 +96,10 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     const auto& pair = restored.groups[0].name == "Pair" ? restored.groups[0] : restored.groups[1];
     const auto& solo = restored.groups[0].name == "Pair" ? restored.groups[1] : restored.groups[0];
     EXPECT_EQ (pair.name, "Pair");
-    EXPECT_EQ (std::set<juce::Uuid> (pair.members.begin(), pair.members.end()), (std::set<juce::Uuid> { song, tune }));
+    EXPECT_EQ (std::set<juce::Uuid> (pair.members.begin(), pair.members.end()),
+               (std::set<juce::Uuid>{song, tune}));
     EXPECT_EQ (solo.name, "Solo");
-    EXPECT_EQ (solo.members, (std::vector<juce::Uuid> { deep }));
+    EXPECT_EQ (solo.members, (std::vector<juce::Uuid>{deep}));
     EXPECT_FALSE (model->currentTrackId.has_value()) << "undo lists the tracks but selects nothing";
     EXPECT_TRUE (model->tracksWithMissingMedia.empty());
 
@@ -105,7 +108,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     ASSERT_TRUE (model->canMakeTrackFromSelection (10.0, 10.05));
     model->makeTrackFromSelection (10.0, 10.05);
     EXPECT_TRUE (model->busy);
-    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);
@@ -113,7 +116,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_EQ (excerpt.title, juce::String ("song (0:10") + juce::String::charToString (0x2013) + "0:10)");
     EXPECT_EQ (framesIn (juce::File (excerpt.path)), 2205);
 
-    model->commitImport ({ excerpt });
+    model->commitImport ({excerpt});
     EXPECT_EQ (model->store->document().tracks.size(), 4u);
     EXPECT_EQ (model->currentTrackId, song) << "a current track stays current";
     EXPECT_FALSE (juce::File (excerpt.path).exists());
@@ -127,9 +130,9 @@ TEST_F (Importing, rowsArrivingWhileTheReviewIsPendingJoinItAndOnlyAnsweredRowsL
     ASSERT_TRUE (writeTaggedM4a (m4a, 1.0, "Second", "Someone"));
 
     // Two imports started back to back: the later one no longer drops the earlier.
-    model->importFiles ({ first.getFullPathName() }, "Name Downloaded Audio", {});
-    model->importFiles ({ m4a.getFullPathName() }, {}, {});
-    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+    model->importFiles ({first.getFullPathName()}, "Name Downloaded Audio", {});
+    model->importFiles ({m4a.getFullPathName()}, {}, {});
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     ASSERT_EQ (reviewTitles().size(), 2u);
     EXPECT_EQ (model->importSheetTitle, "") << "rows of different kinds share the plain title";
@@ -139,7 +142,7 @@ TEST_F (Importing, rowsArrivingWhileTheReviewIsPendingJoinItAndOnlyAnsweredRowsL
     const auto& firstRow = rows[0].title == "Second" ? rows[1] : rows[0];
 
     // A sheet built before the second row arrived saves only what it showed.
-    model->commitImport ({ firstRow });
+    model->commitImport ({firstRow});
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);
     EXPECT_EQ (model->importReview->front().id, secondRow.id);
@@ -155,17 +158,18 @@ TEST_F (Importing, anExcerptFinishingDuringAnImportJoinsTheReview)
 {
     makeModel (makeStore());
     const auto source = userWav ("source.wav", 3.0);
-    importAndWait ({ source.getFullPathName() });
+    importAndWait ({source.getFullPathName()});
     model->commitImport (*model->importReview);
     ASSERT_TRUE (model->currentTrackId.has_value());
 
     model->makeTrackFromSelection (1.0, 2.0);
-    model->importFiles ({ userWav ("other.wav", 1.0).getFullPathName() }, {}, {});
-    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+    model->importFiles ({userWav ("other.wav", 1.0).getFullPathName()}, {}, {});
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     auto titles = reviewTitles();
     std::sort (titles.begin(), titles.end());
-    EXPECT_EQ (titles, (std::vector<juce::String> { "other", "source (0:01" + juce::String::charToString (0x2013) + "0:02)" }));
+    EXPECT_EQ (titles, (std::vector<juce::String>{
+                           "other", "source (0:01" + juce::String::charToString (0x2013) + "0:02)"}));
 }
 
 TEST_F (Importing, aDownloadedFileGivesItsTagsAndItsFolderGoesWithTheRow)
@@ -175,9 +179,9 @@ TEST_F (Importing, aDownloadedFileGivesItsTagsAndItsFolderGoesWithTheRow)
     const auto download = linkFolder.getChildFile ("clip.m4a");
     ASSERT_TRUE (writeTaggedM4a (download, 1.0, "Downloaded Title", "Streamer"));
 
-    importAndWait ({ download.getFullPathName() }, "Name Downloaded Audio");
+    importAndWait ({download.getFullPathName()}, "Name Downloaded Audio");
 
-    ASSERT_EQ (reviewTitles(), (std::vector<juce::String> { "Downloaded Title" }));
+    ASSERT_EQ (reviewTitles(), (std::vector<juce::String>{"Downloaded Title"}));
     EXPECT_EQ (model->importReview->front().soloist, "Streamer");
     EXPECT_EQ (model->importSheetTitle, "Name Downloaded Audio");
     EXPECT_FALSE (download.exists()) << "the download is deleted once decoded";
@@ -193,7 +197,7 @@ TEST_F (Importing, aRowThatCannotBeCopiedKeepsItsFileAndIsNamedInANotice)
     makeModel (makeStore());
     const auto m4a = userFile ("kept.m4a");
     ASSERT_TRUE (writeTaggedM4a (m4a, 1.0, "Kept", "Me"));
-    importAndWait ({ m4a.getFullPathName() });
+    importAndWait ({m4a.getFullPathName()});
     ASSERT_TRUE (model->importReview.has_value());
     const auto row = model->importReview->front();
 
@@ -201,7 +205,7 @@ TEST_F (Importing, aRowThatCannotBeCopiedKeepsItsFileAndIsNamedInANotice)
     ASSERT_TRUE (root().getChildFile ("Media").deleteRecursively());
     ASSERT_TRUE (root().getChildFile ("Media").replaceWithText ("in the way"));
 
-    model->commitImport ({ row });
+    model->commitImport ({row});
 
     EXPECT_TRUE (model->store->document().tracks.empty());
     EXPECT_TRUE (juce::File (row.path).existsAsFile());
@@ -212,8 +216,8 @@ TEST_F (Importing, aRowThatCannotBeCopiedKeepsItsFileAndIsNamedInANotice)
 TEST_F (Importing, unreadableFilesAreNamedAndTheReadableOnesStillOffered)
 {
     makeModel (makeStore());
-    std::vector<juce::String> paths { userWav ("good.wav", 0.5).getFullPathName() };
-    for (auto name : { "a.txt", "b.wav", "c.mp3", "d.flac", "e.m4a" })
+    std::vector<juce::String> paths{userWav ("good.wav", 0.5).getFullPathName()};
+    for (auto name : {"a.txt", "b.wav", "c.mp3", "d.flac", "e.m4a"})
     {
         userFile (name).replaceWithText ("not audio at all");
         paths.push_back (userFile (name).getFullPathName());
@@ -221,7 +225,7 @@ TEST_F (Importing, unreadableFilesAreNamedAndTheReadableOnesStillOffered)
 
     importAndWait (paths);
 
-    EXPECT_EQ (reviewTitles(), (std::vector<juce::String> { "good" }));
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String>{"good"}));
     ASSERT_TRUE (model->infoMessage.has_value());
     EXPECT_TRUE (model->infoMessage->startsWith ("skipped 5: ")) << *model->infoMessage;
     EXPECT_TRUE (model->infoMessage->endsWith (" +1 more")) << *model->infoMessage;
@@ -231,7 +235,7 @@ TEST_F (Importing, nothingReadableOpensNoSheetAndCommittingNothingAddsNothing)
 {
     makeModel (makeStore());
     ASSERT_TRUE (folder.child ("user/empty").createDirectory());
-    importAndWait ({ folder.child ("user/empty").getFullPathName() });
+    importAndWait ({folder.child ("user/empty").getFullPathName()});
     EXPECT_FALSE (model->importReview.has_value());
     EXPECT_FALSE (model->infoMessage.has_value());
 
@@ -259,7 +263,7 @@ TEST_F (Importing, removingTemporaryFilesNeverTouchesFilesOutsideTheModelsOwnFol
     a.videoPath = temp.getFullPathName();
     b.path = recording.getFullPathName();
     c.path = lookalike.getFullPathName();
-    PlayerModel::removeExcerptFiles ({ a, b, c });
+    PlayerModel::removeExcerptFiles ({a, b, c});
 
     EXPECT_TRUE (own.existsAsFile());
     EXPECT_TRUE (lookalike.existsAsFile());
@@ -271,19 +275,19 @@ TEST_F (Importing, aVideosSoundIsOfferedWithTheVideoAndBothAreCopiedIn)
 {
     makeModel (makeStore());
     const auto video = userFile ("clip.mp4");
-    ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a", "aac",
-                              "-shortest" },
+    ASSERT_TRUE (runFfmpeg ({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f", "lavfi",
+                             "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
+                             "aac", "-shortest"},
                             video));
 
-    importAndWait ({ video.getFullPathName() });
+    importAndWait ({video.getFullPathName()});
 
-    ASSERT_EQ (reviewTitles(), (std::vector<juce::String> { "clip" }));
+    ASSERT_EQ (reviewTitles(), (std::vector<juce::String>{"clip"}));
     const auto row = model->importReview->front();
     EXPECT_EQ (row.videoPath, video.getFullPathName());
     EXPECT_TRUE (juce::File (row.path).isAChildOf (PlayerModel::excerptsFolder()));
 
-    model->commitImport ({ row });
+    model->commitImport ({row});
     ASSERT_EQ (model->store->document().tracks.size(), 1u);
     const auto track = model->store->document().tracks[0];
     EXPECT_TRUE (model->store->hasVideoFile (track));
@@ -302,7 +306,7 @@ TEST_F (Importing, anExcerptThatCannotBeCutSaysWhyAndLeavesNoFile)
     ASSERT_TRUE (model->canMakeTrackFromSelection (1.0, 2.0));
     EXPECT_FALSE (model->canMakeTrackFromSelection (1.0, 1.04));
     model->makeTrackFromSelection (1.0, 2.0);
-    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     EXPECT_FALSE (model->importReview.has_value());
     EXPECT_EQ (model->infoMessage, juce::String ("Couldn't open the track's audio."));

@@ -13,9 +13,9 @@ TEST_F (ListRowIds, unusedFieldsHoldNilIdsSoEqualDocumentsGiveEqualLists)
     Lick grouped, loose;
     grouped.a = 1.0;
     loose.a = 2.0;
-    store->updateTrack (track.id, [&] (Track& t) { t.licks = { grouped, loose }; });
-    store->createNoteGroup (track.id, "G", { grouped.id });
-    store->createGroup ("Tracks", { track.id });
+    store->updateTrack (track.id, [&] (Track& t) { t.licks = {grouped, loose}; });
+    store->createNoteGroup (track.id, "G", {grouped.id});
+    store->createGroup ("Tracks", {track.id});
     addTrack (*store, "Loose", 0.0, 5.0);
     makeModel (std::move (store));
     model->selectTrack (track.id, false);

@@ -28,7 +28,7 @@ protected:
 
 TEST_F (Markers, newMarkersNumberOneAboveTheHighest)
 {
-    const auto track = makeModelWithMarkers ({ { 1, 1.0 }, { 2, 2.0 }, { 5, 3.0 } });
+    const auto track = makeModelWithMarkers ({{1, 1.0}, {2, 2.0}, {5, 3.0}});
     model->seek (4.0);
     model->addMarkerAtPlayhead();
     ASSERT_EQ (model->markers().back().number, 6);
@@ -41,7 +41,7 @@ TEST_F (Markers, newMarkersNumberOneAboveTheHighest)
 
 TEST_F (Markers, theNearestMarkerGoesAndATieTakesTheFirstStored)
 {
-    const auto track = makeModelWithMarkers ({ { 1, 20.0 }, { 2, 10.0 } });
+    const auto track = makeModelWithMarkers ({{1, 20.0}, {2, 10.0}});
     model->seek (15.0);
     model->deleteMarkerNearestPlayhead();
     ASSERT_EQ (model->markers().size(), 1u);
@@ -55,7 +55,7 @@ TEST_F (Markers, theNearestMarkerGoesAndATieTakesTheFirstStored)
 
 TEST_F (Markers, aDragStaysWithinTheTrackAndAFinishedDragOfADeletedMarkerWritesNothing)
 {
-    const auto track = makeModelWithMarkers ({ { 1, 5.0 } });
+    const auto track = makeModelWithMarkers ({{1, 5.0}});
     const auto marker = track.markers.front();
 
     observer.states = 0;

@@ -39,7 +39,8 @@ protected:
 
 TEST_F (Notes, addingProposesTheNextNumberAndSavesTheLoopInEitherOrder)
 {
-    const auto track = makeModelWithNotes ({ makeNote ("a", 1, 2), makeNote ("b", 3, 4), makeNote ("c", 5, 6) });
+    const auto track =
+        makeModelWithNotes ({makeNote ("a", 1, 2), makeNote ("b", 3, 4), makeNote ("c", 5, 6)});
 
     model->loopA = 7.0;
     model->loopB = 7.049;
@@ -64,13 +65,13 @@ TEST_F (Notes, addingProposesTheNextNumberAndSavesTheLoopInEitherOrder)
     EXPECT_EQ (added.name, "riff");
     EXPECT_EQ (added.a, 7.5);
     EXPECT_EQ (added.b, 8.5);
-    EXPECT_EQ (added.tags, (std::vector<juce::String> { "Blues", "ii-V" }));
+    EXPECT_EQ (added.tags, (std::vector<juce::String>{"Blues", "ii-V"}));
     EXPECT_TRUE (model->undoStack.empty()) << "adding a note is not an undoable edit";
 }
 
 TEST_F (Notes, anEditIsUndoableOnlyWhenSomethingChangedCaseIncluded)
 {
-    const auto track = makeModelWithNotes ({ makeNote ("solo", 1, 2, { "Blues" }) });
+    const auto track = makeModelWithNotes ({makeNote ("solo", 1, 2, {"Blues"})});
     const auto note = track.licks.front();
 
     model->requestEditNote (note);
@@ -84,10 +85,10 @@ TEST_F (Notes, anEditIsUndoableOnlyWhenSomethingChangedCaseIncluded)
     model->commitNotePrompt();
     ASSERT_EQ (model->undoStack.size(), 1u);
     EXPECT_EQ (model->undoStack.back().label, "edit of note \"solo\"");
-    EXPECT_EQ (storedTrack (track.id).licks.front().tags, (std::vector<juce::String> { "blues" }));
+    EXPECT_EQ (storedTrack (track.id).licks.front().tags, (std::vector<juce::String>{"blues"}));
 
     model->undo();
-    EXPECT_EQ (storedTrack (track.id).licks.front().tags, (std::vector<juce::String> { "Blues" }));
+    EXPECT_EQ (storedTrack (track.id).licks.front().tags, (std::vector<juce::String>{"Blues"}));
 
     model->requestEditNote (note);
     model->notePrompt->name = "   ";
@@ -98,8 +99,8 @@ TEST_F (Notes, anEditIsUndoableOnlyWhenSomethingChangedCaseIncluded)
 
 TEST_F (Notes, undoingAClearBringsTheNotesBackAndKeepsNotesAddedSince)
 {
-    const auto track = makeModelWithNotes ({ makeNote ("one", 1, 2), makeNote ("two", 3, 4) });
-    model->store->createNoteGroup (track.id, "Pair", { track.licks[0].id, track.licks[1].id });
+    const auto track = makeModelWithNotes ({makeNote ("one", 1, 2), makeNote ("two", 3, 4)});
+    model->store->createNoteGroup (track.id, "Pair", {track.licks[0].id, track.licks[1].id});
 
     model->clearNotes();
     EXPECT_TRUE (storedTrack (track.id).licks.empty());
@@ -111,7 +112,7 @@ TEST_F (Notes, undoingAClearBringsTheNotesBackAndKeepsNotesAddedSince)
     model->commitNotePrompt();
 
     model->undo();
-    EXPECT_EQ (noteNames (track.id), (std::vector<juce::String> { "one", "two", "later" }));
+    EXPECT_EQ (noteNames (track.id), (std::vector<juce::String>{"one", "two", "later"}));
     const auto rows = model->noteListEntries();
     ASSERT_FALSE (rows.empty());
     EXPECT_EQ (rows.front().kind, 0) << "the cleared notes are back in their group";
@@ -119,10 +120,10 @@ TEST_F (Notes, undoingAClearBringsTheNotesBackAndKeepsNotesAddedSince)
 
 TEST_F (Notes, aDeletedNoteReturnsLastAndInNoGroup)
 {
-    const auto track = makeModelWithNotes ({ makeNote ("one", 1, 2, { "x" }), makeNote ("two", 3, 4) });
+    const auto track = makeModelWithNotes ({makeNote ("one", 1, 2, {"x"}), makeNote ("two", 3, 4)});
     const auto one = track.licks[0];
-    model->store->createNoteGroup (track.id, "Solo", { one.id });
-    model->selectedNoteIds = { one.id };
+    model->store->createNoteGroup (track.id, "Solo", {one.id});
+    model->selectedNoteIds = {one.id};
 
     model->deleteNote (one);
     EXPECT_TRUE (model->selectedNoteIds.empty());
@@ -136,7 +137,7 @@ TEST_F (Notes, aDeletedNoteReturnsLastAndInNoGroup)
 
 TEST_F (Notes, movingANoteToTheLoopNeedsADifferentLongEnoughLoop)
 {
-    const auto track = makeModelWithNotes ({ makeNote ("one", 1, 2) });
+    const auto track = makeModelWithNotes ({makeNote ("one", 1, 2)});
     const auto note = track.licks[0];
 
     model->loopA = 1.0;
@@ -158,7 +159,7 @@ TEST_F (Notes, movingANoteToTheLoopNeedsADifferentLongEnoughLoop)
 
 TEST_F (Notes, playingANoteLoopsItsPassageAndClearAllEmptiesTheTrack)
 {
-    const auto track = makeModelWithNotes ({ makeNote ("one", 1, 2) });
+    const auto track = makeModelWithNotes ({makeNote ("one", 1, 2)});
     model->addMarkerAtPlayhead();
 
     model->playNote (track.licks[0]);

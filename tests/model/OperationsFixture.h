@@ -28,7 +28,7 @@ protected:
         // A notice's expiry is a pending framework timer; letting it fire keeps the
         // leak checker quiet about it.
         if (model != nullptr)
-            runUntil ([this] { return ! model->infoMessage.has_value(); }, 2000);
+            runUntil ([this] { return !model->infoMessage.has_value(); }, 2000);
         ModelFixture::TearDown();
     }
 
@@ -52,10 +52,10 @@ protected:
                                 const juce::String& artist)
     {
         file.getParentDirectory().createDirectory();
-        return runFfmpeg ({ "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + juce::String (seconds),
-                            "-c:a", "aac", "-b:a", "96k", "-metadata", "title=" + title, "-metadata",
-                            "artist=" + artist },
-                          file);
+        return runFfmpeg (
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + juce::String (seconds),
+             "-c:a", "aac", "-b:a", "96k", "-metadata", "title=" + title, "-metadata", "artist=" + artist},
+            file);
     }
 
     /** Imports the paths and waits until the model is no longer busy. */
@@ -63,7 +63,7 @@ protected:
                         const juce::String& video = {})
     {
         model->importFiles (paths, title, video);
-        EXPECT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+        EXPECT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
     }
 
     std::vector<juce::String> reviewTitles() const

@@ -28,7 +28,7 @@ protected:
 
 TEST_F (PlayingDuringOperations, anImportPausesWhenItsSheetOpensNotWhenItStarts)
 {
-    model->importFiles ({ userWav ("new.wav", 0.5).getFullPathName() }, {}, {});
+    model->importFiles ({userWav ("new.wav", 0.5).getFullPathName()}, {}, {});
     EXPECT_TRUE (model->playing);
 
     ASSERT_TRUE (runUntil ([this] { return model->importReview.has_value(); }, 30000));

@@ -31,12 +31,13 @@ TEST (RecordingName, secondRecordingInTheSameMinuteGetsANumberInsteadOfReplacing
 
 TEST (RecordingName, recognisesOnlyNamesItCanProduce)
 {
-    for (auto name : { "Recording 03 Jan 14.30.wav", "Recording 03 Jan 14.30 (12).wav", "Recording 31 Oct 00.00.WAV" })
+    for (auto name :
+         {"Recording 03 Jan 14.30.wav", "Recording 03 Jan 14.30 (12).wav", "Recording 31 Oct 00.00.WAV"})
         EXPECT_TRUE (isDatedRecordingName (name)) << name;
 
-    for (auto name : { "Recording 3 Jan 14.30.wav", "Recording 03 Jan 14.30.mp3", "recording 03 Jan 14.30.wav",
-                       "Recording 03 Jan 14.30 ().wav", "Recording 03 Jan 14.30 copy.wav",
-                       "TarnWick-Recording-0123456789abcdef0123456789abcdef.wav", "Recording .wav" })
+    for (auto name : {"Recording 3 Jan 14.30.wav", "Recording 03 Jan 14.30.mp3", "recording 03 Jan 14.30.wav",
+                      "Recording 03 Jan 14.30 ().wav", "Recording 03 Jan 14.30 copy.wav",
+                      "TarnWick-Recording-0123456789abcdef0123456789abcdef.wav", "Recording .wav"})
         EXPECT_FALSE (isDatedRecordingName (name)) << name;
 }
 } // namespace tarnwick

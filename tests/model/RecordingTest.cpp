@@ -14,7 +14,7 @@ std::optional<juce::String> runSoundTool (juce::StringArray arguments)
 {
     arguments.insert (1, "--server=" + testServer());
     juce::ChildProcess process;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
+    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
         return std::nullopt;
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (10000);
@@ -30,21 +30,21 @@ class OwnSink
 public:
     OwnSink() : name ("tarnwick_model_" + juce::String::toHexString (juce::Uuid().getRawData(), 8, 0))
     {
-        const auto module = runSoundTool ({ "pactl", "load-module", "module-null-sink", "sink_name=" + name,
-                                            "rate=44100", "channels=2" });
+        const auto module = runSoundTool (
+            {"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100", "channels=2"});
         moduleIndex = module ? module->getIntValue() : -1;
     }
 
     ~OwnSink()
     {
         if (moduleIndex >= 0)
-            runSoundTool ({ "pactl", "unload-module", juce::String (moduleIndex) });
+            runSoundTool ({"pactl", "unload-module", juce::String (moduleIndex)});
     }
 
     bool isValid() const { return moduleIndex >= 0; }
     bool play (const juce::File& wav) const
     {
-        return runSoundTool ({ "paplay", "--device=" + name, wav.getFullPathName() }).has_value();
+        return runSoundTool ({"paplay", "--device=" + name, wav.getFullPathName()}).has_value();
     }
 
     const juce::String name;
@@ -63,8 +63,8 @@ float peakOf (const juce::File& file)
     return std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
 }
 
-#define SKIP_WITHOUT_SOUND_SERVER()                                                                               \
-    if (testServer().isEmpty())                                                                                   \
+#define SKIP_WITHOUT_SOUND_SERVER()                                                                          \
+    if (testServer().isEmpty())                                                                              \
     GTEST_SKIP() << "no test sound server (scripts/test-services sets PULSE_SERVER)"
 } // namespace
 
@@ -82,15 +82,19 @@ protected:
     juce::File quietTone (double seconds) const
     {
         const auto file = userFile ("tone.wav");
-        writeWav (file, 44100.0, 2, (juce::int64) (seconds * 44100.0), 16, [] (int, juce::int64 frame)
-                  { return 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) frame / 44100.0); });
+        writeWav (file, 44100.0, 2, (juce::int64) (seconds * 44100.0), 16,
+                  [] (int, juce::int64 frame) {
+                      return 0.1f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 *
+                                                     (double)frame / 44100.0);
+                  });
         return file;
     }
 
     std::vector<juce::File> waitingRecordings() const
     {
         std::vector<juce::File> found;
-        for (const auto& entry : juce::RangedDirectoryIterator (PlayerModel::recordingsFolder(), false, "*.wav"))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (PlayerModel::recordingsFolder(), false, "*.wav"))
             if (isDatedRecordingName (entry.getFile().getFileName()))
                 found.push_back (entry.getFile());
         return found;
@@ -119,19 +123,19 @@ TEST_F (Recording, whatThePlaybackDevicePlaysBecomesANormalisedTrackWithADatedNa
 
     const auto stoppedAt = juce::Time::getCurrentTime();
     model->stopRecordingAndSave();
-    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);
     const auto row = model->importReview->front();
     EXPECT_EQ (model->importSheetTitle, "Name Recording");
-    EXPECT_TRUE (row.title == datedRecordingName (stoppedAt)
-                 || row.title == datedRecordingName (stoppedAt + juce::RelativeTime::minutes (1)))
+    EXPECT_TRUE (row.title == datedRecordingName (stoppedAt) ||
+                 row.title == datedRecordingName (stoppedAt + juce::RelativeTime::minutes (1)))
         << row.title;
     EXPECT_EQ (juce::File (row.path).getParentDirectory(), PlayerModel::recordingsFolder());
     EXPECT_NEAR (peakOf (juce::File (row.path)), 0.891f, 0.01f) << "raised from 0.1";
 
-    model->commitImport ({ row });
+    model->commitImport ({row});
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 2u);
     EXPECT_EQ (tracks[1].title, row.title);
@@ -175,7 +179,7 @@ TEST_F (Recording, closingWhileRecordingKeepsTheRecordingForTheNextStart)
 
     makeRecordingModel (makeStore());
     model->offerUnsavedRecordings();
-    ASSERT_TRUE (runUntil ([this] { return ! model->busy; }, 30000));
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);

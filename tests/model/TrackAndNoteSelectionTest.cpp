@@ -18,30 +18,31 @@ protected:
 
 TEST_F (TrackAndNoteSelection, aRangeFromATrackListedInTwoGroupsStartsAtItsFirstRow)
 {
-    const auto t = makeModelWithTracks ({ "Shared", "A", "B", "C" });
+    const auto t = makeModelWithTracks ({"Shared", "A", "B", "C"});
     model->store->updateDocument (
         [&] (LibraryDocument& d)
         {
-            d.groups = { ItemGroup (juce::Uuid(), "One", { t[0].id, t[1].id }),
-                         ItemGroup (juce::Uuid(), "Two", { t[2].id, t[0].id }) };
+            d.groups = {ItemGroup (juce::Uuid(), "One", {t[0].id, t[1].id}),
+                        ItemGroup (juce::Uuid(), "Two", {t[2].id, t[0].id})};
         });
     // Rows: One: Shared, A; Two: Shared, B; then C.
-    ASSERT_EQ (model->visibleTrackIds(), (std::vector<juce::Uuid> { t[0].id, t[1].id, t[0].id, t[2].id, t[3].id }));
+    ASSERT_EQ (model->visibleTrackIds(),
+               (std::vector<juce::Uuid>{t[0].id, t[1].id, t[0].id, t[2].id, t[3].id}));
 
     model->trackSelectionAnchor = t[1].id;
     model->extendTrackSelection (t[0].id);
-    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid> { t[0].id, t[1].id }));
+    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid>{t[0].id, t[1].id}));
 
     model->trackSelectionAnchor = t[0].id;
     model->extendTrackSelection (t[3].id);
-    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid> { t[0].id, t[1].id, t[2].id, t[3].id }));
+    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid>{t[0].id, t[1].id, t[2].id, t[3].id}));
     EXPECT_EQ (model->trackSelectionAnchor, t[0].id);
     EXPECT_FALSE (model->currentTrackId.has_value()) << "a range selects, it does not load";
 }
 
 TEST_F (TrackAndNoteSelection, anAnchorHiddenByTheSearchMakesAShiftClickAPlainClick)
 {
-    const auto t = makeModelWithTracks ({ "Alpha", "Beta", "Gamma" });
+    const auto t = makeModelWithTracks ({"Alpha", "Beta", "Gamma"});
     model->toggleTrackSelected (t[0].id);
     model->toggleTrackSelected (t[0].id);
     EXPECT_TRUE (model->selectedTrackIds.empty());
@@ -49,23 +50,23 @@ TEST_F (TrackAndNoteSelection, anAnchorHiddenByTheSearchMakesAShiftClickAPlainCl
 
     model->setTrackSearchText ("a");
     model->extendTrackSelection (t[2].id);
-    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid> { t[0].id, t[1].id, t[2].id }));
+    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid>{t[0].id, t[1].id, t[2].id}));
 
     model->setTrackSearchText ("gam");
     model->extendTrackSelection (t[2].id);
-    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid> { t[2].id }));
+    EXPECT_EQ (model->selectedTrackIds, (std::set<juce::Uuid>{t[2].id}));
     EXPECT_EQ (model->currentTrackId, t[2].id);
 
-    model->selectedTrackIds = { t[0].id, t[1].id };
-    EXPECT_EQ (model->trackIdsForAction (t[2].id), (std::set<juce::Uuid> { t[2].id }));
-    EXPECT_EQ (model->trackIdsForActionInOrder (t[1].id), (std::vector<juce::Uuid> { t[0].id, t[1].id }));
+    model->selectedTrackIds = {t[0].id, t[1].id};
+    EXPECT_EQ (model->trackIdsForAction (t[2].id), (std::set<juce::Uuid>{t[2].id}));
+    EXPECT_EQ (model->trackIdsForActionInOrder (t[1].id), (std::vector<juce::Uuid>{t[0].id, t[1].id}));
 }
 
 TEST_F (TrackAndNoteSelection, steppingThroughTracksStopsAtTheEndsAndStartsAtZero)
 {
     auto store = makeStore();
     std::vector<Track> t;
-    for (auto title : { "One", "Two", "Three" })
+    for (auto title : {"One", "Two", "Three"})
         t.push_back (addTrack (*store, title, 15.0));
     makeModel (std::move (store));
 
@@ -89,7 +90,7 @@ TEST_F (TrackAndNoteSelection, steppingThroughNotesFollowsTheirStoredOrderAndCla
     late.b = 12;
     early.a = 1;
     early.b = 2;
-    store->updateTrack (track.id, [&] (Track& t) { t.licks = { late, early }; });
+    store->updateTrack (track.id, [&] (Track& t) { t.licks = {late, early}; });
     makeModel (std::move (store));
     model->selectTrack (track.id, false);
 
@@ -106,10 +107,10 @@ TEST_F (TrackAndNoteSelection, steppingThroughNotesFollowsTheirStoredOrderAndCla
     // A shift-click with neither anchor nor current note picks the one note, playing nothing.
     model->currentNoteId.reset();
     model->extendNoteSelection (late.id);
-    EXPECT_EQ (model->selectedNoteIds, (std::set<juce::Uuid> { late.id }));
+    EXPECT_EQ (model->selectedNoteIds, (std::set<juce::Uuid>{late.id}));
     EXPECT_EQ (model->noteSelectionAnchor, late.id);
     model->extendNoteSelection (early.id);
-    EXPECT_EQ (model->selectedNoteIds, (std::set<juce::Uuid> { late.id, early.id }));
+    EXPECT_EQ (model->selectedNoteIds, (std::set<juce::Uuid>{late.id, early.id}));
     EXPECT_FALSE (model->isNotePlaying (track.id, early.id));
 }
 } // namespace tarnwick::test

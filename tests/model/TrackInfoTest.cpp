@@ -10,12 +10,14 @@ TEST_F (TrackInfo, savingNormalisesTheTextsAndOneUndoRestoresThemAll)
 {
     auto store = makeStore();
     auto track = addTrack (*store, "Old Title", 0.0, 1.0);
-    store->updateTrack (track.id, [] (Track& t) {
-        t.soloist = "Someone";
-        t.instrument = "Piano";
-        t.year = 1970;
-        t.colorLabel = 2;
-    });
+    store->updateTrack (track.id,
+                        [] (Track& t)
+                        {
+                            t.soloist = "Someone";
+                            t.instrument = "Piano";
+                            t.year = 1970;
+                            t.colorLabel = 2;
+                        });
     makeModel (std::move (store));
 
     model->requestEditTrackInfo (storedTrack (track.id));
@@ -40,7 +42,8 @@ TEST_F (TrackInfo, savingNormalisesTheTextsAndOneUndoRestoresThemAll)
     model->requestEditTrackInfo (saved);
     model->trackInfoPrompt->yearText = "12345678901234567890123";
     model->commitTrackInfo();
-    EXPECT_FALSE (storedTrack (track.id).year.has_value()) << "too many digits give no year, never an overflow";
+    EXPECT_FALSE (storedTrack (track.id).year.has_value())
+        << "too many digits give no year, never an overflow";
 
     model->undo();
     model->undo();
@@ -54,7 +57,7 @@ TEST_F (TrackInfo, savingNormalisesTheTextsAndOneUndoRestoresThemAll)
 TEST_F (TrackInfo, aPromptForATrackThatWentAwayOnlyCloses)
 {
     makeModel (makeStore());
-    model->trackInfoPrompt = PlayerModel::TrackInfoPrompt { juce::Uuid(), "T", {}, {}, {}, 0 };
+    model->trackInfoPrompt = PlayerModel::TrackInfoPrompt{juce::Uuid(), "T", {}, {}, {}, 0};
     model->commitTrackInfo();
     EXPECT_FALSE (model->trackInfoPrompt.has_value());
     EXPECT_TRUE (model->undoStack.empty());
