@@ -62,6 +62,7 @@ public:
 
     ~FFmpegVideoFrameReader() override
     {
+        firstAfterSeek.reset();
         sws_freeContext (scaler);
         av_frame_free (&decoded);
         av_packet_free (&packet);
@@ -126,44 +127,27 @@ public:
 
     std::unique_ptr<Frame> readNextFrame() override
     {
-        while (!stopRequested.load())
-        {
-            const int received = avcodec_receive_frame (codec, decoded);
-            if (received == 0)
-                return takeDecodedFrame();
-            if (received != AVERROR (EAGAIN))
-                return nullptr; // the end, or a decoder that cannot go on
-
-            if (av_read_frame (container, packet) < 0)
-            {
-                // End of the file: let the decoder hand out what it holds back.
-                if (avcodec_send_packet (codec, nullptr) < 0)
-                    return nullptr;
-                continue;
-            }
-
-            if (packet->stream_index == stream->index)
-            {
-                const int sent = avcodec_send_packet (codec, packet);
-                badPacketsInARow = sent < 0 && sent != AVERROR (EAGAIN) ? badPacketsInARow + 1 : 0;
-            }
-            av_packet_unref (packet);
-
-            if (badPacketsInARow >= maximumBadPacketsInARow)
-                return nullptr;
-        }
-        return nullptr;
+        if (firstAfterSeek != nullptr)
+            return std::move (firstAfterSeek);
+        return decodeNextFrame();
     }
 
+    /** Seeks, and makes sure reading goes on from a frame at or before the time:
+        files without an index (transport streams) may land after it, or between
+        key frames, where nothing can be decoded; then it seeks further back. */
     bool seek (int64_t time) override
     {
-        const auto target = av_rescale_q (time + originTicks, tickBase, stream->time_base);
-        const bool moved = av_seek_frame (container, stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0;
-
-        // Also after a failed seek: the decoder may have been drained at the end.
-        avcodec_flush_buffers (codec);
-        lastTime = -1;
-        return moved;
+        firstAfterSeek.reset();
+        for (int64_t back = 0;; back = back == 0 ? ticksPerSecond : back * 2)
+        {
+            const auto target = time - back;
+            const bool moved = seekTo (target);
+            firstAfterSeek = decodeNextFrame();
+            if (firstAfterSeek != nullptr && firstAfterSeek->time <= time)
+                return true;
+            if (target <= 0 || stopRequested.load())
+                return moved && firstAfterSeek != nullptr;
+        }
     }
 
     juce::Image convert (const Frame& frame) override
@@ -203,6 +187,48 @@ public:
     void interrupt() override { stopRequested = true; }
 
 private:
+    std::unique_ptr<Frame> decodeNextFrame()
+    {
+        while (!stopRequested.load())
+        {
+            const int received = avcodec_receive_frame (codec, decoded);
+            if (received == 0)
+                return takeDecodedFrame();
+            if (received != AVERROR (EAGAIN))
+                return nullptr; // the end, or a decoder that cannot go on
+
+            if (av_read_frame (container, packet) < 0)
+            {
+                // End of the file: let the decoder hand out what it holds back.
+                if (avcodec_send_packet (codec, nullptr) < 0)
+                    return nullptr;
+                continue;
+            }
+
+            if (packet->stream_index == stream->index)
+            {
+                const int sent = avcodec_send_packet (codec, packet);
+                badPacketsInARow = sent < 0 && sent != AVERROR (EAGAIN) ? badPacketsInARow + 1 : 0;
+            }
+            av_packet_unref (packet);
+
+            if (badPacketsInARow >= maximumBadPacketsInARow)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    bool seekTo (int64_t time)
+    {
+        const auto target = av_rescale_q (time + originTicks, tickBase, stream->time_base);
+        const bool moved = av_seek_frame (container, stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0;
+
+        // Also after a failed seek: the decoder may have been drained at the end.
+        avcodec_flush_buffers (codec);
+        lastTime = -1;
+        return moved;
+    }
+
     static int shouldInterrupt (void* opaque)
     {
         return static_cast<FFmpegVideoFrameReader*> (opaque)->stopRequested.load() ? 1 : 0;
@@ -268,6 +294,7 @@ private:
     AVFrame* decoded = nullptr;
     SwsContext* scaler = nullptr;
 
+    std::unique_ptr<Frame> firstAfterSeek;
     int64_t originTicks = 0;
     int64_t lastTime = -1;
     int badPacketsInARow = 0;

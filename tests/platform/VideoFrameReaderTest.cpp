@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/VideoFrames.h"
+#include "platform/AudioDecoder.h"
 #include "platform/VideoFrameReader.h"
 #include "support/TemporaryFolder.h"
 
@@ -190,6 +191,66 @@ TEST (VideoFile, timeZeroIsTheStartOfTheContainer)
     EXPECT_TRUE (showsSecond (*frames, 0.5, 0));
     EXPECT_TRUE (showsSecond (*frames, 1.5, 1));
     EXPECT_TRUE (showsSecond (*frames, 3.9, 3));
+}
+
+/** The time of the first sound louder than the threshold, as the import's
+    decoder hands it out; negative when there is none. */
+double firstSoundSeconds (const juce::File& file)
+{
+    platform::AudioDecoder decoder (file.getFullPathName());
+    if (decoder.getStatus() != platform::AudioDecoder::Status::ready)
+        return -1.0;
+
+    int64_t position = 0;
+    for (int frames = decoder.readNext(); frames > 0; frames = decoder.readNext())
+    {
+        const float* left = decoder.getChannelData()[0];
+        for (int i = 0; i < frames; ++i)
+            if (std::abs (left[i]) > 0.25f)
+                return (double)(position + i) / decoder.getSampleRate();
+        position += frames;
+    }
+    return -1.0;
+}
+
+TEST (VideoFile, pictureAndDecodedSoundShareTheirTimeOrigin)
+{
+    SKIP_WITHOUT_FFMPEG();
+    test::TemporaryFolder folder;
+
+    // Picture and sound both change at 2 s of the source: dark to bright, silence to a tone.
+    for (const auto* name : {"flash.mp4", "flash.ts"})
+    {
+        const auto clip =
+            runFfmpeg ({"-f", "lavfi", "-i",
+                        "color=c=black:s=320x240:r=25:d=4,geq=lum='if(gte(T,2),235,16)':cb=128:cr=128", "-f",
+                        "lavfi", "-i", "aevalsrc='if(gte(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4", "-c:v",
+                        "libx264", "-preset", "ultrafast", "-c:a", "aac"},
+                       folder.child (name));
+
+        const double soundStarts = firstSoundSeconds (clip);
+        ASSERT_GT (soundStarts, 1.5) << name;
+
+        auto frames = VideoFrames::create (clip);
+        ASSERT_NE (frames, nullptr);
+        auto shows = [&] (double seconds, bool bright)
+        {
+            frames->requestTime (seconds);
+            return waitFor (
+                [&]
+                {
+                    int serial = 0;
+                    const auto picture = frames->getLatestFrame (serial);
+                    return !picture.isNull() &&
+                           (picture.getPixelAt (160, 120).getBrightness() > 0.5f) == bright;
+                },
+                3000ms);
+        };
+
+        // Bright first, so that going back to dark needs the right frame, not the first one.
+        EXPECT_TRUE (shows (soundStarts + 0.06, true)) << name << ": the picture changes after the sound";
+        EXPECT_TRUE (shows (soundStarts - 0.06, false)) << name << ": the picture changes before the sound";
+    }
 }
 
 TEST (VideoFile, filesWithoutARealVideoStreamFail)
