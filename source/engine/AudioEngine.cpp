@@ -97,6 +97,16 @@ AudioEngine::~AudioEngine()
 //==============================================================================
 bool AudioEngine::load (const juce::File& file, double startSeconds)
 {
+    std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
+
+    // A file that cannot be played leaves the previous one loaded, paused, and
+    // with its producer, so that it still plays in full.
+    if (newReader == nullptr || !(newReader->sampleRate > 0.0) || newReader->numChannels < 1)
+    {
+        pause();
+        return false;
+    }
+
     if (producer != nullptr)
     {
         producer->stopThread (stopTimeoutMs);
@@ -107,11 +117,6 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         const juce::SpinLock::ScopedLockType lock (spinLock);
         running = false;
     }
-
-    std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
-
-    if (newReader == nullptr || !(newReader->sampleRate > 0.0) || newReader->numChannels < 1)
-        return false;
 
     // Everything the device callback reads is made here, outside the spin lock,
     // and only swapped in under it.

@@ -48,8 +48,8 @@ public:
     std::function<void()> onDeviceChanged;
 
     /** Loads a file, paused at startSeconds. False for an unreadable file; the
-        previous file then stays loaded but without its producer. The loop is
-        forgotten; speed, pitch, channel settings, bands and gain are kept. */
+        previous file then stays loaded, paused. The loop is forgotten; speed,
+        pitch, channel settings, bands and gain are kept. */
     bool load (const juce::File& file, double startSeconds);
 
     /** Opens the output when needed and starts playing; does nothing when no

@@ -27,12 +27,14 @@ namespace tarnwick
 class TimeStretcher
 {
 public:
-    /** The short analysis window costs some low-end clarity but keeps the
-        stretcher fast enough for high sample rates; see the engine benchmark. */
+    /** The short analysis window costs a little low-end clarity but is what
+        keeps every setting several times faster than real time on one core:
+        with the standard window, speed 2 or +700 cents at 44.1 kHz runs at
+        only 3 to 4 times real time, and 96 kHz files fall below twice. */
     TimeStretcher (int numChannels, double sampleRate, bool shortWindow = useShortWindowByDefault);
     ~TimeStretcher();
 
-    static constexpr bool useShortWindowByDefault = false;
+    static constexpr bool useShortWindowByDefault = true;
     /** The largest input block `process` takes in one call. */
     static constexpr int maxInputFrames = 8256;
 

@@ -151,6 +151,11 @@ struct LoopCase
     double pitch;
 };
 
+void PrintTo (const LoopCase& c, std::ostream* out)
+{
+    *out << "speed " << c.speed << ", " << c.pitch << " cents";
+}
+
 class EngineLoopTest : public EngineTest, public ::testing::WithParamInterface<LoopCase>
 {
 };
@@ -328,6 +333,11 @@ struct MatrixCase
     OutputRenderer::Matrix expected;
 };
 
+void PrintTo (const MatrixCase& c, std::ostream* out)
+{
+    *out << (c.mono ? "mono" : "stereo") << ", balance " << c.blend;
+}
+
 class EngineMatrixTest : public EngineTest, public ::testing::WithParamInterface<MatrixCase>
 {
 };
@@ -424,6 +434,27 @@ TEST_F (EngineTest, loadClampsTheStartAndForgetsTheLoop)
     EXPECT_FALSE (engine.load (folder.child ("missing.wav"), 0.0));
     EXPECT_TRUE (engine.isLoaded()) << "the previous file stays";
     EXPECT_DOUBLE_EQ (engine.getDuration(), 1.0);
+}
+
+TEST_F (EngineTest, failedLoadLeavesThePreviousFilePausedAndPlayable)
+{
+    ASSERT_TRUE (engine.load (write (makeSine (2, 3 * 44100, 440.0, rate)), 0.0));
+    engine.play();
+    folder.child ("broken.wav").replaceWithText ("not audio");
+    EXPECT_FALSE (engine.load (folder.child ("broken.wav"), 0.0));
+    EXPECT_FALSE (engine.isPlaying());
+
+    // Its own producer still fills the ring beyond what play queues (0.25 s).
+    engine.play();
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+
+    while (engine.getPosition() < 0.6 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        device().renderBlock();
+        juce::Thread::sleep (2);
+    }
+
+    EXPECT_GE (engine.getPosition(), 0.6);
 }
 
 TEST_F (EngineTest, volumeScalesTheOutput)

@@ -1,0 +1,353 @@
+// Offline figures for the playback engine, run by hand: build/bench/engine [--full]
+//
+// Renders a generated stereo file through the engine (on an offline device
+// driven block by block) and the same settings through the bare stretcher, in
+// the same run, and prints real-time factors and the engine's overhead as a
+// ratio against the bare stretcher. Also: how long play and seek hold the
+// message thread, and the device callback's share of a block's duration.
+// By default 8 s of source per setting, best of three interleaved runs;
+// --full renders the whole 3 minutes once.
+
+#include "engine/AudioEngine.h"
+#include "engine/AudioOutput.h"
+#include "engine/TimeStretcher.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace tarnwick;
+
+namespace
+{
+//==============================================================================
+// A device that renders only when asked, so the engine runs as fast as it can.
+class OfflineDevice : public juce::AudioIODevice
+{
+public:
+    OfflineDevice (double rate, int block)
+        : juce::AudioIODevice ("Offline", "Offline"), sampleRate (rate), blockSize (block)
+    {
+        buffer.setSize (2, blockSize);
+    }
+
+    void renderBlock()
+    {
+        if (callback != nullptr)
+            callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), 2,
+                                                        blockSize, {});
+    }
+
+    juce::StringArray getOutputChannelNames() override { return {"L", "R"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
+    int getDefaultBufferSize() override { return blockSize; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double rate, int) override
+    {
+        if (rate > 0)
+            sampleRate = rate;
+        return {};
+    }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback* c) override
+    {
+        c->audioDeviceAboutToStart (this);
+        callback = c;
+    }
+    void stop() override { callback = nullptr; }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    double sampleRate;
+    int blockSize;
+    juce::AudioIODeviceCallback* callback = nullptr;
+    juce::AudioBuffer<float> buffer;
+};
+
+class OfflineDeviceType : public juce::AudioIODeviceType
+{
+public:
+    OfflineDeviceType() : juce::AudioIODeviceType ("Offline") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool input) const override
+    {
+        return input ? juce::StringArray() : juce::StringArray ("Offline");
+    }
+    int getDefaultDeviceIndex (bool input) const override { return input ? -1 : 0; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool input) const override { return input ? -1 : 0; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& name, const juce::String&) override
+    {
+        return name.isEmpty() ? nullptr : new OfflineDevice (rate, 512);
+    }
+    double rate = 44100;
+};
+
+OfflineDevice* currentDevice()
+{
+    return dynamic_cast<OfflineDevice*> (AudioOutput::instance().deviceManager.getCurrentAudioDevice());
+}
+
+/** Reopens the offline device at a new rate. */
+void setDeviceRate (OfflineDeviceType& type, double rate)
+{
+    type.rate = rate;
+    auto& manager = AudioOutput::instance().deviceManager;
+    auto setup = manager.getAudioDeviceSetup();
+    setup.sampleRate = rate;
+    manager.setAudioDeviceSetup (setup, true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+//==============================================================================
+/** Something like music: a few drifting partials, a beat and some noise. */
+juce::File makeFile (double rate, double seconds)
+{
+    const auto frames = (int)(rate * seconds);
+    juce::AudioBuffer<float> audio (2, frames);
+    juce::Random random (11);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto t = i / rate;
+        const auto beat = std::exp (-std::fmod (t, 0.5) * 20.0);
+        double s = 0.0;
+
+        for (int k = 1; k <= 6; ++k)
+            s += std::sin (juce::MathConstants<double>::twoPi * (110.0 * k + 3.0 * std::sin (t)) * t) / k;
+
+        const auto noise = random.nextFloat() - 0.5f;
+        audio.setSample (0, i, (float)(0.2 * s + 0.3 * beat * noise));
+        audio.setSample (1, i, (float)(0.18 * s - 0.3 * beat * noise));
+    }
+
+    auto file = juce::File::createTempFile (".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    return file;
+}
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+
+struct Setting
+{
+    double speed, cents;
+};
+
+/** Output seconds per wall second through the bare stretcher. */
+double bareStretcher (const juce::AudioBuffer<float>& source, double rate, Setting s, bool shortWindow,
+                      double sourceSeconds)
+{
+    TimeStretcher stretcher (2, rate, shortWindow);
+    stretcher.setSpeedAndPitch (s.speed, s.cents);
+    juce::AudioBuffer<float> out (2, 4096);
+    const auto limit = std::min ((juce::int64) (sourceSeconds * rate), (juce::int64)source.getNumSamples());
+    const auto started = now();
+
+    stretcher.drain (stretcher.beginPrime());
+    stretcher.endPrime (0);
+
+    juce::int64 read = 0, written = 0;
+    std::array<const float*, 2> in{};
+
+    while (read < limit)
+    {
+        const auto m = (int)std::min ((juce::int64) (s.speed * 4096), limit - read);
+        in = {source.getReadPointer (0, (int)read), source.getReadPointer (1, (int)read)};
+        stretcher.process (in.data(), m, read);
+        read += m;
+
+        double sourceFrame, ratio;
+        int n;
+
+        while ((n = stretcher.retrieve (out.getArrayOfWritePointers(), 4096, sourceFrame, ratio)) > 0)
+            written += n;
+    }
+
+    return (double)written / rate / (now() - started);
+}
+
+struct EngineFigures
+{
+    double realTime = 0, playMs = 0, seekMs = 0;
+};
+
+/** Output seconds per wall second through the engine and its device callback. */
+EngineFigures engineRun (AudioEngine& engine, const juce::File& file, Setting s, double sourceSeconds)
+{
+    EngineFigures figures;
+    engine.load (file, 0.0);
+    engine.setSpeed (s.speed);
+    engine.setPitchCents (s.cents);
+
+    auto t = now();
+    engine.play();
+    figures.playMs = (now() - t) * 1000;
+    t = now();
+    engine.seek (60.0);
+    figures.seekMs = (now() - t) * 1000; // while playing: re-primes and fills 0.25 s
+    engine.seek (0.0);
+
+    auto* device = currentDevice();
+    const auto rate = device->getCurrentSampleRate();
+    const auto started = now();
+    juce::int64 blocks = 0;
+
+    while (engine.getPosition() < sourceSeconds && engine.isPlaying())
+    {
+        engine.fillAhead (0.5);
+        device->renderBlock();
+        ++blocks;
+    }
+
+    figures.realTime = blocks * device->blockSize / rate / (now() - started);
+    engine.pause();
+    return figures;
+}
+
+/** Microseconds per device callback with the ring already full. */
+double callbackMicros (AudioEngine& engine, int blocks)
+{
+    auto* device = currentDevice();
+    double total = 0;
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        engine.fillAhead (0.5);
+        const auto t = now();
+        device->renderBlock();
+        total += now() - t;
+    }
+
+    return total / blocks * 1.0e6;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    const bool full = argc > 1 && juce::String (argv[1]) == "--full";
+    const auto sourceSeconds = full ? 180.0 : 8.0;
+    const int repeats = full ? 1 : 3;
+
+    auto& manager = AudioOutput::instance().deviceManager;
+    auto typeOwned = std::make_unique<OfflineDeviceType>();
+    auto& type = *typeOwned;
+    manager.addAudioDeviceType (std::move (typeOwned));
+
+    std::printf ("Generating 3 minutes of stereo at 44.1 kHz and 1 minute at 96 kHz...\n");
+    const auto file44 = makeFile (44100, 180);
+    const auto file96 = makeFile (96000, 60);
+
+    auto readAll = [] (const juce::File& f)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (f.createInputStream().release(), true));
+        juce::AudioBuffer<float> audio (2, (int)reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    };
+
+    const auto source44 = readAll (file44);
+    const auto source96 = readAll (file96);
+    const std::vector<Setting> settings{{0.25, 0},  {0.25, 700},  {0.25, -1200}, {0.5, 0},
+                                        {0.5, 700}, {0.5, -1200}, {1, 0},        {1, 700},
+                                        {1, -1200}, {2, 0},       {2, 700},      {2, -1200}};
+
+    AudioEngine engine;
+    AudioOutput::instance().ensureOpen();
+
+    std::printf ("\n44.1 kHz, %.0f s of source per setting, best of runs (real-time factors; overhead = bare "
+                 "/ engine)\n",
+                 sourceSeconds);
+    std::printf ("%6s %7s | %9s %9s | %9s %8s | %8s %8s\n", "speed", "cents", "bare std", "bare short",
+                 "engine", "overhead", "play ms", "seek ms");
+
+    for (const auto& s : settings)
+    {
+        // Best of a few interleaved runs: the machine may be busy with others.
+        double bareStandard = 0, bareShort = 0;
+        EngineFigures e;
+
+        for (int run = 0; run < repeats; ++run)
+        {
+            bareStandard = std::max (bareStandard, bareStretcher (source44, 44100, s, false, sourceSeconds));
+            bareShort = std::max (bareShort, bareStretcher (source44, 44100, s, true, sourceSeconds));
+            const auto f = engineRun (engine, file44, s, sourceSeconds);
+            e.realTime = std::max (e.realTime, f.realTime);
+            e.playMs = run == 0 ? f.playMs : std::min (e.playMs, f.playMs);
+            e.seekMs = run == 0 ? f.seekMs : std::min (e.seekMs, f.seekMs);
+        }
+
+        const auto bareChosen = TimeStretcher::useShortWindowByDefault ? bareShort : bareStandard;
+        std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %9.2f %8.3f | %8.2f %8.2f\n", s.speed, s.cents,
+                     bareStandard, bareShort, e.realTime, bareChosen / e.realTime, e.playMs, e.seekMs);
+    }
+
+    std::printf (
+        "\n96 kHz, bare stretcher, %.0f s of source per setting (and the engine on a 96 kHz device)\n",
+        std::min (sourceSeconds, 60.0));
+    std::printf ("%6s %7s | %9s %9s | %9s\n", "speed", "cents", "bare std", "bare short", "engine");
+    setDeviceRate (type, 96000);
+
+    std::vector<Setting> settings96 = settings;
+    settings96.push_back ({2, 2400});
+
+    for (const auto& s : settings96)
+    {
+        const auto secs = std::min (sourceSeconds, 60.0);
+        double bareStandard = 0, bareShort = 0, engineRealTime = 0;
+
+        for (int run = 0; run < repeats; ++run)
+        {
+            bareStandard = std::max (bareStandard, bareStretcher (source96, 96000, s, false, secs));
+            bareShort = std::max (bareShort, bareStretcher (source96, 96000, s, true, secs));
+            engineRealTime = std::max (engineRealTime, engineRun (engine, file96, s, secs).realTime);
+        }
+
+        std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %9.2f\n", s.speed, s.cents, bareStandard, bareShort,
+                     engineRealTime);
+    }
+
+    // The callback alone: 44.1 kHz file on a 48 kHz device, five active bands,
+    // balance, at speed 1 (the producer's cost is not in the callback).
+    setDeviceRate (type, 48000);
+    engine.load (file44, 10.0);
+    auto bands = defaultEqBands();
+    for (auto& b : bands)
+        b.gain = 4.0;
+    engine.setEqBands (bands);
+    engine.setSpeed (1.0);
+    engine.setPitchCents (0);
+    engine.setChannelBlend (0.3);
+    engine.play();
+    const auto micros = callbackMicros (engine, 4000);
+    const auto blockMicros = 512 / 48000.0 * 1.0e6;
+    std::printf ("\nDevice callback, 512 frames stereo, 5 bands, 44.1 -> 48 kHz: %.2f us = %.3f %% of the "
+                 "block's %.0f us\n",
+                 micros, 100.0 * micros / blockMicros, blockMicros);
+
+    engine.pause();
+    AudioOutput::instance().close();
+    file44.deleteFile();
+    file96.deleteFile();
+    return 0;
+}
