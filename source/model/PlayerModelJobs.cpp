@@ -20,6 +20,14 @@ void postToModel (juce::WeakReference<PlayerModel> weak, Function fn)
         });
 }
 
+/** The whole percentage of a fraction, truncated; anything outside 0 to 1 (a NaN
+    included) is held to that range rather than overflowing the conversion. */
+int wholePercent (double fraction)
+{
+    const auto f = fraction > 0.0 ? std::min (fraction, 1.0) : 0.0;
+    return (int) (f * 100.0);
+}
+
 /** True when a throttled progress post is due; remembers the time of the post. */
 bool progressPostDue (double& lastPostMs)
 {
@@ -87,7 +95,7 @@ ProgressCallback PlayerModel::makeProgressCallback (const juce::String& label)
 
         if (progressPostDue (*lastPostMs))
         {
-            const auto percent = (int) (fraction * 100.0);
+            const auto percent = wholePercent (fraction);
             postToModel (weak, [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
         }
 
@@ -111,7 +119,7 @@ StatusProgressCallback PlayerModel::makeStatusProgressCallback (
         {
             if (progressPostDue (*lastPostMs))
             {
-                const auto percent = (int) (fraction * 100.0);
+                const auto percent = wholePercent (fraction);
                 postToModel (weak, [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
             }
         }
