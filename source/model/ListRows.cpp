@@ -4,14 +4,14 @@ namespace tarnwick
 {
 bool operator== (const TrackListEntry& a, const TrackListEntry& b)
 {
-    return a.kind == b.kind && a.group == b.group && a.track == b.track && a.inGroup == b.inGroup
-           && (! a.inGroup || a.groupId == b.groupId);
+    return a.kind == b.kind && a.group == b.group && a.track == b.track && a.inGroup == b.inGroup &&
+           (!a.inGroup || a.groupId == b.groupId);
 }
 
 bool operator== (const NoteListEntry& a, const NoteListEntry& b)
 {
-    return a.kind == b.kind && a.group == b.group && a.note == b.note && a.inGroup == b.inGroup
-           && (! a.inGroup || a.groupId == b.groupId);
+    return a.kind == b.kind && a.group == b.group && a.note == b.note && a.inGroup == b.inGroup &&
+           (!a.inGroup || a.groupId == b.groupId);
 }
 
 bool containsLowerCased (const juce::String& text, const juce::String& lowerCaseQuery)
@@ -21,13 +21,12 @@ bool containsLowerCased (const juce::String& text, const juce::String& lowerCase
 
     const auto first = lowerCaseQuery.getCharPointer();
 
-    for (auto start = text.getCharPointer(); ! start.isEmpty(); ++start)
+    for (auto start = text.getCharPointer(); !start.isEmpty(); ++start)
     {
         auto t = start;
         auto q = first;
 
-        while (! q.isEmpty() && ! t.isEmpty()
-               && juce::CharacterFunctions::toLowerCase (*t) == *q)
+        while (!q.isEmpty() && !t.isEmpty() && juce::CharacterFunctions::toLowerCase (*t) == *q)
         {
             ++t;
             ++q;

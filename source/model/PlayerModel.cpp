@@ -24,28 +24,27 @@ std::unique_ptr<LibraryStore> PlayerModel::makeDefaultStore (const Options& opti
 
     // Only a root that differs from the default one is passed on, so that the
     // takeover of a former library folder happens only for the default root.
-    if (! root.getFullPathName().equalsIgnoreCase (defaultRoot.getFullPathName()))
+    if (!root.getFullPathName().equalsIgnoreCase (defaultRoot.getFullPathName()))
         storeOptions.root = root;
 
     return std::make_unique<LibraryStore> (std::move (storeOptions));
 }
 
 PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore)
-    : PlayerModel (std::move (givenStore), Options {})
+    : PlayerModel (std::move (givenStore), Options{})
 {
 }
 
 PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options modelOptions)
     : store (givenStore != nullptr ? std::move (givenStore) : makeDefaultStore (modelOptions)),
-      recorder (modelOptions.recorder),
-      options (modelOptions)
+      recorder (modelOptions.recorder), options (modelOptions)
 {
     const auto& document = store->document();
     volume = clampedOr (document.volume, 0.0, 1.0, 0.8);
     darkMode = document.darkMode;
     heatmapEnabled = document.heatmapEnabled;
 
-    engine.setVolume ((float) volume);
+    engine.setVolume ((float)volume);
     Theme::setDark (darkMode);
 
     // An end heard from a file that is no longer the current track's concerns nobody.
@@ -58,7 +57,8 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
 
     store->addListener (this);
 
-    if (const auto selected = store->document().selectedTrackID; selected && store->findTrack (*selected) != nullptr)
+    if (const auto selected = store->document().selectedTrackID;
+        selected && store->findTrack (*selected) != nullptr)
         selectTrack (*selected, false);
 
     rescanMissingMedia();
@@ -97,7 +97,7 @@ PlayerModel::~PlayerModel()
     jobContext->shuttingDown = true;
     jobContext->cancelRequested = true;
 
-    while (! pool.removeAllJobs (true, options.jobShutdownWaitMs))
+    while (!pool.removeAllJobs (true, options.jobShutdownWaitMs))
     {
     }
 
@@ -148,7 +148,7 @@ void PlayerModel::timerCallback()
     if (engine.isPlaying())
     {
         // The engine never plays a file that is not the current track's.
-        if (! isCurrentTrackLoaded())
+        if (!isCurrentTrackLoaded())
         {
             engine.pause();
             return;
@@ -157,7 +157,7 @@ void PlayerModel::timerCallback()
         position = engine.getPosition();
         notifyPosition();
 
-        if (! loopEnabled && isTrimEndSilence())
+        if (!loopEnabled && isTrimEndSilence())
         {
             const auto end = contentEnd();
 
@@ -169,7 +169,7 @@ void PlayerModel::timerCallback()
             }
         }
 
-        if (! playing)
+        if (!playing)
         {
             playing = true;
             sendChangeMessage();
@@ -198,7 +198,7 @@ void PlayerModel::libraryChanged()
 //==============================================================================
 std::optional<Track> PlayerModel::currentTrack() const
 {
-    if (! currentTrackId)
+    if (!currentTrackId)
         return std::nullopt;
 
     if (const auto* track = store->findTrack (*currentTrackId))
@@ -209,9 +209,9 @@ std::optional<Track> PlayerModel::currentTrack() const
 
 bool PlayerModel::hasPendingPrompt() const
 {
-    return trackInfoPrompt.has_value() || importReview.has_value() || pendingDeleteTracks.has_value()
-           || pendingDeleteNote.has_value() || notePrompt.has_value() || trackGroupNamePrompt.has_value()
-           || noteGroupNamePrompt.has_value() || linkToolPrompt.has_value();
+    return trackInfoPrompt.has_value() || importReview.has_value() || pendingDeleteTracks.has_value() ||
+           pendingDeleteNote.has_value() || notePrompt.has_value() || trackGroupNamePrompt.has_value() ||
+           noteGroupNamePrompt.has_value() || linkToolPrompt.has_value();
 }
 
 void PlayerModel::rescanMissingMedia()
@@ -219,7 +219,7 @@ void PlayerModel::rescanMissingMedia()
     std::set<juce::Uuid> missing;
 
     for (const auto& track : store->document().tracks)
-        if (! store->hasMediaFile (track))
+        if (!store->hasMediaFile (track))
             missing.insert (track.id);
 
     if (missing == tracksWithMissingMedia)
@@ -230,11 +230,12 @@ void PlayerModel::rescanMissingMedia()
 }
 
 //==============================================================================
-void PlayerModel::pushUndo (juce::String label, std::function<void()> undoFunction, std::function<void()> onDrop)
+void PlayerModel::pushUndo (juce::String label, std::function<void()> undoFunction,
+                            std::function<void()> onDrop)
 {
-    undoStack.push_back ({ std::move (label), std::move (undoFunction), std::move (onDrop) });
+    undoStack.push_back ({std::move (label), std::move (undoFunction), std::move (onDrop)});
 
-    while ((int) undoStack.size() > maxUndoEntries)
+    while ((int)undoStack.size() > maxUndoEntries)
     {
         auto dropped = std::move (undoStack.front());
         undoStack.erase (undoStack.begin());

@@ -13,7 +13,7 @@ std::vector<EqBand> PlayerModel::eqBands() const
 
 void PlayerModel::resetEq()
 {
-    if (! currentTrack())
+    if (!currentTrack())
         return;
 
     store->updateTrack (*currentTrackId, [] (Track& track) { track.eqBands = defaultEqBands(); });
@@ -26,7 +26,7 @@ void PlayerModel::resetEq()
 
 void PlayerModel::setEqBand (const EqBand& band)
 {
-    if (! currentTrack())
+    if (!currentTrack())
         return;
 
     auto bands = eqBands();
@@ -73,7 +73,7 @@ void PlayerModel::setKeyStripExtent (double contentWidth, double viewWidth)
 
 void PlayerModel::centreKeyStripOn (double pitch)
 {
-    if (! keyStripMapping || ! (keyStripViewWidth > 0.0))
+    if (!keyStripMapping || !(keyStripViewWidth > 0.0))
         return;
 
     setKeyStripScroll (keyStripMapping (pitch) - 0.5 * keyStripViewWidth);

@@ -9,8 +9,7 @@ namespace
 constexpr double progressPostIntervalMs = 200.0;
 
 /** Posts fn to the message thread, where it runs only while the model lives. */
-template <typename Function>
-void postToModel (juce::WeakReference<PlayerModel> weak, Function fn)
+template <typename Function> void postToModel (juce::WeakReference<PlayerModel> weak, Function fn)
 {
     juce::MessageManager::callAsync (
         [weak, fn]
@@ -25,7 +24,7 @@ void postToModel (juce::WeakReference<PlayerModel> weak, Function fn)
 int wholePercent (double fraction)
 {
     const auto f = fraction > 0.0 ? std::min (fraction, 1.0) : 0.0;
-    return (int) (f * 100.0);
+    return (int)(f * 100.0);
 }
 
 /** True when a throttled progress post is due; remembers the time of the post. */
@@ -79,7 +78,7 @@ juce::String PlayerModel::busyStatusText() const
     if (busyProgress >= 0.0)
         return busyStatus + " " + juce::String (juce::roundToInt (busyProgress * 100.0)) + "%";
 
-    const auto dots = (int) ((juce::Time::getMillisecondCounter() / 400u) % 3u) + 1;
+    const auto dots = (int)((juce::Time::getMillisecondCounter() / 400u) % 3u) + 1;
     return busyStatus + juce::String::repeatedString (".", dots);
 }
 
@@ -96,15 +95,17 @@ ProgressCallback PlayerModel::makeProgressCallback (const juce::String& label)
         if (progressPostDue (*lastPostMs))
         {
             const auto percent = wholePercent (fraction);
-            postToModel (weak, [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
+            postToModel (weak,
+                         [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
         }
 
         return true;
     };
 }
 
-StatusProgressCallback PlayerModel::makeStatusProgressCallback (
-    const juce::String& label, std::function<juce::String (const juce::String&)> phaseOf)
+StatusProgressCallback
+PlayerModel::makeStatusProgressCallback (const juce::String& label,
+                                         std::function<juce::String (const juce::String&)> phaseOf)
 {
     auto lastPostMs = std::make_shared<double> (std::numeric_limits<double>::lowest());
     auto lastPhase = std::make_shared<juce::String>();
@@ -120,7 +121,8 @@ StatusProgressCallback PlayerModel::makeStatusProgressCallback (
             if (progressPostDue (*lastPostMs))
             {
                 const auto percent = wholePercent (fraction);
-                postToModel (weak, [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
+                postToModel (weak,
+                             [label, percent] (PlayerModel& m) { m.setBusyStatus (label, percent / 100.0); });
             }
         }
         else
@@ -151,10 +153,12 @@ void PlayerModel::startPeaksJob (const Track& track)
                 return;
 
             // Only shut-down stops it: the file it writes serves the next selection.
-            auto loaded = loadOrComputePeakOverview (media, peaks, [context] { return context->shuttingDown.load(); });
+            auto loaded =
+                loadOrComputePeakOverview (media, peaks, [context] { return context->shuttingDown.load(); });
 
             if (loaded)
-                postToModel (weak, [generation, trackId, result = std::move (loaded->overview)] (PlayerModel& m)
+                postToModel (weak,
+                             [generation, trackId, result = std::move (loaded->overview)] (PlayerModel& m)
                              { m.deliverPeakOverview (generation, trackId, result); });
         });
 }
@@ -192,7 +196,8 @@ void PlayerModel::startWaveformJob (const Track& track)
         });
 }
 
-void PlayerModel::deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid)
+void PlayerModel::deliverWaveform (int generation, const juce::Uuid& trackId,
+                                   std::shared_ptr<WaveformPyramid> pyramid)
 {
     if (generation != trackGeneration || currentTrackId != trackId)
         return;
@@ -209,10 +214,10 @@ void PlayerModel::scheduleLoopAnalysis()
     const int generation = ++analysisGeneration;
 
     const Track* track = currentTrackId ? store->findTrack (*currentTrackId) : nullptr;
-    const auto wanted = heatmapEnabled && keyboardVisible && track != nullptr && store->hasMediaFile (*track)
-                        && isLoopLongEnough (loopA, loopB);
+    const auto wanted = heatmapEnabled && keyboardVisible && track != nullptr &&
+                        store->hasMediaFile (*track) && isLoopLongEnough (loopA, loopB);
 
-    if (! wanted)
+    if (!wanted)
     {
         analysedProfile.reset();
         displayedProfile.reset();
@@ -222,14 +227,14 @@ void PlayerModel::scheduleLoopAnalysis()
 
     // A burst of changes within the delay starts one analysis, for the last state;
     // until it delivers, the keyboard keeps showing the previous one.
-    juce::Timer::callAfterDelay (options.loopAnalysisDelayMs,
-                                 [weak = weakReference(), generation, trackId = track->id,
-                                  media = store->mediaFileFor (*track), a = *loopA, b = *loopB,
-                                  bands = track->eqBands]
-                                 {
-                                     if (auto* model = weak.get(); model != nullptr && model->analysisGeneration == generation)
-                                         model->startLoopAnalysisJob (generation, trackId, media, a, b, bands);
-                                 });
+    juce::Timer::callAfterDelay (
+        options.loopAnalysisDelayMs,
+        [weak = weakReference(), generation, trackId = track->id, media = store->mediaFileFor (*track),
+         a = *loopA, b = *loopB, bands = track->eqBands]
+        {
+            if (auto* model = weak.get(); model != nullptr && model->analysisGeneration == generation)
+                model->startLoopAnalysisJob (generation, trackId, media, a, b, bands);
+        });
 }
 
 void PlayerModel::startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a,
@@ -243,10 +248,9 @@ void PlayerModel::startLoopAnalysisJob (int generation, const juce::Uuid& trackI
 
             // A newer loop makes the result useless, so the analysis stops at its next block.
             auto profile = analyseLoopPitches (media, a, b, bands,
-                                               [context, generation]
-                                               {
-                                                   return context->shuttingDown.load()
-                                                          || context->analysisGeneration.load() != generation;
+                                               [context, generation] {
+                                                   return context->shuttingDown.load() ||
+                                                          context->analysisGeneration.load() != generation;
                                                });
 
             if (context->analysisGeneration != generation)
@@ -259,7 +263,7 @@ void PlayerModel::startLoopAnalysisJob (int generation, const juce::Uuid& trackI
 
 void PlayerModel::deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile)
 {
-    if (generation != analysisGeneration || currentTrackId != trackId || ! heatmapEnabled || ! keyboardVisible)
+    if (generation != analysisGeneration || currentTrackId != trackId || !heatmapEnabled || !keyboardVisible)
         return;
 
     analysedProfile = std::move (profile);
@@ -274,7 +278,7 @@ void PlayerModel::selectAnalysisForPitch()
 {
     if (analysedProfile)
     {
-        const auto shift = (int) std::round ((semitones * 100 + cents) / 100.0);
+        const auto shift = (int)std::round ((semitones * 100 + cents) / 100.0);
         displayedProfile = analysedProfile->transposed (shift);
     }
     else

@@ -13,8 +13,8 @@ juce::String normalisedQuery (const juce::String& searchText)
 
 bool trackMatches (const Track& track, const juce::String& query)
 {
-    if (containsLowerCased (track.title, query) || containsLowerCased (track.soloist, query)
-        || containsLowerCased (track.instrument, query))
+    if (containsLowerCased (track.title, query) || containsLowerCased (track.soloist, query) ||
+        containsLowerCased (track.instrument, query))
         return true;
 
     return std::any_of (track.licks.begin(), track.licks.end(),
@@ -54,7 +54,7 @@ const Lick& noNote()
 
 TrackListEntry trackRow (Track track, const ItemGroup* underGroup)
 {
-    TrackListEntry row { 1, noGroup(), std::move (track), juce::Uuid::null(), underGroup != nullptr };
+    TrackListEntry row{1, noGroup(), std::move (track), juce::Uuid::null(), underGroup != nullptr};
 
     if (underGroup != nullptr)
         row.groupId = underGroup->id;
@@ -64,7 +64,7 @@ TrackListEntry trackRow (Track track, const ItemGroup* underGroup)
 
 NoteListEntry noteRow (Lick note, const ItemGroup* underGroup)
 {
-    NoteListEntry row { 1, noGroup(), std::move (note), juce::Uuid::null(), underGroup != nullptr };
+    NoteListEntry row{1, noGroup(), std::move (note), juce::Uuid::null(), underGroup != nullptr};
 
     if (underGroup != nullptr)
         row.groupId = underGroup->id;
@@ -126,9 +126,9 @@ std::vector<TrackListEntry> PlayerModel::trackListEntries() const
 
     for (const auto& group : document.groups)
     {
-        rows.push_back ({ 0, group, noTrack(), juce::Uuid::null(), false });
+        rows.push_back ({0, group, noTrack(), juce::Uuid::null(), false});
 
-        if (! group.collapsed)
+        if (!group.collapsed)
             for (auto& track : store->tracksInGroup (group))
                 rows.push_back (trackRow (std::move (track), &group));
     }
@@ -143,7 +143,7 @@ std::vector<NoteListEntry> PlayerModel::noteListEntries() const
 {
     std::vector<NoteListEntry> rows;
 
-    if (! currentTrackId)
+    if (!currentTrackId)
         return rows;
 
     const auto* track = store->findTrack (*currentTrackId);
@@ -154,7 +154,8 @@ std::vector<NoteListEntry> PlayerModel::noteListEntries() const
     if (const auto query = normalisedQuery (noteSearchText); query.isNotEmpty())
     {
         auto notes = track->licks;
-        std::stable_sort (notes.begin(), notes.end(), [] (const Lick& x, const Lick& y) { return x.a < y.a; });
+        std::stable_sort (notes.begin(), notes.end(),
+                          [] (const Lick& x, const Lick& y) { return x.a < y.a; });
 
         for (auto& note : notes)
             if (noteMatches (note, query))
@@ -165,9 +166,9 @@ std::vector<NoteListEntry> PlayerModel::noteListEntries() const
 
     for (const auto& group : noteGroupsInOrder (*track))
     {
-        rows.push_back ({ 0, group, noNote(), juce::Uuid::null(), false });
+        rows.push_back ({0, group, noNote(), juce::Uuid::null(), false});
 
-        if (! group.collapsed)
+        if (!group.collapsed)
             for (auto& note : licksInGroup (group, *track))
                 rows.push_back (noteRow (std::move (note), &group));
     }
@@ -215,10 +216,11 @@ std::vector<juce::String> PlayerModel::parseTags (const juce::String& text)
             continue;
 
         const auto lower = tag.toLowerCase();
-        const auto seen = std::any_of (tags.begin(), tags.end(),
-                                       [&lower] (const juce::String& kept) { return kept.toLowerCase() == lower; });
+        const auto seen =
+            std::any_of (tags.begin(), tags.end(),
+                         [&lower] (const juce::String& kept) { return kept.toLowerCase() == lower; });
 
-        if (! seen)
+        if (!seen)
             tags.push_back (tag);
     }
 
@@ -237,7 +239,8 @@ std::vector<juce::String> PlayerModel::allTags() const
                     tags.push_back (tag);
 
     std::stable_sort (tags.begin(), tags.end(),
-                      [] (const juce::String& x, const juce::String& y) { return x.compareIgnoreCase (y) < 0; });
+                      [] (const juce::String& x, const juce::String& y)
+                      { return x.compareIgnoreCase (y) < 0; });
     return tags;
 }
 

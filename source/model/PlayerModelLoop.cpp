@@ -50,7 +50,7 @@ void PlayerModel::clearLoop()
 
 void PlayerModel::updateSelectionDrag (double a, double b)
 {
-    if (! selectionDragActive)
+    if (!selectionDragActive)
     {
         selectionDragActive = true;
         sendChangeMessage();
@@ -115,7 +115,7 @@ void PlayerModel::finishSelectionDrag (bool newSelection)
 
 void PlayerModel::nudgeNearestLoopEdge (double deltaSeconds)
 {
-    if (! loopA || ! loopB || ! std::isfinite (deltaSeconds))
+    if (!loopA || !loopB || !std::isfinite (deltaSeconds))
         return;
 
     const auto length = duration() > 0.0 ? duration() : std::numeric_limits<double>::max();
@@ -150,10 +150,10 @@ void PlayerModel::nudgeNearestLoopEdge (double deltaSeconds)
 
 void PlayerModel::toggleLoop()
 {
-    if (! isLoopValid())
+    if (!isLoopValid())
         return;
 
-    loopEnabled = ! loopEnabled;
+    loopEnabled = !loopEnabled;
     applyLoop();
 }
 
@@ -213,12 +213,12 @@ void PlayerModel::seekToLoopStart()
 
 void PlayerModel::seekToLoopStartAndPlay()
 {
-    if (! loopA)
+    if (!loopA)
         return;
 
     seek (*loopA);
 
-    if (! playing)
+    if (!playing)
         togglePlayPause();
 }
 

@@ -56,7 +56,7 @@ void PlayerModel::resetPitch()
 
 void PlayerModel::applyPitch()
 {
-    engine.setPitchCents ((double) clampedInt (semitones * 100 + cents, -2400, 2400));
+    engine.setPitchCents ((double)clampedInt (semitones * 100 + cents, -2400, 2400));
     selectAnalysisForPitch();
     storeTrackSettings();
     sendChangeMessage();

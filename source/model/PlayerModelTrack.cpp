@@ -29,13 +29,13 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
     const Track track = *store->findTrack (id);
 
     currentTrackId = id;
-    selectedTrackIds = { id };
+    selectedTrackIds = {id};
     trackSelectionAnchor = id;
     currentNoteId.reset();
     selectedNoteIds.clear();
     noteSelectionAnchor.reset();
 
-    if (! notesViewerOpen && ! restoringFromNotesViewer)
+    if (!notesViewerOpen && !restoringFromNotesViewer)
         store->updateDocument ([id] (LibraryDocument& document) { document.selectedTrackID = id; });
 
     // The file may hold anything; the model keeps the ranges its setters keep.
@@ -70,7 +70,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
 
     const auto media = store->mediaFileFor (track);
 
-    if (! media.existsAsFile() || ! engine.load (media, position))
+    if (!media.existsAsFile() || !engine.load (media, position))
     {
         // Whatever the engine held belongs to another track: it must not play, nor
         // lend its length or position to this one.
@@ -111,7 +111,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
         startPeaksJob (track);
     }
 
-    if (track.trimStartSilence && ! play && contentStart() > position)
+    if (track.trimStartSilence && !play && contentStart() > position)
     {
         engine.seek (contentStart());
         position = engine.getPosition();
@@ -126,7 +126,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
 void PlayerModel::applySettingsToEngine (const Track& track)
 {
     engine.setSpeed (speed);
-    engine.setPitchCents ((double) clampedInt (semitones * 100 + cents, -2400, 2400));
+    engine.setPitchCents ((double)clampedInt (semitones * 100 + cents, -2400, 2400));
     engine.setMonoSum (monoSum);
     engine.setChannelBlend (channelBlend);
     handLoopToEngine();
@@ -178,7 +178,7 @@ void PlayerModel::unloadCurrentTrack()
 
 void PlayerModel::storePosition (std::optional<double> seconds)
 {
-    if (! currentTrackId || notesViewerOpen || restoringFromNotesViewer)
+    if (!currentTrackId || notesViewerOpen || restoringFromNotesViewer)
         return;
 
     const auto value = seconds.value_or (position);
@@ -187,12 +187,12 @@ void PlayerModel::storePosition (std::optional<double> seconds)
 
 void PlayerModel::storeTrackSettings()
 {
-    if (! currentTrackId || notesViewerOpen || restoringFromNotesViewer)
+    if (!currentTrackId || notesViewerOpen || restoringFromNotesViewer)
         return;
 
     store->updateTrack (*currentTrackId,
-                        [s = speed, st = semitones, c = cents, a = loopA, b = loopB, on = loopEnabled, p = position,
-                         mono = monoSum, blend = channelBlend] (Track& track)
+                        [s = speed, st = semitones, c = cents, a = loopA, b = loopB, on = loopEnabled,
+                         p = position, mono = monoSum, blend = channelBlend] (Track& track)
                         {
                             track.speed = s;
                             track.semitones = st;

@@ -20,12 +20,12 @@ double returnTarget (double playStart, const std::optional<double>& a, const std
 
 void PlayerModel::togglePlayPause()
 {
-    if (! isCurrentTrackLoaded())
+    if (!isCurrentTrackLoaded())
     {
         auto id = currentTrackId;
 
-        if (! id)
-            if (const auto listed = filteredTracks(); ! listed.empty())
+        if (!id)
+            if (const auto listed = filteredTracks(); !listed.empty())
                 id = listed.front().id;
 
         if (id)
@@ -39,7 +39,7 @@ void PlayerModel::togglePlayPause()
         engine.pause();
         playing = engine.isPlaying();
 
-        if (! playing && ! stopPausesInPlace && playStart)
+        if (!playing && !stopPausesInPlace && playStart)
             seek (returnTarget (*playStart, loopA, loopB, loopEnabled));
     }
     else
@@ -51,7 +51,7 @@ void PlayerModel::togglePlayPause()
             playStart = position;
     }
 
-    if (! playing)
+    if (!playing)
         storePosition();
 
     sendChangeMessage();
@@ -76,7 +76,7 @@ void PlayerModel::stopAndRewind()
 
 void PlayerModel::seek (double seconds)
 {
-    if (! isCurrentTrackLoaded())
+    if (!isCurrentTrackLoaded())
         return;
 
     // Written so that a NaN goes to the start.
@@ -175,28 +175,28 @@ std::pair<double, double> PlayerModel::trimmedRange() const
 {
     const auto d = duration();
 
-    if (! peakOverview)
-        return { 0.0, d };
+    if (!peakOverview)
+        return {0.0, d};
 
     auto& cache = contentRangeCache;
 
-    if (cache.valid && cache.trackId == currentTrackId && cache.overviewSerial == peakOverviewSerial
-        && cache.duration == d)
-        return { cache.start, cache.end };
+    if (cache.valid && cache.trackId == currentTrackId && cache.overviewSerial == peakOverviewSerial &&
+        cache.duration == d)
+        return {cache.start, cache.end};
 
     const auto bounds = findSoundBounds (*peakOverview, d);
-    cache = { currentTrackId, peakOverviewSerial, d, bounds.start, bounds.end, true };
-    return { bounds.start, bounds.end };
+    cache = {currentTrackId, peakOverviewSerial, d, bounds.start, bounds.end, true};
+    return {bounds.start, bounds.end};
 }
 
 void PlayerModel::setTrimStartSilence (bool on)
 {
-    if (! currentTrack())
+    if (!currentTrack())
         return;
 
     store->updateTrack (*currentTrackId, [on] (Track& track) { track.trimStartSilence = on; });
 
-    if (on && ! playing && contentStart() > position)
+    if (on && !playing && contentStart() > position)
         seek (contentStart());
 
     notifyState();
@@ -205,7 +205,7 @@ void PlayerModel::setTrimStartSilence (bool on)
 
 void PlayerModel::setTrimEndSilence (bool on)
 {
-    if (! currentTrack())
+    if (!currentTrack())
         return;
 
     store->updateTrack (*currentTrackId, [on] (Track& track) { track.trimEndSilence = on; });
@@ -216,7 +216,7 @@ void PlayerModel::setTrimEndSilence (bool on)
 //==============================================================================
 juce::String PlayerModel::formatTime (double seconds)
 {
-    if (! std::isfinite (seconds) || seconds < 0.0)
+    if (!std::isfinite (seconds) || seconds < 0.0)
         return "0:00";
 
     // Worked in doubles so that no value, however large, overflows an integer.
@@ -224,20 +224,20 @@ juce::String PlayerModel::formatTime (double seconds)
     const auto secondsOfMinute = std::fmod (whole, 60.0);
     const auto minutes = (whole - secondsOfMinute) / 60.0;
 
-    return juce::String::formatted ("%.0f:%02d", minutes, (int) secondsOfMinute);
+    return juce::String::formatted ("%.0f:%02d", minutes, (int)secondsOfMinute);
 }
 
 juce::String PlayerModel::formatTimeTenths (double seconds)
 {
-    if (! std::isfinite (seconds) || seconds < 0.0)
+    if (!std::isfinite (seconds) || seconds < 0.0)
         return "0:00.0";
 
     const auto whole = std::floor (seconds);
     const auto secondsOfMinute = std::fmod (whole, 60.0);
     const auto minutes = (whole - secondsOfMinute) / 60.0;
-    const auto tenths = std::clamp ((int) ((seconds - whole) * 10.0), 0, 9);
+    const auto tenths = std::clamp ((int)((seconds - whole) * 10.0), 0, 9);
 
-    return juce::String::formatted ("%.0f:%02d.%d", minutes, (int) secondsOfMinute, tenths);
+    return juce::String::formatted ("%.0f:%02d.%d", minutes, (int)secondsOfMinute, tenths);
 }
 
 } // namespace tarnwick

@@ -28,7 +28,7 @@ bool PlayerModel::isZoomed() const
 
 double PlayerModel::viewStart() const
 {
-    if (! isZoomed())
+    if (!isZoomed())
         return contentStart();
 
     const auto start = contentStart();
@@ -46,7 +46,7 @@ double clampWindowStart (double start, double length, double contentStart, doubl
 
 void PlayerModel::followPlayhead()
 {
-    if (! isZoomed())
+    if (!isZoomed())
         return;
 
     const auto start = viewStart();
@@ -88,7 +88,7 @@ double PlayerModel::zoomSliderValue() const
     const auto span = contentEnd() - contentStart();
     const auto minimum = minimumViewSpan();
 
-    if (span <= 0.0 || minimum >= span || ! isZoomed())
+    if (span <= 0.0 || minimum >= span || !isZoomed())
         return 0.0;
 
     return std::log (span / viewLength()) / std::log (span / minimum);
@@ -109,7 +109,7 @@ void PlayerModel::toggleZoomToLoop()
     if (end - start <= 0.0)
         return;
 
-    if (! isZoomed() && isLoopLongEnough (loopA, loopB))
+    if (!isZoomed() && isLoopLongEnough (loopA, loopB))
     {
         const auto margin = 0.25 * (*loopB - *loopA);
         const auto s = std::max (*loopA - margin, start);
@@ -129,7 +129,7 @@ void PlayerModel::toggleZoomToLoop()
 
 void PlayerModel::panView (double dxPixels, double widthPixels)
 {
-    if (! isZoomed() || ! (widthPixels > 0.0) || ! std::isfinite (dxPixels))
+    if (!isZoomed() || !(widthPixels > 0.0) || !std::isfinite (dxPixels))
         return;
 
     const auto length = viewLength();
@@ -143,7 +143,7 @@ void PlayerModel::zoomView (double amount, double anchor)
     const auto span = contentEnd() - contentStart();
 
     // At or below −1 the window would grow without bound or turn negative.
-    if (span <= 0.0 || ! (amount > -1.0) || ! std::isfinite (amount) || ! std::isfinite (anchor))
+    if (span <= 0.0 || !(amount > -1.0) || !std::isfinite (amount) || !std::isfinite (anchor))
         return;
 
     const auto length = viewLength();
@@ -161,7 +161,8 @@ void PlayerModel::zoomView (double amount, double anchor)
     else
     {
         zoomLength = newLength;
-        zoomStart = clampWindowStart (anchorTime - newLength * anchor, newLength, contentStart(), contentEnd());
+        zoomStart =
+            clampWindowStart (anchorTime - newLength * anchor, newLength, contentStart(), contentEnd());
     }
 
     notifyState();

@@ -39,7 +39,7 @@ inline bool writeTone (const juce::File& file, double seconds, double silentSeco
     file.deleteFile();
 
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
 
     juce::WavAudioFormat wav;
@@ -48,13 +48,15 @@ inline bool writeTone (const juce::File& file, double seconds, double silentSeco
         return false;
     stream.release();
 
-    const auto frames = (int) (seconds * rate);
+    const auto frames = (int)(seconds * rate);
     juce::AudioBuffer<float> buffer (2, frames);
 
     for (int i = 0; i < frames; ++i)
     {
         const auto t = i / rate;
-        const auto v = t < silentSeconds || t >= seconds - silentEndSeconds ? 0.0f : (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t));
+        const auto v = t < silentSeconds || t >= seconds - silentEndSeconds
+                           ? 0.0f
+                           : (float)(0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t));
         buffer.setSample (0, i, v);
         buffer.setSample (1, i, v);
     }
@@ -77,7 +79,10 @@ protected:
     }
 
     juce::File root() const { return folder.child ("Library"); }
-    juce::File media (const juce::String& name) const { return root().getChildFile ("Media").getChildFile (name); }
+    juce::File media (const juce::String& name) const
+    {
+        return root().getChildFile ("Media").getChildFile (name);
+    }
 
     std::unique_ptr<LibraryStore> makeStore (double saveDelaySeconds = 0.0) const
     {
@@ -89,8 +94,8 @@ protected:
     }
 
     /** A track whose media file is written when seconds > 0 and left missing otherwise. */
-    Track addTrack (LibraryStore& store, const juce::String& title, double seconds, double storedDuration = 0.0,
-                    double silentSeconds = 0.0, double silentEndSeconds = 0.0)
+    Track addTrack (LibraryStore& store, const juce::String& title, double seconds,
+                    double storedDuration = 0.0, double silentSeconds = 0.0, double silentEndSeconds = 0.0)
     {
         Track track (juce::Uuid(), title + ".wav", title, {}, {}, std::nullopt,
                      storedDuration > 0.0 ? storedDuration : seconds);
@@ -132,12 +137,11 @@ protected:
     }
 
     /** Runs the message loop until the condition holds or the time is up. */
-    template <typename Condition>
-    static bool runUntil (Condition condition, int timeoutMs = 10000)
+    template <typename Condition> static bool runUntil (Condition condition, int timeoutMs = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
-        while (! condition())
+        while (!condition())
         {
             if (juce::Time::getMillisecondCounter() > end)
                 return false;

@@ -60,8 +60,8 @@ TEST_F (PlayerModelJobs, aLoopOfExactlyTheMinimumIsAnalysedAndAShorterOneClearsT
 TEST_F (PlayerModelJobs, switchingTheHeatMapOrTheKeyboardOffDropsAPendingAnalysis)
 {
     using Switch = std::function<void (PlayerModel&)>;
-    const Switch switches[] = { [] (PlayerModel& m) { m.setHeatmapEnabled (false); },
-                                [] (PlayerModel& m) { m.setKeyboardVisible (false); } };
+    const Switch switches[] = {[] (PlayerModel& m) { m.setHeatmapEnabled (false); },
+                               [] (PlayerModel& m) { m.setKeyboardVisible (false); }};
 
     for (const auto& switchOff : switches)
     {
@@ -79,7 +79,7 @@ TEST_F (PlayerModelJobs, switchingTheHeatMapOrTheKeyboardOffDropsAPendingAnalysi
 TEST_F (PlayerModelJobs, theHeatMapFollowsThePitchInWholeSemitones)
 {
     PitchProfile profile;
-    profile.strengthByNote = { { 60, 1.0 } };
+    profile.strengthByNote = {{60, 1.0}};
     model->analysedProfile = profile;
 
     model->semitones = 11;
@@ -119,7 +119,7 @@ TEST_F (PlayerModelJobs, aNoticeClearsItselfUnlessANewerOneReplacedIt)
     runMessageLoop (120); // the first one's time is up, but it no longer shows
     EXPECT_EQ (model->infoMessage, std::optional<juce::String> ("second"));
 
-    ASSERT_TRUE (runUntil ([this] { return ! model->infoMessage.has_value(); }, 2000));
+    ASSERT_TRUE (runUntil ([this] { return !model->infoMessage.has_value(); }, 2000));
 }
 
 TEST_F (PlayerModelJobs, progressIsPostedAboutFiveTimesASecondAndTheFirstCallAtOnce)
@@ -166,15 +166,17 @@ TEST_F (PlayerModelJobs, aCancelledProgressCallbackAnswersFalseAndPostsNothing)
 TEST_F (PlayerModelJobs, statusLinesPostEachNewPhaseOnceAtOnce)
 {
     auto progress = model->makeStatusProgressCallback (
-        "Downloading", [] (const juce::String& line) { return line.startsWith ("[info]") ? juce::String ("Reading the page") : juce::String(); });
+        "Downloading", [] (const juce::String& line)
+        { return line.startsWith ("[info]") ? juce::String ("Reading the page") : juce::String(); });
 
     // Called from a pool thread, as the download tool's runner does.
-    std::thread runner ([&progress]
-                        {
-                            progress (-1.0, "[info] one");
-                            progress (-1.0, "[info] two");
-                            progress (-1.0, "noise");
-                        });
+    std::thread runner (
+        [&progress]
+        {
+            progress (-1.0, "[info] one");
+            progress (-1.0, "[info] two");
+            progress (-1.0, "noise");
+        });
     runner.join();
 
     runMessageLoop (20);

@@ -69,7 +69,7 @@ TEST_F (PlayerModelLifecycle, aMediaFileReplacedByAFolderCountsAsMissing)
     media (folderTrack.fileName).createDirectory();
 
     makeModel (std::move (store));
-    EXPECT_EQ (model->tracksWithMissingMedia, std::set<juce::Uuid> { folderTrack.id });
+    EXPECT_EQ (model->tracksWithMissingMedia, std::set<juce::Uuid>{folderTrack.id});
 
     media (present.fileName).deleteFile();
     flushChanges();
@@ -91,11 +91,11 @@ TEST_F (PlayerModelLifecycle, pendingPromptsAreTheSheetRecordsOnly)
     model->busy = true;
     EXPECT_FALSE (model->hasPendingPrompt());
 
-    model->noteGroupNamePrompt = PlayerModel::GroupNamePrompt {};
+    model->noteGroupNamePrompt = PlayerModel::GroupNamePrompt{};
     EXPECT_TRUE (model->hasPendingPrompt());
     model->noteGroupNamePrompt.reset();
 
-    model->linkToolPrompt = PlayerModel::LinkToolPrompt {};
+    model->linkToolPrompt = PlayerModel::LinkToolPrompt{};
     EXPECT_TRUE (model->hasPendingPrompt());
 }
 

@@ -44,12 +44,13 @@ protected:
         delta = addTrack (*store, "Delta", 0.0, 10.0);
 
         store->updateTrack (beta.id, [] (Track& t) { t.soloist = "Miles Davis"; });
-        store->updateTrack (gamma.id, [] (Track& t) { t.licks = { note ("So What Lick", 3.0, { "Blues" }) }; });
+        store->updateTrack (gamma.id, [] (Track& t) { t.licks = {note ("So What Lick", 3.0, {"Blues"})}; });
         store->updateDocument (
             [this] (LibraryDocument& d)
             {
-                d.groups = { ItemGroup (juce::Uuid(), "Open", { delta.id, alpha.id }),
-                             ItemGroup (juce::Uuid(), "Shut", { gamma.id }), ItemGroup (juce::Uuid(), "Empty", {}) };
+                d.groups = {ItemGroup (juce::Uuid(), "Open", {delta.id, alpha.id}),
+                            ItemGroup (juce::Uuid(), "Shut", {gamma.id}),
+                            ItemGroup (juce::Uuid(), "Empty", {})};
                 d.groups[1].collapsed = true;
             });
 
@@ -62,13 +63,14 @@ protected:
 TEST_F (PlayerModelLists, groupsListTheirTracksInLibraryOrderAndCollapsedGroupsOnlyTheirHeader)
 {
     const auto rows = model->trackListEntries();
-    EXPECT_EQ (titlesOf (rows), juce::StringArray ({ "[Open]", "Alpha", "Delta", "[Shut]", "[Empty]", "Beta" }));
+    EXPECT_EQ (titlesOf (rows),
+               juce::StringArray ({"[Open]", "Alpha", "Delta", "[Shut]", "[Empty]", "Beta"}));
 
     EXPECT_TRUE (rows[1].inGroup);
     EXPECT_EQ (rows[1].owningGroup(), std::optional<juce::Uuid> (rows[0].group.id));
     EXPECT_FALSE (rows[5].owningGroup().has_value());
 
-    EXPECT_EQ (model->visibleTrackIds(), (std::vector<juce::Uuid> { alpha.id, delta.id, beta.id }));
+    EXPECT_EQ (model->visibleTrackIds(), (std::vector<juce::Uuid>{alpha.id, delta.id, beta.id}));
 }
 
 TEST_F (PlayerModelLists, searchListsMatchingTracksFlatIncludingThoseInCollapsedGroups)
@@ -80,12 +82,12 @@ TEST_F (PlayerModelLists, searchListsMatchingTracksFlatIncludingThoseInCollapsed
     };
 
     const Case cases[] = {
-        { "  ", { "Alpha", "Beta", "Gamma", "Delta" } }, // blanks: every track, without headers
-        { "MILES", { "Beta" } },                         // soloist, case ignored
-        { " so what ", { "Gamma" } },                    // a note's name, trimmed
-        { "#blu", { "Gamma" } },                         // a note's tag
-        { "#", {} },                                     // a lone "#" finds nothing by tag
-        { "nothing", {} },
+        {"  ", {"Alpha", "Beta", "Gamma", "Delta"}}, // blanks: every track, without headers
+        {"MILES", {"Beta"}},                         // soloist, case ignored
+        {" so what ", {"Gamma"}},                    // a note's name, trimmed
+        {"#blu", {"Gamma"}},                         // a note's tag
+        {"#", {}},                                   // a lone "#" finds nothing by tag
+        {"nothing", {}},
     };
 
     for (const auto& c : cases)
@@ -109,26 +111,27 @@ TEST_F (PlayerModelLists, noteRowsFollowGroupOrderByEarliestNoteAndKeepStoredOrd
     model->store->updateTrack (alpha.id,
                                [&] (Track& t)
                                {
-                                   t.licks = { late, tieFirst, early, middle, tieSecond };
-                                   t.noteGroups = { ItemGroup (juce::Uuid(), "Empty one", {}),
-                                                    ItemGroup (juce::Uuid(), "Middle", { middle.id }),
-                                                    ItemGroup (juce::Uuid(), "Late and early", { late.id, early.id }),
-                                                    ItemGroup (juce::Uuid(), "Empty two", {}) };
+                                   t.licks = {late, tieFirst, early, middle, tieSecond};
+                                   t.noteGroups = {
+                                       ItemGroup (juce::Uuid(), "Empty one", {}),
+                                       ItemGroup (juce::Uuid(), "Middle", {middle.id}),
+                                       ItemGroup (juce::Uuid(), "Late and early", {late.id, early.id}),
+                                       ItemGroup (juce::Uuid(), "Empty two", {})};
                                });
 
     EXPECT_TRUE (model->noteListEntries().empty()); // no current track yet
 
     model->selectTrack (alpha.id, false);
     EXPECT_EQ (namesOf (model->noteListEntries()),
-               juce::StringArray ({ "[Late and early]", "early", "late", "[Middle]", "middle", "[Empty one]",
-                                    "[Empty two]", "tie first", "tie second" }));
+               juce::StringArray ({"[Late and early]", "early", "late", "[Middle]", "middle", "[Empty one]",
+                                   "[Empty two]", "tie first", "tie second"}));
 
     model->setNoteSearchText ("   ");
     EXPECT_EQ (model->noteListEntries().size(), 9u);
 
     model->setNoteSearchText ("E");
     EXPECT_EQ (namesOf (model->noteListEntries()),
-               juce::StringArray ({ "tie first", "tie second", "early", "middle", "late" }));
+               juce::StringArray ({"tie first", "tie second", "early", "middle", "late"}));
 }
 
 TEST (PlayerModelTags, parseTagsTrimsDropsHashesEmptiesAndCaseDuplicates)
@@ -140,10 +143,10 @@ TEST (PlayerModelTags, parseTagsTrimsDropsHashesEmptiesAndCaseDuplicates)
     };
 
     const Case cases[] = {
-        { "#Blues, blues, , ii-V , #", { "Blues", "ii-V" } },
-        { " , ,# ,##, ", {} },
-        { "a,A,a ", { "a" } },
-        { "  # Swing ", { "Swing" } },
+        {"#Blues, blues, , ii-V , #", {"Blues", "ii-V"}},
+        {" , ,# ,##, ", {}},
+        {"a,A,a ", {"a"}},
+        {"  # Swing ", {"Swing"}},
     };
 
     for (const auto& c : cases)
@@ -152,16 +155,17 @@ TEST (PlayerModelTags, parseTagsTrimsDropsHashesEmptiesAndCaseDuplicates)
 
 TEST_F (PlayerModelLists, allTagsListsEachTagOnceInItsFirstSpellingSorted)
 {
-    model->store->updateTrack (alpha.id, [] (Track& t) { t.licks = { note ("x", 1.0, { "swing", "Blues" }) }; });
-    model->store->updateTrack (beta.id, [] (Track& t) { t.licks = { note ("y", 1.0, { "blues", "Altered" }) }; });
+    model->store->updateTrack (alpha.id, [] (Track& t) { t.licks = {note ("x", 1.0, {"swing", "Blues"})}; });
+    model->store->updateTrack (beta.id, [] (Track& t) { t.licks = {note ("y", 1.0, {"blues", "Altered"})}; });
 
-    EXPECT_EQ (model->allTags(), (std::vector<juce::String> { "Altered", "Blues", "swing" }));
+    EXPECT_EQ (model->allTags(), (std::vector<juce::String>{"Altered", "Blues", "swing"}));
 }
 
 TEST (PlayerModelSearch, lowerCasedContainmentMatchesLowerCasingTheText)
 {
     EXPECT_TRUE (containsLowerCased ("Straight, No Chaser", "no ch"));
-    EXPECT_TRUE (containsLowerCased (juce::String::fromUTF8 ("\xc3\x89TUDE"), juce::String::fromUTF8 ("\xc3\xa9tude")));
+    EXPECT_TRUE (containsLowerCased (juce::String::fromUTF8 ("\xc3\x89TUDE"),
+                                     juce::String::fromUTF8 ("\xc3\xa9tude")));
     EXPECT_TRUE (containsLowerCased ("anything", ""));
     EXPECT_TRUE (containsLowerCased ("aab", "ab"));
     EXPECT_FALSE (containsLowerCased ("ab", "abc"));

@@ -35,14 +35,14 @@ protected:
 
 TEST_F (PlayerModelSelection, selectingCopiesTheTracksStateAndClearsTheNotesAndTheZoom)
 {
-    model->selectedNoteIds = { juce::Uuid() };
+    model->selectedNoteIds = {juce::Uuid()};
     model->currentNoteId = juce::Uuid();
     model->zoomLength = 1.0;
 
     model->selectTrack (first.id, false);
 
     EXPECT_EQ (model->currentTrackId, std::optional<juce::Uuid> (first.id));
-    EXPECT_EQ (model->selectedTrackIds, std::set<juce::Uuid> { first.id });
+    EXPECT_EQ (model->selectedTrackIds, std::set<juce::Uuid>{first.id});
     EXPECT_EQ (model->trackSelectionAnchor, std::optional<juce::Uuid> (first.id));
     EXPECT_TRUE (model->selectedNoteIds.empty());
     EXPECT_FALSE (model->currentNoteId.has_value());
@@ -113,8 +113,8 @@ TEST_F (PlayerModelSelection, aFileTheEngineCannotOpenLeavesTheTrackUnloaded)
 TEST_F (PlayerModelSelection, unloadingTheCurrentTrackForgetsItsFileLoopAndHeatMap)
 {
     model->selectTrack (first.id, false);
-    model->analysedProfile = PitchProfile {};
-    model->displayedProfile = PitchProfile {};
+    model->analysedProfile = PitchProfile{};
+    model->displayedProfile = PitchProfile{};
 
     model->unloadCurrentTrack();
 
@@ -170,7 +170,7 @@ TEST_F (PlayerModelSelection, theTrimmedRangeFollowsTheTrackNotTheMemoryOfItsOve
     auto early = addTrack (*model->store, "Early sound", 4.0, 0.0, 0.0);
     auto late = addTrack (*model->store, "Late sound", 4.0, 0.0, 3.0);
 
-    for (const auto& t : { early, late })
+    for (const auto& t : {early, late})
     {
         model->store->updateTrack (t.id, [] (Track& x) { x.trimStartSilence = true; });
         model->selectTrack (t.id, false);

@@ -28,7 +28,7 @@ TEST_F (PlayerModelSettings, speedIsClampedAndStepsFromTheNearestMultipleOfAStep
     };
 
     const Case cases[] = {
-        { 0.724, -1, 0.65 }, { 0.73, 1, 0.80 }, { 1.0, -1, 0.95 }, { 2.0, 1, 2.0 }, { 0.25, -1, 0.25 },
+        {0.724, -1, 0.65}, {0.73, 1, 0.80}, {1.0, -1, 0.95}, {2.0, 1, 2.0}, {0.25, -1, 0.25},
     };
 
     for (const auto& c : cases)
@@ -53,7 +53,7 @@ TEST_F (PlayerModelSettings, pitchAndBalanceAreClampedWithADeadZoneAroundTheCent
     EXPECT_EQ (model->cents, -100);
     EXPECT_EQ (storedTrack (track.id).semitones, 12);
 
-    const std::pair<double, double> balances[] = { { 0.05, 0.0 }, { -0.08, -0.08 }, { -7.0, -1.0 }, { 0.5, 0.5 } };
+    const std::pair<double, double> balances[] = {{0.05, 0.0}, {-0.08, -0.08}, {-7.0, -1.0}, {0.5, 0.5}};
 
     for (const auto& [given, expected] : balances)
     {
@@ -104,12 +104,12 @@ TEST_F (PlayerModelSettings, flagSettersWriteTheDocumentOnlyWhenTheValueChanges)
     };
 
     const Case cases[] = {
-        { &PlayerModel::setDarkMode, &LibraryDocument::darkMode },
-        { &PlayerModel::setNotesPanelVisible, &LibraryDocument::notesPanelVisible },
-        { &PlayerModel::setEqPanelVisible, &LibraryDocument::eqPanelVisible },
-        { &PlayerModel::setVideoVisible, &LibraryDocument::videoVisible },
-        { &PlayerModel::setStopPausesInPlace, &LibraryDocument::stopPausesInPlace },
-        { &PlayerModel::setHeatmapEnabled, &LibraryDocument::heatmapEnabled },
+        {&PlayerModel::setDarkMode, &LibraryDocument::darkMode},
+        {&PlayerModel::setNotesPanelVisible, &LibraryDocument::notesPanelVisible},
+        {&PlayerModel::setEqPanelVisible, &LibraryDocument::eqPanelVisible},
+        {&PlayerModel::setVideoVisible, &LibraryDocument::videoVisible},
+        {&PlayerModel::setStopPausesInPlace, &LibraryDocument::stopPausesInPlace},
+        {&PlayerModel::setHeatmapEnabled, &LibraryDocument::heatmapEnabled},
     };
 
     const auto libraryFile = root().getChildFile ("library.json");
@@ -124,9 +124,9 @@ TEST_F (PlayerModelSettings, flagSettersWriteTheDocumentOnlyWhenTheValueChanges)
         EXPECT_EQ (flushChanges(), 0);
         EXPECT_FALSE (libraryFile.exists()) << "saved without a change";
 
-        (model.get()->*c.setter) (! current);
+        (model.get()->*c.setter) (!current);
         EXPECT_EQ (flushChanges(), 1);
-        EXPECT_EQ (model->store->document().*c.key, ! current);
+        EXPECT_EQ (model->store->document().*c.key, !current);
         EXPECT_TRUE (libraryFile.existsAsFile());
     }
 }
@@ -175,7 +175,7 @@ TEST_F (PlayerModelSettings, keyStripScrollIsClampedAndToldOnlyWhenItMoves)
     model->setKeyStripExtent (1274.0, 774.0);
     observer.states = 0;
 
-    const std::pair<double, double> scrolls[] = { { -20.0, 0.0 }, { 900.0, 500.0 }, { 250.0, 250.0 } };
+    const std::pair<double, double> scrolls[] = {{-20.0, 0.0}, {900.0, 500.0}, {250.0, 250.0}};
     for (const auto& [given, expected] : scrolls)
     {
         model->setKeyStripScroll (given);
@@ -199,7 +199,7 @@ TEST_F (PlayerModelSettings, centringTheKeyStripWaitsForItsMapping)
     model->centreKeyStripOn (60.0);
     EXPECT_DOUBLE_EQ (model->keyStripScroll, 0.0);
 
-    model->keyStripMapping = [] (double p) { return (double) (float) ((p - 24.0) * 7.0 / 12.0) * 26.0 + 13.0; };
+    model->keyStripMapping = [] (double p) { return (double)(float)((p - 24.0) * 7.0 / 12.0) * 26.0 + 13.0; };
     model->keyStripViewWidth = 400.0;
     model->centreKeyStripOn (60.0);
     EXPECT_NEAR (model->keyStripScroll, 21.0 * 26.0 + 13.0 - 200.0, 1e-3);
@@ -213,16 +213,17 @@ TEST_F (PlayerModelSettings, theStackKeepsTwentyFiveEntriesAndDropsTheOldestWith
     auto undone = std::make_shared<std::vector<int>>();
 
     for (int i = 0; i < 26; ++i)
-        model->pushUndo ("edit " + juce::String (i), [undone, i] { undone->push_back (i); },
-                         [dropped, i] { dropped->push_back (i); });
+        model->pushUndo (
+            "edit " + juce::String (i), [undone, i] { undone->push_back (i); },
+            [dropped, i] { dropped->push_back (i); });
 
-    EXPECT_EQ (*dropped, std::vector<int> { 0 });
+    EXPECT_EQ (*dropped, std::vector<int>{0});
     EXPECT_EQ (model->undoStack.size(), 25u);
 
     model->undo();
     model->undo();
-    EXPECT_EQ (*undone, (std::vector<int> { 25, 24 }));
-    EXPECT_EQ (*dropped, std::vector<int> { 0 }); // undone entries are not dropped
+    EXPECT_EQ (*undone, (std::vector<int>{25, 24}));
+    EXPECT_EQ (*dropped, std::vector<int>{0}); // undone entries are not dropped
 }
 
 TEST_F (PlayerModelSettings, undoOnAnEmptyStackSendsNothing)

@@ -25,7 +25,7 @@ protected:
     {
         auto* device = deviceType->currentDevice();
         ASSERT_NE (device, nullptr);
-        device->render ((int) (seconds * 44100.0 / 512.0), [this] { model->engine.fillAhead (0.5); });
+        device->render ((int)(seconds * 44100.0 / 512.0), [this] { model->engine.fillAhead (0.5); });
         model->timerCallback();
     }
 
@@ -97,7 +97,7 @@ TEST_F (PlayerModelTransport, theEndOfTheTrackReturnsToTheStartWhichTheTrackReme
     model->seek (9.8);
     model->togglePlayPause();
     play (0.5);
-    ASSERT_TRUE (runUntil ([this] { return ! model->playing; }, 3000));
+    ASSERT_TRUE (runUntil ([this] { return !model->playing; }, 3000));
 
     EXPECT_DOUBLE_EQ (model->position, 0.0);
     EXPECT_DOUBLE_EQ (storedTrack (track.id).lastPosition, 0.0);
@@ -252,16 +252,16 @@ TEST (PlayerModelTimeTexts, everyDoubleGivesAText)
     };
 
     const Case cases[] = {
-        { 0.0, "0:00", "0:00.0" },
-        { 59.99, "0:59", "0:59.9" },
-        { 3599.96, "59:59", "59:59.9" },
-        { 3600.0, "60:00", "60:00.0" },
-        { 4503.0, "75:03", "75:03.0" },
-        { 1.0e12, "16666666666:40", "16666666666:40.0" },
-        { -1.0, "0:00", "0:00.0" },
-        { std::nan (""), "0:00", "0:00.0" },
-        { std::numeric_limits<double>::infinity(), "0:00", "0:00.0" },
-        { -std::numeric_limits<double>::infinity(), "0:00", "0:00.0" },
+        {0.0, "0:00", "0:00.0"},
+        {59.99, "0:59", "0:59.9"},
+        {3599.96, "59:59", "59:59.9"},
+        {3600.0, "60:00", "60:00.0"},
+        {4503.0, "75:03", "75:03.0"},
+        {1.0e12, "16666666666:40", "16666666666:40.0"},
+        {-1.0, "0:00", "0:00.0"},
+        {std::nan (""), "0:00", "0:00.0"},
+        {std::numeric_limits<double>::infinity(), "0:00", "0:00.0"},
+        {-std::numeric_limits<double>::infinity(), "0:00", "0:00.0"},
     };
 
     for (const auto& c : cases)

@@ -115,13 +115,13 @@ TEST_F (PlayerModelView, nudgingKeepsTheLoopInsideTheTrackAndAtLeastTheMinimumLo
     };
 
     const Case cases[] = {
-        { 0.05, 5.0, 0.0, -0.1, 0.0, 5.0 },        // A below 0 stops at 0
-        { 10.0, 99.95, 99.0, 0.1, 10.0, 100.0 },   // B past the end stops at the end
-        { 10.0, 10.1, 9.0, 0.1, 10.05, 10.1 },     // A towards B stops 0.05 before it
-        { 10.0, 12.0, 11.0, 0.1, 10.1, 12.0 },     // a tie moves A
-        { 10.0, 10.1, 11.0, -0.1, 10.0, 10.05 },   // B towards A stops 0.05 after it
-        { 99.98, 100.0, 100.0, -0.1, 99.95, 100.0 }, // a loop too short at the end grows inside the track
-        { 0.0, 0.02, 0.0, 0.1, 0.0, 0.05 },        // a loop too short at the start grows inside the track
+        {0.05, 5.0, 0.0, -0.1, 0.0, 5.0},          // A below 0 stops at 0
+        {10.0, 99.95, 99.0, 0.1, 10.0, 100.0},     // B past the end stops at the end
+        {10.0, 10.1, 9.0, 0.1, 10.05, 10.1},       // A towards B stops 0.05 before it
+        {10.0, 12.0, 11.0, 0.1, 10.1, 12.0},       // a tie moves A
+        {10.0, 10.1, 11.0, -0.1, 10.0, 10.05},     // B towards A stops 0.05 after it
+        {99.98, 100.0, 100.0, -0.1, 99.95, 100.0}, // a loop too short at the end grows inside the track
+        {0.0, 0.02, 0.0, 0.1, 0.0, 0.05},          // a loop too short at the start grows inside the track
     };
 
     for (const auto& c : cases)
