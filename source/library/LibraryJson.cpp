@@ -263,7 +263,7 @@ public:
     {
         char buffer[16];
         const auto result = std::to_chars (buffer, buffer + sizeof (buffer), number);
-        out.append (buffer, (size_t) (result.ptr - buffer));
+        out.append (buffer, (size_t)(result.ptr - buffer));
     }
 
     void value (double number)
@@ -274,9 +274,10 @@ public:
             return;
         }
 
+        // The library's own shortest exact form, as its dump writes it ("80.0").
         char buffer[64];
         const auto* end = nlohmann::detail::to_chars (buffer, buffer + sizeof (buffer), number);
-        out.append (buffer, (size_t) (end - buffer));
+        out.append (buffer, (size_t)(end - buffer));
     }
 
     template <typename Value> void member (std::string_view name, const Value& memberValue)
