@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace tarnwick
@@ -381,6 +383,42 @@ TEST (SystemAudioRecorder, reportsWhyItCannotStart)
     }
 }
 
+/** Gives this test's process a private temporary folder of its own, so the
+    recordings in it are this test's alone. */
+class OwnPrivateFolder
+{
+public:
+    OwnPrivateFolder()
+    {
+        std::filesystem::permissions (runtime.get().getFullPathName().toStdString(),
+                                      std::filesystem::perms::owner_all,
+                                      std::filesystem::perm_options::replace);
+        if (const char* previous = std::getenv ("XDG_RUNTIME_DIR"))
+            previousRuntime = previous;
+        ::setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~OwnPrivateFolder()
+    {
+        if (previousRuntime)
+            ::setenv ("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
+        else
+            ::unsetenv ("XDG_RUNTIME_DIR");
+    }
+
+    juce::Array<juce::File> recordings() const
+    {
+        return platform::privateTemporaryFolder().findChildFiles (juce::File::findFiles, false,
+                                                                  "TarnWick-Recording-*.wav");
+    }
+
+    bool isInside (const juce::File& file) const { return file.isAChildOf (runtime.get()); }
+
+private:
+    test::TemporaryFolder runtime;
+    std::optional<std::string> previousRuntime;
+};
+
 TEST (SystemAudioRecorder, cancelDeletesTheRecordingButNotOneAlreadyHandedOut)
 {
     SKIP_WITHOUT_TEST_SERVER();
@@ -388,6 +426,7 @@ TEST (SystemAudioRecorder, cancelDeletesTheRecordingButNotOneAlreadyHandedOut)
     ASSERT_TRUE (sink.isValid());
     test::TemporaryFolder folder;
     const auto tone = writeTone (folder.child ("tone.wav"), 44100, {440.0, 440.0}, 0.2);
+    OwnPrivateFolder privateFolder;
 
     juce::File handedOut;
     {
@@ -396,8 +435,10 @@ TEST (SystemAudioRecorder, cancelDeletesTheRecordingButNotOneAlreadyHandedOut)
 
         ASSERT_TRUE (recorder.start (error)) << error;
         ASSERT_TRUE (sink.play (tone));
+        ASSERT_EQ (privateFolder.recordings().size(), 1);
         recorder.cancel();
         EXPECT_FALSE (recorder.isRecording());
+        EXPECT_TRUE (privateFolder.recordings().isEmpty()) << "the cancelled recording is deleted";
 
         ASSERT_TRUE (recorder.start (error)) << error;
         ASSERT_TRUE (sink.play (tone));
@@ -405,13 +446,10 @@ TEST (SystemAudioRecorder, cancelDeletesTheRecordingButNotOneAlreadyHandedOut)
         handedOut = recorder.stop();
         recorder.cancel();
     }
-    EXPECT_TRUE (handedOut.existsAsFile());
+    EXPECT_TRUE (privateFolder.isInside (handedOut));
+    EXPECT_EQ (privateFolder.recordings(), juce::Array<juce::File>{handedOut})
+        << "neither cancel nor the destructor deletes a finished recording";
     EXPECT_GT (readRecording (handedOut).samples.getNumSamples(), 0);
-    EXPECT_EQ (platform::privateTemporaryFolder()
-                   .findChildFiles (juce::File::findFiles, false, "TarnWick-Recording-*.wav")
-                   .contains (handedOut),
-               true);
-    handedOut.deleteFile();
 }
 
 TEST (SystemAudioRecorder, historyHandsOutTheNewestPointsOldestFirst)
