@@ -47,9 +47,7 @@ public:
 
     void requestTime (double seconds) override
     {
-        requestedTime = seconds > 0.0 && std::isfinite (seconds) ? std::min (seconds, latestRequest)
-                        : seconds > 0.0                          ? latestRequest
-                                                                 : 0.0;
+        requestedTime = seconds > 0.0 ? std::min (seconds, latestRequest) : 0.0; // NaN too
         wakeEvent.signal();
     }
 

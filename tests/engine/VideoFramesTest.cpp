@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace tarnwick
@@ -157,20 +158,24 @@ TEST (VideoFrames, seeksBackAndOverLongJumpsButDecodesThroughShortOnes)
 
     struct Step
     {
-        double request;
+        double request, shows;
         int seeksAfter;
         const char* why;
     };
     const Step steps[] = {
-        {10.0, 1, "10 s ahead of the next frame"}, {9.0, 2, "before the picture on show"},
-        {12.0, 2, "3 s ahead: decoded through"},   {20.0, 3, "8 s ahead"},
-        {-4.0, 4, "negative times mean 0"},
+        {10.0, 10.0, 1, "10 s ahead of the next frame"},
+        {9.0, 9.0, 2, "before the picture on show"},
+        {12.0, 12.0, 2, "3 s ahead: decoded through"},
+        {20.0, 20.0, 3, "8 s ahead"},
+        {-4.0, 0.0, 4, "negative times mean 0"},
+        {std::numeric_limits<double>::infinity(), 29.96, 5, "no time is later than the end"},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, 6, "nor is a time that is not a number"},
     };
 
     for (const auto& step : steps)
     {
         const int conversionsBefore = log->conversions;
-        const int64_t expected = frameAtOrBefore (std::max (0.0, step.request));
+        const int64_t expected = frameAtOrBefore (step.shows);
         frames->requestTime (step.request);
         ASSERT_TRUE (waitFor ([&] { return log->lastConverted == expected; })) << step.why;
         EXPECT_EQ (log->seeks, step.seeksAfter) << step.why;
@@ -179,7 +184,7 @@ TEST (VideoFrames, seeksBackAndOverLongJumpsButDecodesThroughShortOnes)
     }
 
     int serial = 0;
-    EXPECT_TRUE (waitFor ([&] { return serialOf (*frames) == 6; }));
+    EXPECT_TRUE (waitFor ([&] { return serialOf (*frames) == 8; }));
     EXPECT_FALSE (frames->getLatestFrame (serial).isNull());
 }
 
