@@ -202,11 +202,13 @@ EngineFigures engineRun (AudioEngine& engine, const juce::File& file, Setting s,
     t = now();
     engine.seek (60.0);
     figures.seekMs = (now() - t) * 1000; // while playing: re-primes and fills 0.25 s
-    engine.seek (0.0);
 
+    // Timed like the bare stretcher: from the prime at the start, and counting
+    // the half second the engine has rendered ahead when the loop stops.
     auto* device = currentDevice();
     const auto rate = device->getCurrentSampleRate();
     const auto started = now();
+    engine.seek (0.0);
     juce::int64 blocks = 0;
 
     while (engine.getPosition() < sourceSeconds && engine.isPlaying())
@@ -216,7 +218,8 @@ EngineFigures engineRun (AudioEngine& engine, const juce::File& file, Setting s,
         ++blocks;
     }
 
-    figures.realTime = blocks * device->blockSize / rate / (now() - started);
+    const auto rendered = blocks * device->blockSize / rate + 0.5;
+    figures.realTime = rendered / (now() - started);
     engine.pause();
     return figures;
 }
