@@ -24,7 +24,7 @@ std::unique_ptr<LibraryStore> PlayerModel::makeDefaultStore (const Options& opti
 
     // Only a root that differs from the default one is passed on, so that the
     // takeover of a former library folder happens only for the default root.
-    if (!root.getFullPathName().equalsIgnoreCase (defaultRoot.getFullPathName()))
+    if (root != defaultRoot)
         storeOptions.root = root;
 
     return std::make_unique<LibraryStore> (std::move (storeOptions));

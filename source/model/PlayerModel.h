@@ -172,6 +172,8 @@ public:
     void timerCallback() override;
     void libraryChanged() override;
     void filesNotCopied (const std::vector<juce::String>& fileNames) override;
+    /** A save that could not be written reaches the user as a notice. */
+    void librarySaveFailed (const juce::String& message) override;
 
     /** A copy of the current track; empty when there is none or it left the library. */
     std::optional<Track> currentTrack() const;
@@ -628,7 +630,6 @@ private:
     void applySettingsToEngine (const Track& track);
     void handLoopToEngine();
     std::pair<double, double> trimmedRange() const;
-    void postInfoMessageExpiry (const juce::String& text);
     void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview);
     void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);
     void deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile);
@@ -653,6 +654,16 @@ private:
                                                              std::optional<juce::Uuid> from, const juce::Uuid& to);
 
     const Options options;
+
+    /** Clears the notice when its lifetime is over. */
+    struct InfoMessageExpiry : juce::Timer
+    {
+        explicit InfoMessageExpiry (PlayerModel& owner) : model (owner) {}
+        void timerCallback() override;
+        PlayerModel& model;
+    };
+    InfoMessageExpiry infoMessageExpiry { *this };
+
     /** The track whose file the engine holds; empty when it holds none of ours. */
     std::optional<juce::Uuid> loadedTrackId;
     /** Counts every overview assigned to peakOverview, for the trimmed-range cache. */

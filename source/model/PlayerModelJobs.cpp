@@ -46,18 +46,25 @@ void PlayerModel::showInfoMessage (const juce::String& text)
     infoMessage = text;
     sendChangeMessage();
 
-    juce::Timer::callAfterDelay (options.infoMessageLifetimeMs,
-                                 [weak = weakReference(), text]
-                                 {
-                                     auto* model = weak.get();
+    // A newer notice keeps its own full lifetime. The timer is ours, so a notice
+    // still showing at shut-down goes with the model.
+    infoMessageExpiry.startTimer (options.infoMessageLifetimeMs);
+}
 
-                                     // A newer notice keeps its own full lifetime.
-                                     if (model != nullptr && model->infoMessage == text)
-                                     {
-                                         model->infoMessage.reset();
-                                         model->sendChangeMessage();
-                                     }
-                                 });
+void PlayerModel::InfoMessageExpiry::timerCallback()
+{
+    stopTimer();
+
+    if (model.infoMessage.has_value())
+    {
+        model.infoMessage.reset();
+        model.sendChangeMessage();
+    }
+}
+
+void PlayerModel::librarySaveFailed (const juce::String& message)
+{
+    showInfoMessage (message);
 }
 
 void PlayerModel::setBusyStatus (const juce::String& text, double progress)

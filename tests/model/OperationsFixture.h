@@ -23,15 +23,6 @@ protected:
         ::unsetenv ("XDG_RUNTIME_DIR");
     }
 
-    void TearDown() override
-    {
-        // A notice's expiry is a pending framework timer; letting it fire keeps the
-        // leak checker quiet about it.
-        if (model != nullptr)
-            runUntil ([this] { return !model->infoMessage.has_value(); }, 2000);
-        ModelFixture::TearDown();
-    }
-
     juce::File userFile (const juce::String& relativePath) const
     {
         const auto file = folder.child ("user").getChildFile (relativePath);

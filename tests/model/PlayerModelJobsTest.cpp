@@ -122,6 +122,29 @@ TEST_F (PlayerModelJobs, aNoticeClearsItselfUnlessANewerOneReplacedIt)
     ASSERT_TRUE (runUntil ([this] { return !model->infoMessage.has_value(); }, 2000));
 }
 
+TEST_F (PlayerModelJobs, aNoticeStillShowingAtShutDownGoesWithTheModel)
+{
+    // Under the leak checker a notice whose expiry outlived the model was reported.
+    model->showInfoMessage ("still showing");
+    model.reset();
+    runMessageLoop (300);
+}
+
+TEST_F (PlayerModelJobs, aSaveThatCannotBeWrittenBecomesANotice)
+{
+    // A folder where the library file should be: the save cannot replace it.
+    const auto libraryFile = root().getChildFile ("library.json");
+    ASSERT_TRUE (libraryFile.deleteFile());
+    ASSERT_TRUE (libraryFile.createDirectory());
+
+    model->setVolume (0.3);
+    model->store->saveNow();
+
+    ASSERT_TRUE (model->infoMessage.has_value());
+    EXPECT_TRUE (model->infoMessage->startsWith ("Couldn't save the library"));
+    EXPECT_TRUE (libraryFile.isDirectory());
+}
+
 TEST_F (PlayerModelJobs, progressIsPostedAboutFiveTimesASecondAndTheFirstCallAtOnce)
 {
     auto progress = model->makeProgressCallback ("Downloading");
