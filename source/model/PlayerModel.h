@@ -629,6 +629,8 @@ private:
     /** The engine gets the model's speed, pitch, channel settings, loop, bands and volume. */
     void applySettingsToEngine (const Track& track);
     void handLoopToEngine();
+    /** Makes the note current and loops over it from its start. */
+    void loopOverNote (const Lick& note);
     std::pair<double, double> trimmedRange() const;
     void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview);
     void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);

@@ -210,7 +210,7 @@ void PlayerModel::setNoteLoopFromLoop (const Lick& note)
     sendChangeMessage();
 }
 
-void PlayerModel::playNote (const Lick& note)
+void PlayerModel::loopOverNote (const Lick& note)
 {
     currentNoteId = note.id;
     loopA = note.a;
@@ -219,6 +219,11 @@ void PlayerModel::playNote (const Lick& note)
     setPlayStart (note.a);
     applyLoop();
     seek (note.a);
+}
+
+void PlayerModel::playNote (const Lick& note)
+{
+    loopOverNote (note);
 
     if (!playing)
         togglePlayPause();

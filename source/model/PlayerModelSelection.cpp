@@ -173,14 +173,7 @@ void PlayerModel::selectAdjacentNote (int delta)
             target = juce::jlimit (0, n - 1, (int)std::distance (notes.begin(), found) + delta);
     }
 
-    const auto& note = notes[(size_t)target];
-    currentNoteId = note.id;
-    loopA = note.a;
-    loopB = note.b;
-    loopEnabled = true;
-    setPlayStart (note.a);
-    applyLoop();
-    seek (note.a);
+    loopOverNote (notes[(size_t)target]);
 }
 
 void PlayerModel::playNoteOfTrack (const juce::Uuid& trackId, const juce::Uuid& noteId)

@@ -3,6 +3,7 @@
 #include "engine/SystemAudioRecorder.h"
 #include "platform/PrivateFiles.h"
 #include "support/TemporaryFolder.h"
+#include "support/TestSoundServer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -18,79 +19,12 @@ namespace tarnwick
 namespace
 {
 using namespace std::chrono_literals;
-
-/** The private sound server that scripts/test-services starts. */
-juce::String testServer()
-{
-    return juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
-}
+using test::TestSink;
+using test::testSoundServer;
 
 #define SKIP_WITHOUT_TEST_SERVER()                                                                           \
-    if (testServer().isEmpty())                                                                              \
+    if (testSoundServer().isEmpty())                                                                         \
     GTEST_SKIP() << "no test sound server (PULSE_SERVER is set by scripts/test-services)"
-
-/** Runs a sound-server tool to its end; its output, or nothing when it failed. */
-std::optional<juce::String> runTool (juce::StringArray arguments)
-{
-    arguments.insert (1, "--server=" + testServer());
-    juce::ChildProcess process;
-    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
-        return std::nullopt;
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    if (process.getExitCode() != 0)
-        return std::nullopt;
-    return output.trim();
-}
-
-/** A playback device of its own for one test, so tests running side by side
-    never hear each other. */
-class TestSink
-{
-public:
-    TestSink (int rate, int channels)
-        : name ("tarnwick_" + juce::String::toHexString (juce::Uuid().getRawData(), 8, 0))
-    {
-        auto module = runTool ({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
-                                "rate=" + juce::String (rate), "channels=" + juce::String (channels)});
-        moduleIndex = module ? module->getIntValue() : -1;
-    }
-
-    ~TestSink()
-    {
-        if (moduleIndex >= 0)
-            runTool ({"pactl", "unload-module", juce::String (moduleIndex)});
-    }
-
-    bool isValid() const { return moduleIndex >= 0; }
-    void suspend (bool shouldSuspend) const
-    {
-        runTool ({"pactl", "suspend-sink", name, shouldSuspend ? "1" : "0"});
-    }
-
-    SystemAudioRecorder::Options recorderOptions() const { return {testServer(), name, 1200.0, {}}; }
-
-    /** Plays a file into the sink and waits until it has been played. */
-    bool play (const juce::File& wav) const
-    {
-        return runTool ({"paplay", "--device=" + name, wav.getFullPathName()}).has_value();
-    }
-
-    /** Starts playing a file into the sink; null when the player did not start. */
-    std::unique_ptr<juce::ChildProcess> startPlaying (const juce::File& wav) const
-    {
-        auto player = std::make_unique<juce::ChildProcess>();
-        if (!player->start ({"paplay", "--server=" + testServer(), "--device=" + name, wav.getFullPathName()},
-                            0))
-            return nullptr;
-        return player;
-    }
-
-    const juce::String name;
-
-private:
-    int moduleIndex = -1;
-};
 
 /** A WAV of sine tones, one frequency per channel (0 for a silent channel). */
 juce::File writeTone (const juce::File& file, double rate, std::vector<double> frequencies, double seconds,
@@ -368,9 +302,9 @@ TEST (SystemAudioRecorder, reportsWhyItCannotStart)
     };
     std::vector<Case> cases{
         {"unix:" + folder.child ("no-server").getFullPathName(), {}, "Could not reach the audio system."}};
-    if (testServer().isNotEmpty())
-        cases.push_back (
-            {testServer(), "tarnwick_no_such_device", "Could not open the playback device for recording."});
+    if (testSoundServer().isNotEmpty())
+        cases.push_back ({testSoundServer(), "tarnwick_no_such_device",
+                          "Could not open the playback device for recording."});
 
     for (const auto& c : cases)
     {

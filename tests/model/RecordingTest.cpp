@@ -1,58 +1,11 @@
 #include "model/OperationsFixture.h"
 #include "model/RecordingName.h"
+#include "support/TestSoundServer.h"
 
 namespace tarnwick::test
 {
 namespace
 {
-juce::String testServer()
-{
-    return juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
-}
-
-std::optional<juce::String> runSoundTool (juce::StringArray arguments)
-{
-    arguments.insert (1, "--server=" + testServer());
-    juce::ChildProcess process;
-    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
-        return std::nullopt;
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    if (process.getExitCode() != 0)
-        return std::nullopt;
-    return output.trim();
-}
-
-/** A null sink of this test's own on the test sound server, so tests side by
-    side never hear each other. */
-class OwnSink
-{
-public:
-    OwnSink() : name ("tarnwick_model_" + juce::String::toHexString (juce::Uuid().getRawData(), 8, 0))
-    {
-        const auto module = runSoundTool (
-            {"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100", "channels=2"});
-        moduleIndex = module ? module->getIntValue() : -1;
-    }
-
-    ~OwnSink()
-    {
-        if (moduleIndex >= 0)
-            runSoundTool ({"pactl", "unload-module", juce::String (moduleIndex)});
-    }
-
-    bool isValid() const { return moduleIndex >= 0; }
-    bool play (const juce::File& wav) const
-    {
-        return runSoundTool ({"paplay", "--device=" + name, wav.getFullPathName()}).has_value();
-    }
-
-    const juce::String name;
-
-private:
-    int moduleIndex = -1;
-};
-
 float peakOf (const juce::File& file)
 {
     auto reader = openReader (file);
@@ -64,7 +17,7 @@ float peakOf (const juce::File& file)
 }
 
 #define SKIP_WITHOUT_SOUND_SERVER()                                                                          \
-    if (testServer().isEmpty())                                                                              \
+    if (testSoundServer().isEmpty())                                                                         \
     GTEST_SKIP() << "no test sound server (scripts/test-services sets PULSE_SERVER)"
 } // namespace
 
@@ -74,7 +27,7 @@ protected:
     void makeRecordingModel (std::unique_ptr<LibraryStore> store)
     {
         auto options = fastOptions();
-        options.recorder.server = testServer();
+        options.recorder.server = testSoundServer();
         options.recorder.device = sink.name;
         makeModel (std::move (store), options);
     }
@@ -100,7 +53,7 @@ protected:
         return found;
     }
 
-    OwnSink sink;
+    TestSink sink;
 };
 
 TEST_F (Recording, whatThePlaybackDevicePlaysBecomesANormalisedTrackWithADatedName)

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/SystemAudioRecorder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+namespace tarnwick::test
+{
+/** The private sound server that scripts/test-services starts; empty when there is none. */
+inline juce::String testSoundServer()
+{
+    return juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+}
+
+/** Runs a sound-server tool (pactl, paplay…) against the test server to its end;
+    its output, or nothing when it failed. */
+inline std::optional<juce::String> runSoundTool (juce::StringArray arguments)
+{
+    arguments.insert (1, "--server=" + testSoundServer());
+    juce::ChildProcess process;
+    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    if (process.getExitCode() != 0)
+        return std::nullopt;
+    return output.trim();
+}
+
+/** A null playback device of one test's own on the test server, so tests running
+    side by side never hear each other. */
+class TestSink
+{
+public:
+    explicit TestSink (int rate = 44100, int channels = 2)
+        : name ("tarnwick_" + juce::String::toHexString (juce::Uuid().getRawData(), 8, 0))
+    {
+        auto module = runSoundTool ({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
+                                     "rate=" + juce::String (rate), "channels=" + juce::String (channels)});
+        moduleIndex = module ? module->getIntValue() : -1;
+    }
+
+    ~TestSink()
+    {
+        if (moduleIndex >= 0)
+            runSoundTool ({"pactl", "unload-module", juce::String (moduleIndex)});
+    }
+
+    TestSink (const TestSink&) = delete;
+    TestSink& operator= (const TestSink&) = delete;
+
+    bool isValid() const { return moduleIndex >= 0; }
+
+    void suspend (bool shouldSuspend) const
+    {
+        runSoundTool ({"pactl", "suspend-sink", name, shouldSuspend ? "1" : "0"});
+    }
+
+    SystemAudioRecorder::Options recorderOptions() const { return {testSoundServer(), name, 1200.0, {}}; }
+
+    /** Plays a file into the sink and waits until it has been played. */
+    bool play (const juce::File& wav) const
+    {
+        return runSoundTool ({"paplay", "--device=" + name, wav.getFullPathName()}).has_value();
+    }
+
+    /** Starts playing a file into the sink; null when the player did not start. */
+    std::unique_ptr<juce::ChildProcess> startPlaying (const juce::File& wav) const
+    {
+        auto player = std::make_unique<juce::ChildProcess>();
+        if (!player->start (
+                {"paplay", "--server=" + testSoundServer(), "--device=" + name, wav.getFullPathName()}, 0))
+            return nullptr;
+        return player;
+    }
+
+    const juce::String name;
+
+private:
+    int moduleIndex = -1;
+};
+} // namespace tarnwick::test
