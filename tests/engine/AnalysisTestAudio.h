@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MediaFixtures.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -13,37 +15,8 @@ namespace tarnwick::test
 inline bool writeFloatWav (const juce::File& file, int channels, int frames, double sampleRate,
                            const std::function<float (int channel, int frame)>& value)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (!stream->openedOk())
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int)channels, 32, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns it now
-
-    constexpr int block = 8192;
-    juce::AudioBuffer<float> buffer (channels, block);
-
-    for (int start = 0; start < frames; start += block)
-    {
-        const int count = std::min (block, frames - start);
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < count; ++i)
-                buffer.setSample (ch, i, value (ch, start + i));
-
-        if (!writer->writeFromAudioSampleBuffer (buffer, 0, count))
-            return false;
-    }
-
-    return true;
+    return writeWav (file, sampleRate, channels, frames, 32,
+                     [&value] (int channel, juce::int64 frame) { return value (channel, (int)frame); });
 }
 
 /** A sum of sines of the given frequencies, each at the given amplitude, in every channel. */
