@@ -1,5 +1,7 @@
 #include "ui/ControlBar.h"
 
+#include "sidebar/Menus.h"
+
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -38,15 +40,6 @@ void layoutSliderRow (juce::Rectangle<int> row, juce::Component& left, int leftW
     slider.setBounds (row);
 }
 
-/** Popup options aimed at the 1 × 1 area under the mouse. */
-juce::PopupMenu::Options optionsAtMouse()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    auto scale = desktop.getGlobalScaleFactor();
-    auto mouse = desktop.getMainMouseSource().getScreenPosition() / (scale > 0.0f ? scale : 1.0f);
-    return juce::PopupMenu::Options().withTargetScreenArea (
-        {juce::roundToInt (mouse.x), juce::roundToInt (mouse.y), 1, 1});
-}
 } // namespace
 
 ControlBar::ControlBar (PlayerModel& playerModel, bool isViewerVariant)
@@ -497,6 +490,6 @@ void ControlBar::mouseDown (const juce::MouseEvent& e)
                       if (safeThis != nullptr)
                           safeThis->model.resetPlaybackSettings();
                   });
-    menu.showMenuAsync (optionsAtMouse());
+    menu.showMenuAsync (Menus::optionsAtMouse());
 }
 } // namespace tarnwick
