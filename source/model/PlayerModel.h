@@ -308,6 +308,21 @@ public:
         phaseOf turns into a phase text that is posted at once when it is new. */
     StatusProgressCallback makeStatusProgressCallback (const juce::String& label,
                                                        std::function<juce::String (const juce::String&)> phaseOf);
+
+    //==============================================================================
+    // Links and the download tools
+
+    /** The outcome of a tool job: empty on success, else a sentence for the user. */
+    using ToolDoneCallback = std::function<void (juce::String)>;
+
+    /** Imports what a pasted text links to. */
+    void importLink (const juce::String& text);
+    /** Asks the running link import or tool download to stop. */
+    void cancelLinkImport();
+    /** The download tool's path, or empty when there is none. */
+    juce::String ytDlpPath() const;
+    /** Updates the download tool, then hands the outcome to onDone. */
+    void updateYtDlp (ToolDoneCallback onDone);
     /** A weak reference for a posted completion (message thread only). */
     juce::WeakReference<PlayerModel> weakReference();
     /** The shared state a job may read from its pool thread. */
