@@ -166,7 +166,8 @@ void NotesViewer::timerCallback()
 
     for (auto& card : cards)
     {
-        if (std::hypot (card.targetX - card.x, card.targetY - card.y) < 0.5f)
+        const auto dx = card.targetX - card.x, dy = card.targetY - card.y;
+        if (dx * dx + dy * dy < 0.25f)
         {
             card.x = card.targetX;
             card.y = card.targetY;
@@ -265,6 +266,7 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
 
     const auto z = viewer.zoom;
     const auto clip = g.getClipBounds().toFloat();
+    const auto sectionFill = backdrop();
 
     for (const auto& section : viewer.sections)
     {
@@ -273,7 +275,8 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         if (s.isEmpty() || !s.intersects (clip))
             continue;
 
-        g.setColour (Theme::surface().withAlpha ((juce::uint8)140));
+        // The surface at alpha 140 over the plain background, filled opaque.
+        g.setColour (sectionFill);
         g.fillRoundedRectangle (s, 10.0f * z);
         g.setColour (Theme::border().withAlpha ((juce::uint8)204));
         g.drawRoundedRectangle (s.getX() + 0.5f, s.getY() + 0.5f, juce::jmax (0.0f, s.getWidth() - 1.0f),
@@ -383,11 +386,14 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
 
 void NotesViewer::Canvas::renderCardImage (Card& card, juce::Rectangle<float> bounds, float scale)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, (int)std::ceil (bounds.getWidth() * scale)),
-                       juce::jmax (1, (int)std::ceil (bounds.getHeight() * scale)), true,
+    // Cards stand on their section, whose colour is the backdrop: an opaque image
+    // on the backdrop looks the same and is copied rather than blended.
+    juce::Image image (juce::Image::RGB, juce::jmax (1, (int)std::ceil (bounds.getWidth() * scale)),
+                       juce::jmax (1, (int)std::ceil (bounds.getHeight() * scale)), false,
                        juce::NativeImageType());
     {
         juce::Graphics g (image);
+        g.fillAll (backdrop());
         g.addTransform (juce::AffineTransform::scale (scale));
         const juce::Rectangle<float> area (0.0f, 0.0f, bounds.getWidth(), bounds.getHeight());
         paintCard (g, card, area, 1.0f);
@@ -532,6 +538,9 @@ void NotesViewer::Canvas::mouseExit (const juce::MouseEvent&)
         return;
     hoverKey.clear();
     hovered.reset();
+    // Left in place, the tooltip would show again over a card the search has dimmed.
+    setTooltip ({});
+    setMouseCursor (juce::MouseCursor::NormalCursor);
     repaint();
 }
 

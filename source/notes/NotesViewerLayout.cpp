@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarnwick
 {
@@ -160,15 +160,41 @@ void stableSortSectionKeys (std::vector<juce::String>& keys, int arrangement)
                       });
 }
 
-void sortCardsOfSection (std::vector<NotesViewer::Card>& sectionCards)
+/** Each track's place among the titles in natural order; titles that compare
+    alike share one. */
+std::vector<int> naturalTitleRanks (const std::vector<Track>& tracks)
 {
-    std::stable_sort (sectionCards.begin(), sectionCards.end(),
-                      [] (const NotesViewer::Card& a, const NotesViewer::Card& b)
-                      {
-                          if (a.trackTitle == b.trackTitle)
-                              return a.note.a < b.note.a;
-                          return a.trackTitle.compareNatural (b.trackTitle) < 0;
-                      });
+    std::vector<size_t> order (tracks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort (order.begin(), order.end(),
+                      [&tracks] (size_t a, size_t b)
+                      { return tracks[a].title.compareNatural (tracks[b].title) < 0; });
+
+    std::vector<int> ranks (tracks.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (i > 0 && tracks[order[i - 1]].title.compareNatural (tracks[order[i]].title) < 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
+/** By track title in natural order; cards of the very same title by their note's start. */
+void sortCardsOfSection (std::vector<std::pair<int, NotesViewer::Card>>& sectionCards)
+{
+    std::stable_sort (
+        sectionCards.begin(), sectionCards.end(),
+        [] (const std::pair<int, NotesViewer::Card>& a, const std::pair<int, NotesViewer::Card>& b)
+        {
+            if (a.first != b.first)
+                return a.first < b.first;
+            if (a.second.trackTitle == b.second.trackTitle)
+                return a.second.note.a < b.second.note.a;
+            return false;
+        });
 }
 
 //==============================================================================
@@ -316,13 +342,23 @@ std::uint64_t NotesViewer::layoutFingerprint (const std::vector<Track>& tracks, 
 NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int arrangement,
                                          juce::Rectangle<int> canvasBounds, const std::vector<Card>& previous)
 {
-    Layout layout;
-    std::map<juce::String, juce::String> labels;
-    std::map<juce::String, std::set<juce::Uuid>> seenNotes;
-    std::map<juce::String, std::vector<Card>> cardsByKey;
-
-    for (const auto& track : tracks)
+    // Every card of a section, with the rank of its track's title in natural order.
+    struct Bucket
     {
+        juce::String key;
+        juce::String label;
+        std::unordered_set<juce::Uuid> noteIds;
+        std::vector<std::pair<int, Card>> cards;
+    };
+
+    Layout layout;
+    std::vector<Bucket> buckets;
+    std::unordered_map<juce::String, size_t> bucketOfKey;
+    const auto titleRanks = naturalTitleRanks (tracks);
+
+    for (size_t t = 0; t < tracks.size(); ++t)
+    {
+        const auto& track = tracks[t];
         if (!track.licks.empty())
             ++layout.trackCount;
 
@@ -332,10 +368,16 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
 
             for (const auto& key : groupKeysFor (arrangement, note, track))
             {
-                const auto lower = key.toLowerCase();
-                labels.try_emplace (lower, key);
+                auto lower = key.toLowerCase();
+                auto found = bucketOfKey.find (lower);
+                if (found == bucketOfKey.end())
+                {
+                    found = bucketOfKey.emplace (lower, buckets.size()).first;
+                    buckets.push_back ({lower, key, {}, {}});
+                }
 
-                if (!seenNotes[lower].insert (note.id).second)
+                auto& bucket = buckets[found->second];
+                if (!bucket.noteIds.insert (note.id).second)
                     continue;
 
                 Card card;
@@ -343,38 +385,35 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
                 card.note = note;
                 card.trackTitle = track.title;
                 card.trackSoloist = track.soloist;
-                card.sectionKey = lower;
-                cardsByKey[lower].push_back (std::move (card));
+                card.sectionKey = std::move (lower);
+                bucket.cards.emplace_back (titleRanks[t], std::move (card));
             }
         }
     }
 
     std::vector<juce::String> keys;
-    keys.reserve (cardsByKey.size());
-    for (const auto& entry : cardsByKey)
-        keys.push_back (entry.first);
+    keys.reserve (buckets.size());
+    for (const auto& bucket : buckets)
+        keys.push_back (bucket.key);
+    std::sort (keys.begin(), keys.end()); // the order the keys would have in a map, before the stable sort
     stableSortSectionKeys (keys, arrangement);
 
     std::vector<Block> blocks;
     blocks.reserve (keys.size());
     for (const auto& key : keys)
-        blocks.push_back (measureBlock ((int)cardsByKey[key].size()));
+        blocks.push_back (measureBlock ((int)buckets[bucketOfKey[key]].cards.size()));
 
     const auto wrapWidth = chooseWrapWidth (blocks, canvasBounds);
 
     // Cards that stood before start where they were: the same card by its
     // section, else the first card of its note.
-    std::map<std::pair<juce::Uuid, juce::String>, juce::Point<float>> oldByCard;
-    std::map<juce::Uuid, juce::Point<float>> oldByNote;
+    std::unordered_map<juce::Uuid, std::vector<std::pair<juce::String, juce::Point<float>>>> oldPlaces;
     for (const auto& card : previous)
-    {
-        oldByCard.try_emplace ({card.note.id, card.sectionKey}, card.x, card.y);
-        oldByNote.try_emplace (card.note.id, card.x, card.y);
-    }
+        oldPlaces[card.note.id].emplace_back (card.sectionKey, juce::Point<float> (card.x, card.y));
 
     size_t totalCards = 0;
-    for (const auto& entry : cardsByKey)
-        totalCards += entry.second.size();
+    for (const auto& bucket : buckets)
+        totalCards += bucket.cards.size();
     layout.cards.reserve (totalCards);
     layout.sections.reserve (keys.size());
 
@@ -383,34 +422,39 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
                 {
                     const auto& key = keys[index];
                     const auto& block = blocks[index];
-                    auto& sectionCards = cardsByKey[key];
+                    auto& bucket = buckets[bucketOfKey[key]];
 
                     Section section;
                     section.key = key;
-                    section.label = labels[key];
+                    section.label = bucket.label;
                     section.colourIndex = arrangement == colour ? colourIndexOf (key) : -1;
                     section.x = x;
                     section.y = y;
                     section.width = block.width;
                     section.height = block.height;
-                    section.count = (int)sectionCards.size();
+                    section.count = (int)bucket.cards.size();
 
-                    sortCardsOfSection (sectionCards);
+                    sortCardsOfSection (bucket.cards);
 
-                    for (size_t i = 0; i < sectionCards.size(); ++i)
+                    for (size_t i = 0; i < bucket.cards.size(); ++i)
                     {
-                        auto& card = sectionCards[i];
+                        auto& card = bucket.cards[i].second;
                         const auto column = (int)i % block.columns;
                         const auto row = (int)i / block.columns;
                         card.targetX = x + sectionMargin + (cardWidth + cardGap) * (float)column;
                         card.targetY = y + headingHeight + (cardHeight + cardGap) * (float)row;
 
-                        auto old = oldByCard.find ({card.note.id, key});
                         std::optional<juce::Point<float>> start;
-                        if (old != oldByCard.end())
-                            start = old->second;
-                        else if (auto byNote = oldByNote.find (card.note.id); byNote != oldByNote.end())
-                            start = byNote->second;
+                        if (auto old = oldPlaces.find (card.note.id); old != oldPlaces.end())
+                        {
+                            start = old->second.front().second;
+                            for (const auto& [oldKey, place] : old->second)
+                                if (oldKey == key)
+                                {
+                                    start = place;
+                                    break;
+                                }
+                        }
 
                         card.x = start ? start->x : card.targetX;
                         card.y = start ? start->y : card.targetY;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/AudioOutput.h"
 #include "model/ModelFixture.h"
+#include "support/TestAudioDevice.h"
 #include "ui/Rendering.h"
 
 namespace tarnwick::test
@@ -68,10 +70,17 @@ inline std::vector<Track> practisedLibrary()
     return tracks;
 }
 
-/** A model on a store in a temporary folder. */
+/** A model on a store in a temporary folder, playing through a test sound card. */
 class NotesFixture : public ModelFixture
 {
 protected:
+    /** Playing opens the test sound card, which renders nothing unless asked. */
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        TestAudioDeviceType::install (AudioOutput::instance().deviceManager);
+    }
+
     /** Puts the tracks into the library and makes the model on it. */
     void makeModelWith (const std::vector<Track>& tracks)
     {
