@@ -58,7 +58,8 @@ SidebarList::SidebarList (PlayerModel& playerModel) : model (playerModel)
 
 SidebarList::~SidebarList()
 {
-    // The rows refer to the list: they go first.
+    // The rows refer to the list and its entries: they go first.
+    removeAllChildren();
     rows.clear();
 }
 
@@ -79,6 +80,9 @@ void SidebarList::rebuild()
         return;
     }
 
+    // The rows show the stored entries' tracks: they go before the entries do.
+    // Taking them all out first spares a search of the children per row.
+    removeAllChildren();
     rows.clear();
     rowTop.clear();
     rowHeight.clear();

@@ -23,8 +23,9 @@ juce::Colour rowSeparator()
 }
 } // namespace
 
-SidebarRow::SidebarRow (Track rowTrack, bool listedInGroup, PlayerModel& playerModel, SidebarList& owner)
-    : track (std::move (rowTrack)), inGroup (listedInGroup), model (playerModel), list (owner)
+SidebarRow::SidebarRow (const Track& rowTrack, bool listedInGroup, PlayerModel& playerModel,
+                        SidebarList& owner)
+    : track (rowTrack), inGroup (listedInGroup), model (playerModel), list (owner)
 {
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);

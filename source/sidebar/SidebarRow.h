@@ -17,15 +17,16 @@ class SidebarList;
 
     Clicks act on release (Shift extends the selection, Ctrl toggles the track),
     a double click loads and plays the track, a drag past 4 pixels hands over to
-    the list, and a right click opens the track's menu. Holds a copy of its
-    track taken when the list was rebuilt. Made and owned by the SidebarList;
-    message thread only. */
+    the list, and a right click opens the track's menu. Shows the copy of its
+    track that the list took when it was rebuilt; the list owns that copy and
+    deletes its rows before it lets the copy go. Made and owned by the
+    SidebarList; message thread only. */
 class SidebarRow : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr int rowHeight = 36;
 
-    SidebarRow (Track track, bool inGroup, PlayerModel& model, SidebarList& list);
+    SidebarRow (const Track& track, bool inGroup, PlayerModel& model, SidebarList& list);
     ~SidebarRow() override;
 
     const Track& getTrack() const noexcept { return track; }
@@ -61,7 +62,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    Track track;
+    const Track& track;
     bool inGroup;
     PlayerModel& model;
     SidebarList& list;
