@@ -120,12 +120,19 @@ int main()
     // matches "s"); a later one swaps one set of matches for another.
     model.setTrackSearchText ("s");
     const auto firstRows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
-    const auto firstKey = secondsPerRun (runs,
-                                         [&] (int i)
-                                         {
-                                             model.setTrackSearchText (i % 2 == 0 ? "s" : "");
-                                             sidebar.refresh();
-                                         });
+    double firstKey = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        model.setTrackSearchText ({});
+        sidebar.refresh();
+        firstKey += secondsPerRun (1,
+                                   [&] (int)
+                                   {
+                                       model.setTrackSearchText ("s");
+                                       sidebar.refresh();
+                                   });
+    }
+    firstKey /= runs;
 
     model.setTrackSearchText ("number 1");
     const auto searchRows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });

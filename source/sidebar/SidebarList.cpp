@@ -84,8 +84,8 @@ void SidebarList::rebuild()
     // Taking them all out first spares a search of the children per row.
     removeAllChildren();
     rows.clear();
-    rowTop.clear();
-    rowHeight.clear();
+    rowTops.clear();
+    rowHeights.clear();
     entries = std::move (fresh);
 
     // A header shows how many of its members are tracks of the library.
@@ -96,6 +96,8 @@ void SidebarList::rebuild()
             trackIds.insert (track.id);
 
     rows.reserve (entries.size());
+    rowTops.reserve (entries.size());
+    rowHeights.reserve (entries.size());
     const auto width = getWidth();
     int y = 0;
 
@@ -121,8 +123,8 @@ void SidebarList::rebuild()
 
         row->setBounds (0, y, width, height);
         addAndMakeVisible (*row);
-        rowTop[entryId (entry)] = y;
-        rowHeight[entryId (entry)] = height;
+        rowTops.push_back (y);
+        rowHeights.push_back (height);
         rows.push_back (std::move (row));
         y += height;
     }
@@ -172,8 +174,8 @@ void SidebarList::takeSnapshot (DragState& state) const
         if (state.draggedIds.count (id) == 0)
             continue;
 
-        const auto top = rowTop.at (id);
-        if (top + rowHeight.at (id) <= shown.getY() || top >= shown.getBottom())
+        const auto top = rowTops[i];
+        if (top + rowHeights[i] <= shown.getY() || top >= shown.getBottom())
             continue;
 
         juce::Graphics::ScopedSaveState saved (g);
@@ -199,12 +201,12 @@ void SidebarList::beginDrag (int kind, const juce::Uuid& id, float startY)
     std::map<juce::Uuid, std::pair<float, float>> extents;
     ids.reserve (entries.size());
 
-    for (const auto& entry : entries)
+    for (size_t i = 0; i < entries.size() && i < rowTops.size(); ++i)
     {
-        const auto& entryKey = entryId (entry);
+        const auto& entryKey = entryId (entries[i]);
         ids.push_back (entryKey);
-        const auto top = (float)rowTop[entryKey];
-        extents[entryKey] = {top, top + (float)rowHeight[entryKey]};
+        const auto top = (float)rowTops[i];
+        extents[entryKey] = {top, top + (float)rowHeights[i]};
     }
 
     state.layout = std::make_unique<DropLayout> (computeDropLayout (ids, extents, state.draggedIds));
@@ -256,7 +258,7 @@ void SidebarList::layoutRowsForDrag()
         const auto& id = entryId (entries[i]);
         const auto offset = drag ? drag->layout->offsetFor (id, drag->dropIndex) : 0.0f;
         auto& row = *rows[i];
-        row.setTopLeftPosition (row.getX(), rowTop[id] + (int)offset);
+        row.setTopLeftPosition (row.getX(), rowTops[i] + (int)offset);
     }
 }
 

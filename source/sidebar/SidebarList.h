@@ -115,8 +115,9 @@ private:
     PlayerModel& model;
     std::vector<TrackListEntry> entries;
     std::vector<std::unique_ptr<juce::Component>> rows;
-    std::map<juce::Uuid, int> rowTop;
-    std::map<juce::Uuid, int> rowHeight;
+    /** Each row's y at rest and its height, by the index of its entry. */
+    std::vector<int> rowTops;
+    std::vector<int> rowHeights;
     int totalHeight = 0;
     std::optional<DragState> drag;
 
