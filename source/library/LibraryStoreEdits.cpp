@@ -483,8 +483,8 @@ std::optional<ItemGroup> LibraryStore::createNoteGroup (const juce::Uuid& trackI
     updateTrack (trackId,
                  [noteIds, created] (Track& edited)
                  {
-                     takeIdsOut (edited.noteGroups, noteIds);
-                     dropEmpty (edited.noteGroups);
+                     takeIdsOut (edited.noteGroups.edit(), noteIds);
+                     dropEmpty (edited.noteGroups.edit());
                      edited.noteGroups.push_back (created);
                  });
 
@@ -497,7 +497,7 @@ void LibraryStore::addToNoteGroup (const juce::Uuid& trackId, const juce::Uuid& 
     updateTrack (trackId,
                  [noteIds, noteGroupId] (Track& track)
                  {
-                     takeIdsOut (track.noteGroups, noteIds);
+                     takeIdsOut (track.noteGroups.edit(), noteIds);
 
                      for (auto& group : track.noteGroups)
                      {
@@ -508,7 +508,7 @@ void LibraryStore::addToNoteGroup (const juce::Uuid& trackId, const juce::Uuid& 
                          }
                      }
 
-                     dropEmpty (track.noteGroups);
+                     dropEmpty (track.noteGroups.edit());
                  });
 }
 
@@ -517,8 +517,8 @@ void LibraryStore::removeFromNoteGroups (const juce::Uuid& trackId, const std::s
     updateTrack (trackId,
                  [noteIds] (Track& track)
                  {
-                     takeIdsOut (track.noteGroups, noteIds);
-                     dropEmpty (track.noteGroups);
+                     takeIdsOut (track.noteGroups.edit(), noteIds);
+                     dropEmpty (track.noteGroups.edit());
                  });
 }
 
@@ -563,8 +563,8 @@ void LibraryStore::removeLick (const juce::Uuid& trackId, const juce::Uuid& note
                                                   [&noteId] (const Lick& lick) { return lick.id == noteId; }),
                                   licks.end());
 
-                     takeIdsOut (track.noteGroups, {noteId});
-                     dropEmpty (track.noteGroups);
+                     takeIdsOut (track.noteGroups.edit(), {noteId});
+                     dropEmpty (track.noteGroups.edit());
                  });
 }
 
