@@ -35,7 +35,6 @@ NotesViewer::Canvas::Canvas (NotesViewer& owner) : viewer (owner)
 {
     setMouseCursor (juce::MouseCursor::NormalCursor);
     setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 NotesViewer::Canvas::~Canvas() = default;
@@ -549,10 +548,6 @@ void NotesViewer::Canvas::mouseDown (const juce::MouseEvent& e)
     panning = false;
     scrubTarget.reset();
     lastMouse = e.position;
-
-    // A click on the canvas leaves the search field, so the viewer's keys work again.
-    if (viewer.searchField.hasKeyboardFocus (true))
-        viewer.searchField.giveAwayKeyboardFocus();
 
     if (e.mods.isPopupMenu())
     {
