@@ -1,5 +1,6 @@
 #include "notes/NotesPanel.h"
 
+#include "notes/NoDefaultFocus.h"
 #include "notes/NoteGroupHeaderRow.h"
 #include "notes/NoteRow.h"
 #include "notes/NotesLook.h"
@@ -84,6 +85,11 @@ NotesPanel::NotesPanel (PlayerModel& playerModel) : model (playerModel), list (p
 NotesPanel::~NotesPanel()
 {
     rows.clear();
+}
+
+std::unique_ptr<juce::ComponentTraverser> NotesPanel::createKeyboardFocusTraverser()
+{
+    return std::make_unique<NoDefaultFocus>();
 }
 
 juce::Rectangle<int> NotesPanel::viewerButtonArea (juce::Rectangle<int> panelBounds)

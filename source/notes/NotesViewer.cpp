@@ -1,5 +1,6 @@
 #include "notes/NotesViewer.h"
 
+#include "notes/NoDefaultFocus.h"
 #include "notes/NotesLook.h"
 #include "ui/Glyphs.h"
 #include "ui/Theme.h"
@@ -97,6 +98,11 @@ NotesViewer::NotesViewer (PlayerModel& playerModel)
 NotesViewer::~NotesViewer()
 {
     stopTimer();
+}
+
+std::unique_ptr<juce::ComponentTraverser> NotesViewer::createKeyboardFocusTraverser()
+{
+    return std::make_unique<NoDefaultFocus>();
 }
 
 //==============================================================================

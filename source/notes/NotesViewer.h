@@ -239,6 +239,7 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     /** One step of the animation; the timer calls it every 16 ms. */
     void timerCallback() override;
 

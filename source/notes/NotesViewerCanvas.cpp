@@ -28,6 +28,13 @@ double nowMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
 }
+
+/** The theme's font of the base height, scaled by the zoom. The theme keeps one
+    font per height it is asked for, and a zoom takes any value. */
+juce::Font zoomedFont (float baseHeight, int style, float zoom)
+{
+    return Theme::font (baseHeight, style).withHeight (baseHeight * zoom);
+}
 } // namespace
 
 //==============================================================================
@@ -35,7 +42,6 @@ NotesViewer::Canvas::Canvas (NotesViewer& owner) : viewer (owner)
 {
     setMouseCursor (juce::MouseCursor::NormalCursor);
     setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 NotesViewer::Canvas::~Canvas() = default;
@@ -288,7 +294,7 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         const auto height = 20.0f * z;
 
         g.setColour (Theme::mutedInk());
-        g.setFont (Theme::font (12.0f * z, 0));
+        g.setFont (zoomedFont (12.0f, 0, z));
         g.drawText (juce::String (section.count),
                     juce::Rectangle<float> (left, top, juce::jmax (0.0f, room), height),
                     juce::Justification::centredRight, false);
@@ -308,7 +314,7 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         }
 
         g.setColour (Theme::ink());
-        g.setFont (Theme::font (15.0f * z, 2));
+        g.setFont (zoomedFont (15.0f, 2, z));
         g.drawText (section.label,
                     juce::Rectangle<float> (left, top, juce::jmax (0.0f, room - 40.0f * z), height),
                     juce::Justification::centredLeft, true);
@@ -443,7 +449,7 @@ void NotesViewer::Canvas::paintCard (juce::Graphics& g, const Card& card, juce::
     }
 
     g.setColour (faded (text));
-    g.setFont (Theme::font (14.0f * z, 2));
+    g.setFont (zoomedFont (14.0f, 2, z));
     g.drawText (card.note.name,
                 juce::Rectangle<float> (x + 14.0f * z, y + 9.0f * z, w - 26.0f * z, 18.0f * z),
                 juce::Justification::centredLeft, true);
@@ -452,7 +458,7 @@ void NotesViewer::Canvas::paintCard (juce::Graphics& g, const Card& card, juce::
     if (card.trackSoloist.isNotEmpty())
         second << NotesLook::utf8 (" \xc2\xb7 ") << card.trackSoloist;
     g.setColour (faded (subText));
-    g.setFont (Theme::font (11.0f * z, 0));
+    g.setFont (zoomedFont (11.0f, 0, z));
     g.drawText (second, juce::Rectangle<float> (x + 14.0f * z, y + 28.0f * z, w - 26.0f * z, 14.0f * z),
                 juce::Justification::centredLeft, true);
 
@@ -549,10 +555,6 @@ void NotesViewer::Canvas::mouseDown (const juce::MouseEvent& e)
     panning = false;
     scrubTarget.reset();
     lastMouse = e.position;
-
-    // A click on the canvas leaves the search field, so the viewer's keys work again.
-    if (viewer.searchField.hasKeyboardFocus (true))
-        viewer.searchField.giveAwayKeyboardFocus();
 
     if (e.mods.isPopupMenu())
     {

@@ -90,6 +90,13 @@ TEST_F (NotesViewerCanvasTest, framingCentresASmallSectionAtTheLargestFramingZoo
     EXPECT_FLOAT_EQ (camera.zoom, 1.25f);
     EXPECT_FLOAT_EQ (camera.panX, 255.0f);
     EXPECT_FLOAT_EQ (camera.panY, 220.0f);
+    for (bool dark : {false, true})
+    {
+        Theme::setDark (dark);
+        render (canvas(), 800, 600);
+        saveArtefact (render (canvas(), 800, 600), "notes-viewer-one-section");
+    }
+    Theme::setDark (false);
 
     viewer->setCamera (2.0f, 0.0f, 0.0f);
     viewer->frameAll (true);
