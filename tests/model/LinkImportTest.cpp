@@ -250,6 +250,7 @@ TEST_F (RecordInstead, aStreamingLinkIsRecordedAndReachesTheBrowserAsOneArgument
     if (testSoundServer().isEmpty())
         GTEST_SKIP() << "no test sound server (scripts/test-services sets PULSE_SERVER)";
 
+    debianTools(); // pactl makes the sink
     TestSink sink;
     auto options = LinkImport::options();
     options.recorder.server = testSoundServer();
@@ -260,7 +261,7 @@ TEST_F (RecordInstead, aStreamingLinkIsRecordedAndReachesTheBrowserAsOneArgument
 
     model->importLink ("https://open.spotify.com/track/$(touch${IFS}" + planted.getFullPathName() + ")");
 
-    EXPECT_TRUE (model->recorder.isRecording());
+    ASSERT_TRUE (model->recorder.isRecording()) << model->infoMessage.value_or ("no notice");
     ASSERT_TRUE (runUntil ([&opened] { return opened.existsAsFile() && opened.getSize() > 0; }));
     juce::StringArray lines;
     opened.readLines (lines);
