@@ -2,7 +2,7 @@
 
 #include "library/MediaImport.h"
 #include "model/PostToModel.h"
-#include "platform/BrowserLaunch.h"
+#include "platform/DesktopLaunch.h"
 #include "webimport/LinkClassifier.h"
 #include "webimport/LinkDownload.h"
 #include "webimport/ToolLocations.h"
@@ -215,7 +215,7 @@ void PlayerModel::recordLinkInstead (const juce::String& url)
 
     // Only a link that classifies as one reaches the browser, as a single argument.
     if (const auto link = classifyLink (url); link.kind != LinkKind::NotALink)
-        platform::openInBrowser (link.url);
+        platform::openWithDefaultApplication (link.url);
 
     sendChangeMessage();
 }
