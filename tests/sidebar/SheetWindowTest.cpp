@@ -3,8 +3,6 @@
 #include "sidebar/PromptOverlay.h"
 #include "sidebar/SheetFixture.h"
 
-#include <cstdlib>
-
 namespace tarnwick::test
 {
 namespace
@@ -21,11 +19,8 @@ class SheetWindowTest : public SheetFixture
 protected:
     void SetUp() override
     {
-        // The framework's windows need a window manager's atoms on the display.
-        const auto* display = std::getenv ("TARNWICK_TEST_WM_DISPLAY");
-        if (display == nullptr || *display == 0)
+        if (!useManagedTestDisplay())
             GTEST_SKIP() << "no test display with a window manager (scripts/test-services starts one)";
-        ::setenv ("DISPLAY", display, 1);
 
         SheetFixture::SetUp();
 
