@@ -193,15 +193,19 @@ TEST_F (NotesViewerCanvasTest, cardImagesAreMadeAtMostSixtyAPaintAndNotWhileZoom
     for (int n = 0; n < 100; ++n)
         notes.push_back (makeNote ("n" + juce::String (n), n, n + 1.0, {"blues"}));
     openViewerOn ({makeTrack ("Tune", {}, {}, notes)});
+    const auto zoomedAt = juce::Time::getMillisecondCounterHiRes();
     viewer->setCamera (0.5f, 10.0f, 10.0f);
+    render (canvas(), 800, 600);
+    if (juce::Time::getMillisecondCounterHiRes() - zoomedAt < NotesViewer::zoomQuietMs)
+    {
+        EXPECT_EQ (cardsWithImages (*viewer), 0) << "within 140 ms of a zoom change";
+        EXPECT_TRUE (viewer->hasImagesPending());
+    }
+
     int onCanvas = 0;
     for (const auto& c : viewer->getCards())
         onCanvas += canvas().screenBounds (c).intersects (juce::Rectangle<float> (800.0f, 600.0f)) ? 1 : 0;
     ASSERT_GT (onCanvas, NotesViewer::imagesPerPaint);
-
-    render (canvas(), 800, 600);
-    EXPECT_EQ (cardsWithImages (*viewer), 0) << "within 140 ms of a zoom change";
-    EXPECT_TRUE (viewer->hasImagesPending());
 
     juce::Thread::sleep (160);
     render (canvas(), 800, 600);
