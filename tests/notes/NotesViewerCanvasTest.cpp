@@ -208,9 +208,14 @@ TEST_F (NotesViewerCanvasTest, cardImagesAreMadeAtMostSixtyAPaintAndNotWhileZoom
     ASSERT_GT (onCanvas, NotesViewer::imagesPerPaint);
 
     juce::Thread::sleep (160);
-    render (canvas(), 800, 600);
-    EXPECT_EQ (cardsWithImages (*viewer), NotesViewer::imagesPerPaint);
-    render (canvas(), 800, 600);
+    for (int paint = 0; paint < 3; ++paint)
+    {
+        const auto before = cardsWithImages (*viewer);
+        render (canvas(), 800, 600);
+        EXPECT_EQ (cardsWithImages (*viewer) - before,
+                   juce::jmin (NotesViewer::imagesPerPaint, onCanvas - before))
+            << "paint " << paint;
+    }
     EXPECT_EQ (cardsWithImages (*viewer), onCanvas) << "only cards that are painted get images";
 
     // Far outside the view, images go; above zoom 1.6 cards are drawn directly.
