@@ -118,6 +118,10 @@ void PromptOverlay::refresh()
     if (!rebuild)
         return;
 
+    // A sheet with something left to say stays until it is done, unless another prompt needs the place.
+    if (sheet != nullptr && sheet->outlivesItsPrompt() && pending == SheetKind::none)
+        return;
+
     kind = pending;
     shownKey = key;
 

@@ -67,7 +67,7 @@ void SheetBase::setPromptCheck (std::function<bool()> stillShown, std::function<
 
 bool SheetBase::answerGoesToOverlay()
 {
-    if (!promptStillShown || promptStillShown())
+    if (!promptStillShown || outlivesItsPrompt() || promptStillShown())
         return false;
 
     if (whenPromptChanged)
@@ -79,16 +79,19 @@ void SheetBase::save()
 {
     if (answerGoesToOverlay())
         return;
-    if (onSave)
-        onSave();
+
+    // Run from a copy: an action may set the next page's actions while it runs.
+    if (auto action = onSave)
+        action();
 }
 
 void SheetBase::cancel()
 {
     if (answerGoesToOverlay())
         return;
-    if (onCancel)
-        onCancel();
+
+    if (auto action = onCancel)
+        action();
 }
 
 juce::Rectangle<int> SheetBase::titleArea() const

@@ -58,6 +58,9 @@ public:
     virtual int bodyHeight() const = 0;
     /** Sheets with text fields give the first one the keyboard focus. */
     virtual void focusFirstField() {}
+    /** A sheet that still has something to say after the model cleared its
+        prompt stays on show, and answers for itself, while this holds. */
+    virtual bool outlivesItsPrompt() const { return false; }
 
     SmallButton& getCancelButton() noexcept { return cancelButton; }
     SmallButton& getSaveButton() noexcept { return saveButton; }

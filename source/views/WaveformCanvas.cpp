@@ -26,6 +26,29 @@ void fillTriangle (juce::Graphics& g, juce::Point<float> p1, juce::Point<float> 
     g.fillPath (triangle);
 }
 
+/** Fills the columns from left to right over the full height: whole pixels as
+    one integer rectangle, which the renderer fills far faster than a fractional
+    one, and the partly covered pixels at either end as fractions. */
+void fillSpan (juce::Graphics& g, float left, float right, int height)
+{
+    const auto inner =
+        juce::Rectangle<int>::leftTopRightBottom ((int)std::ceil (left), 0, (int)std::floor (right), height);
+    const auto h = (float)height;
+
+    if (inner.getWidth() <= 0)
+    {
+        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, h));
+        return;
+    }
+
+    g.fillRect (inner);
+    if (left < (float)inner.getX())
+        g.fillRect (juce::Rectangle<float> (left, 0.0f, (float)inner.getX() - left, h));
+    if (right > (float)inner.getRight())
+        g.fillRect (
+            juce::Rectangle<float> ((float)inner.getRight(), 0.0f, right - (float)inner.getRight(), h));
+}
+
 juce::String ellipsis()
 {
     return juce::String::fromUTF8 ("…");
@@ -111,8 +134,7 @@ void WaveformCanvas::paintLoopRegion (juce::Graphics& g, const DisplayedRange& r
         return;
 
     g.setColour (WaveformColours::loopRegion().withAlpha (model.loopEnabled ? 1.0f : 0.35f));
-    const auto left = std::max (xA, 0.0f);
-    g.fillRect (juce::Rectangle<float> (left, 0.0f, std::min (xB, width) - left, (float)getHeight()));
+    fillSpan (g, std::max (xA, 0.0f), std::min (xB, width), getHeight());
 }
 
 void WaveformCanvas::paintNoteRegions (juce::Graphics& g, const std::vector<Lick>& notes)
@@ -127,8 +149,7 @@ void WaveformCanvas::paintNoteRegions (juce::Graphics& g, const std::vector<Lick
             continue;
 
         g.setColour (Theme::noteFill (note.colorLabel).withAlpha (hoveredNote == note.id ? 0.65f : 0.38f));
-        const auto left = std::max (x0, 0.0f);
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, std::min (x1, width) - left, (float)getHeight()));
+        fillSpan (g, std::max (x0, 0.0f), std::min (x1, width), getHeight());
         paintNoteLabel (g, note, x0, x1);
     }
 }
@@ -136,7 +157,9 @@ void WaveformCanvas::paintNoteRegions (juce::Graphics& g, const std::vector<Lick
 void WaveformCanvas::paintNoteLabel (juce::Graphics& g, const Lick& note, float x0, float x1)
 {
     const auto room = x1 - x0 - 12.0f;
-    if (room <= 14.0f)
+    if (room <= 14.0f ||
+        !g.clipRegionIntersects (
+            juce::Rectangle<float> (x0 + 6.0f, 0.0f, room + 2.0f, 14.0f).getSmallestIntegerContainer()))
         return;
 
     const auto font = Theme::font (10.0f, 2);
@@ -195,19 +218,45 @@ void WaveformCanvas::paintWaveform (juce::Graphics& g, const DisplayedRange& ran
         return;
     }
 
-    drawPaths (g, *paths, WaveformColours::waveform());
+    std::optional<juce::Rectangle<int>> loopClip;
+    if (model.loopEnabled && range.isValid())
+    {
+        const auto xA = timeToX (*range.a);
+        const auto xB = timeToX (*range.b);
+        if (xB > 0.0f && xA < (float)width)
+            loopClip = juce::Rectangle<int> (juce::roundToInt (xA), 0, juce::roundToInt (xB - xA), height);
+    }
 
-    if (!model.loopEnabled || !range.isValid())
-        return;
+    // Inside the loop the paths show in the loop's colour alone, so each pixel is filled once.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (loopClip)
+            g.excludeClipRegion (*loopClip);
+        drawPaths (g, *paths, WaveformColours::waveform());
+    }
 
-    const auto xA = timeToX (*range.a);
-    const auto xB = timeToX (*range.b);
-    if (xB <= 0.0f || xA >= (float)width)
-        return;
+    if (loopClip)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (*loopClip);
+        drawPaths (g, *paths, WaveformColours::loopWaveform());
+    }
+}
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (juce::roundToInt (xA), 0, juce::roundToInt (xB - xA), height);
-    drawPaths (g, *paths, WaveformColours::loopWaveform());
+juce::Path WaveformCanvas::envelopeOf (const WaveformPaths& built, int first, int last)
+{
+    juce::Path envelope;
+    if (first > last)
+        return envelope;
+
+    envelope.preallocateSpace ((last - first + 1) * 6 + 8);
+    envelope.startNewSubPath ((float)first, built.tops[(size_t)first]);
+    for (int i = first + 1; i <= last; ++i)
+        envelope.lineTo ((float)i, built.tops[(size_t)i]);
+    for (int i = last; i >= first; --i)
+        envelope.lineTo ((float)i, built.bottoms[(size_t)i]);
+    envelope.closeSubPath();
+    return envelope;
 }
 
 void WaveformCanvas::drawPaths (juce::Graphics& g, const WaveformPaths& built, juce::Colour colour)
@@ -216,11 +265,23 @@ void WaveformCanvas::drawPaths (juce::Graphics& g, const WaveformPaths& built, j
 
     if (!built.isSampleCurve)
     {
-        g.fillPath (built.envelope);
+        // The renderer lays out every row of a path before it clips, and a jagged
+        // outline crosses each row hundreds of times. Playback repaints thin strips:
+        // there the part of the outline over the strip's columns draws the same pixels.
+        const auto clip = g.getClipBounds();
+        const auto columns = (int)built.tops.size();
+        if (clip.getWidth() * 4 < columns)
+            g.fillPath (envelopeOf (built, std::max (0, clip.getX() - 1),
+                                    std::min (columns - 1, clip.getRight() + 1)));
+        else
+            g.fillPath (built.envelope);
         return;
     }
 
-    if (!g.getClipBounds().isEmpty() && !built.curve.isEmpty())
+    if (g.getClipBounds().isEmpty())
+        return;
+
+    if (!built.curve.isEmpty())
         g.strokePath (built.curve, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved,
                                                          juce::PathStrokeType::rounded));
     if (built.dots)
@@ -237,25 +298,18 @@ std::optional<WaveformCanvas::WaveformPaths> WaveformCanvas::buildPaths (int wid
     auto columns = [&] (auto&& extremesOf)
     {
         WaveformPaths built;
-        std::vector<float> bottoms ((size_t)width);
-        built.envelope.preallocateSpace (width * 6 + 8);
+        built.tops.resize ((size_t)width);
+        built.bottoms.resize ((size_t)width);
 
         for (int i = 0; i < width; ++i)
         {
             const auto [lo, hi] = extremesOf (i);
             const auto top = centre - hi * amplitude;
-            bottoms[(size_t)i] = std::max (top + 1.0f, centre - lo * amplitude);
-
-            if (i == 0)
-                built.envelope.startNewSubPath (0.0f, top);
-            else
-                built.envelope.lineTo ((float)i, top);
+            built.tops[(size_t)i] = top;
+            built.bottoms[(size_t)i] = std::max (top + 1.0f, centre - lo * amplitude);
         }
 
-        for (int i = width; --i >= 0;)
-            built.envelope.lineTo ((float)i, bottoms[(size_t)i]);
-
-        built.envelope.closeSubPath();
+        built.envelope = envelopeOf (built, 0, width - 1);
         return built;
     };
 
@@ -398,6 +452,10 @@ void WaveformCanvas::paintMarkers (juce::Graphics& g, const std::vector<Marker>&
         g.setColour (WaveformColours::markerLine());
         fillVerticalLine (g, snapped (x), 1.0f, height);
 
+        // Text is laid out before it is clipped: skip the tab and its button when out of view.
+        if (!g.clipRegionIntersects (juce::Rectangle<int> ((int)std::floor (x) - 9, 0, 32, 14)))
+            continue;
+
         const juce::Rectangle<float> tab (x - 8.0f, 0.0f, 16.0f, 13.0f);
         g.setColour (WaveformColours::markerTab());
         g.fillRect (tab);
@@ -427,7 +485,9 @@ void WaveformCanvas::paintNoteBadges (juce::Graphics& g, const std::vector<Lick>
     for (const auto& note : notes)
     {
         const auto x = timeToX (note.a) - 2.0f;
-        if (x + 12.0f < 0.0f || x > width)
+        if (x + 12.0f < 0.0f || x > width ||
+            !g.clipRegionIntersects (
+                juce::Rectangle<float> (x, top, 12.0f, 12.0f).getSmallestIntegerContainer()))
             continue;
         Theme::drawTag (g, x, top, note.colorLabel);
     }
@@ -448,12 +508,31 @@ void WaveformCanvas::paintCueLine (juce::Graphics& g)
     fillTriangle (g, {line, 0.0f}, {line + 7.0f, 3.5f}, {line, 7.0f});
 }
 
+void WaveformCanvas::positionChanged (double)
+{
+    if (model.recorder.isRecording() || getWidth() <= 0)
+    {
+        repaint();
+        return;
+    }
+
+    // Only the playhead moves: where it was, where it is, and the cue line it may
+    // cover or uncover. A full repaint would refill the whole waveform 60 times a second.
+    auto strip = [this] (float x, int width) { repaint ((int)std::floor (x) - 2, 0, width, getHeight()); };
+    strip (paintedPlayheadX, 5);
+    paintedPlayheadX = timeToX (model.position);
+    strip (paintedPlayheadX, 5);
+    if (model.playStart)
+        strip (timeToX (*model.playStart), 12);
+}
+
 void WaveformCanvas::paintPlayhead (juce::Graphics& g)
 {
+    paintedPlayheadX = timeToX (model.position);
     if (!(model.duration() > 0.0))
         return;
 
-    const auto x = timeToX (model.position);
+    const auto x = paintedPlayheadX;
     if (x < 0.0f || x > (float)getWidth())
         return;
 

@@ -53,6 +53,8 @@ public:
         juce::Path curve;
         /** Circles on the samples, when they lie far enough apart. */
         std::optional<juce::Path> dots;
+        /** The envelope's top and bottom at each pixel column (column modes). */
+        std::vector<float> tops, bottoms;
     };
 
     /** The loop as shown: the selection being dragged while there is one, else loop A and B. */
@@ -107,7 +109,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
-    void positionChanged (double) override { repaint(); }
+    /** Repaints the strips of the old and the new playhead and of the cue line. */
+    void positionChanged (double) override;
     void stateChanged() override { repaint(); }
 
 private:
@@ -145,6 +148,8 @@ private:
     void paintLiveRecording (juce::Graphics&);
     std::optional<WaveformPaths> buildPaths (int width, float centre, float amplitude) const;
     static void drawPaths (juce::Graphics&, const WaveformPaths&, juce::Colour);
+    /** The outline through the columns first to last, closed. */
+    static juce::Path envelopeOf (const WaveformPaths&, int first, int last);
 
     // Hit areas
     double shownMarkerTime (const Marker&) const;
@@ -178,6 +183,8 @@ private:
     std::optional<juce::Uuid> hoveredMarker;
     bool panning = false;
     float lastPanX = 0.0f;
+    /** Where the last paint put the playhead, for the strip a move repaints. */
+    float paintedPlayheadX = 0.0f;
 
     PlayerModel& model;
 

@@ -153,6 +153,23 @@ TEST (SheetBase, buttonsCallTheActionsTheyHoldAtTheTimeOfTheClick)
     EXPECT_EQ (save.getWidth(), save.getIdealWidth());
 }
 
+TEST (SheetBase, anActionMayReplaceTheActionsWhileItRuns)
+{
+    PlainSheet sheet;
+    juce::StringArray pages;
+    const juce::String next = "the next page, held by the running action";
+    sheet.onSave = [&sheet, &pages, next]
+    {
+        sheet.onSave = [&pages] { pages.add ("second"); };
+        sheet.onCancel = nullptr;
+        pages.add (next);
+    };
+
+    sheet.save();
+    sheet.save();
+    EXPECT_EQ (pages, juce::StringArray (next, "second"));
+}
+
 TEST (SheetBase, anAnswerToAChangedPromptGoesToTheOverlayInstead)
 {
     PlainSheet sheet;

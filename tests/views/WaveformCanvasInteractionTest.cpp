@@ -35,7 +35,8 @@ protected:
 
     void dragTo (float x, float y = 100.0f) { canvas->mouseDrag (event (x, y, held)); }
 
-    void release (float x, float y = 100.0f) { canvas->mouseUp (event (x, y, held.withoutMouseButtons())); }
+    /** As the framework does, the release carries the buttons that were down. */
+    void release (float x, float y = 100.0f) { canvas->mouseUp (event (x, y, held)); }
 
     void clickAt (float x, float y = 100.0f, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {

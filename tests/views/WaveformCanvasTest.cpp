@@ -314,4 +314,49 @@ TEST_F (WaveformCanvasDrawing, liveViewShowsTheNewestLevelsOnePer2PixelsFromTheR
     EXPECT_TRUE (shows (image, 86, 48, Theme::window()));
     EXPECT_EQ (pixelsUnlike (image, {0, 0, 79, 101}, Theme::window()), 0);
 }
+
+namespace
+{
+/** Records the areas a component asks to repaint. */
+struct RepaintAreas : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    bool whole = false;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return whole = true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+} // namespace
+
+TEST_F (WaveformCanvasDrawing, aMovingPlayheadRepaintsOnlyWhereItWasAndWhereItIs)
+{
+    selectStoredTrack (10.0);
+    model->waveform = alternatingPyramid (10.0);
+    model->position = 2.0125; // 80.5
+    render (*canvas, 400, 200);
+
+    auto* recorder = new RepaintAreas();
+    canvas->setVisible (true);
+    canvas->setCachedComponentImage (recorder); // the canvas owns it
+    recorder->whole = false;
+    recorder->areas.clear();
+    model->position = 5.0125;                   // 200.5
+    canvas->positionChanged (model->position);
+
+    EXPECT_FALSE (recorder->whole);
+    EXPECT_TRUE (recorder->areas.containsRectangle ({79, 0, 3, 200}));
+    EXPECT_TRUE (recorder->areas.containsRectangle ({199, 0, 3, 200}));
+    EXPECT_FALSE (recorder->areas.intersectsRectangle ({100, 0, 80, 200}));
+    canvas->setCachedComponentImage (nullptr);
+
+    const auto image = render (*canvas, 400, 200);
+    EXPECT_TRUE (shows (image, 200, 20, WaveformColours::playhead()));
+    EXPECT_TRUE (shows (image, 80, 20, Theme::window()));
+}
 } // namespace tarnwick::test
