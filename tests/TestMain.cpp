@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "app/Locale.h"
+#include "support/EnvironmentRestorer.h"
 
 #include <cstdlib>
 
@@ -15,6 +16,7 @@ int main (int argc, char** argv)
 
     tarnwick::setCharacterTypeLocale();
     testing::InitGoogleTest (&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append (new tarnwick::test::EnvironmentRestorer());
     juce::ScopedJuceInitialiser_GUI framework;
     return RUN_ALL_TESTS();
 }
