@@ -243,6 +243,14 @@ void Sidebar::paint (juce::Graphics& g)
     g.fillRect (1, height - b - 1, iw, 1);
 }
 
+void Sidebar::mouseUp (const juce::MouseEvent& event)
+{
+    const auto top = getHeight() - bottomBlockHeight() - noticeHeight;
+
+    if (notice.isNotEmpty() && event.mouseWasClicked() && event.y >= top && event.y < top + noticeHeight)
+        model.dismissInfoMessage();
+}
+
 void Sidebar::paintOverChildren (juce::Graphics& g)
 {
     if (!emptyHint)

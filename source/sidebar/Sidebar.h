@@ -53,6 +53,8 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    /** A click on the notice dismisses it, a lasting one included. */
+    void mouseUp (const juce::MouseEvent& event) override;
 
 private:
     int bottomBlockHeight() const noexcept;

@@ -127,6 +127,8 @@ TEST_F (ImportSheetTest, addCommitsTheRowsAsTypedAndTheModelCompletesTheImport)
     sheet.save();
 
     EXPECT_FALSE (model->importReview.has_value());
+    // The copies into "Media" are made on the model's pool.
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }));
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 2u);
     EXPECT_EQ (tracks[0].soloist, "Bill Evans ");
