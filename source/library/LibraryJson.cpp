@@ -941,8 +941,8 @@ json writeTrack (const Track& track)
     object["loopEnabled"] = track.loopEnabled;
     object["lastPosition"] = numberValue (track.lastPosition);
     object["notes"] = toUtf8 (track.notes);
-    object["licks"] = writeArray (track.licks, writeLick);
-    object["markers"] = writeArray (track.markers, writeMarker);
+    object["licks"] = writeArray (track.licks.asVector(), writeLick);
+    object["markers"] = writeArray (track.markers.asVector(), writeMarker);
     object["monoSum"] = track.monoSum;
     object["channelBlend"] = numberValue (track.channelBlend);
 
@@ -952,7 +952,7 @@ json writeTrack (const Track& track)
         object["trimEndSilence"] = true;
 
     object["eq"] = writeEq (track.eqBands);
-    object["noteGroups"] = writeArray (track.noteGroups, writeGroup);
+    object["noteGroups"] = writeArray (track.noteGroups.asVector(), writeGroup);
     return object;
 }
 

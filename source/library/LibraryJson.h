@@ -26,6 +26,10 @@ namespace tarnwick
 
     Pure and reentrant: any thread. */
 
+/** The spare bytes after the end of a text that the fastest reading wants (a
+    text without them is copied first). */
+constexpr size_t libraryTextPadding = 64;
+
 /** Parses one JSON value (nothing but white space after it) and reads the
     document from it; no document when anything is wrong with the text. */
 std::optional<LibraryDocument> parseLibraryJson (const juce::String& text);
