@@ -368,6 +368,29 @@ TEST_P (AppWindow, aSecondLaunchHandsItsFilesToTheRunningOneAndEnds)
 
     EXPECT_TRUE (app.getProgram().isRunning());
     EXPECT_EQ (app.countWindows ("^TarnWick$"), 1) << "the second launch opened no window";
+
+    // The running one offers them for import; Return adds them, as the sheet's
+    // first field has the keyboard.
+    ASSERT_TRUE (app.focus (app.getMainWindow()));
+    // Read straight from the file: a store of our own would tidy the folder
+    // the running program writes to.
+    auto titles = [&]
+    {
+        juce::StringArray found;
+        const auto library = juce::JSON::parse (libraryRoot.getChildFile ("library.json"));
+        if (auto* tracks = library["tracks"].getArray())
+            for (const auto& track : *tracks)
+                found.add (track["title"].toString());
+        return found;
+    };
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            app.keys ({"Return"});
+            return titles().size() == 2;
+        }))
+        << "the import sheet never offered the files";
+    EXPECT_EQ (titles(), juce::StringArray ("a b", "one"));
     expectEndedInOrder (app.quit());
 }
 } // namespace

@@ -129,8 +129,9 @@ TEST_F (SingleInstanceHandOver, theSecondInstanceHandsItsPathsOverAndTheFirstHea
 {
     std::vector<juce::StringArray> heard;
     SingleInstance first (root());
-    first.onPathsReceived = [&heard] (const juce::StringArray& paths) { heard.push_back (paths); };
     ASSERT_EQ (first.start ({}), SingleInstance::Outcome::running);
+    // The application hears from the instance only once its window stands.
+    first.setPathsReceiver ([&heard] (const juce::StringArray& paths) { heard.push_back (paths); });
 
     {
         SingleInstance second (root());
@@ -195,12 +196,13 @@ TEST_F (SecondLaunch, theBuiltProgramHandsFilesAndFoldersToTheRunningInstanceWhi
 
     MainComponent running (std::make_unique<PlayerModel> (makeStore(), fastOptions()));
     SingleInstance instance (root());
-    instance.onPathsReceived = [&running] (const juce::StringArray& paths)
-    {
-        running.importPaths (
-            TarnwickApplication::existingPaths (paths, juce::File::getCurrentWorkingDirectory()));
-    };
     ASSERT_EQ (instance.start ({}), SingleInstance::Outcome::running);
+    instance.setPathsReceiver (
+        [&running] (const juce::StringArray& paths)
+        {
+            running.importPaths (
+                TarnwickApplication::existingPaths (paths, juce::File::getCurrentWorkingDirectory()));
+        });
 
     // Relative to the second launch's own working folder.
     platform::ChildProgram second;
