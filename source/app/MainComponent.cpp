@@ -51,14 +51,6 @@ MainComponent::MainComponent (std::unique_ptr<PlayerModel> givenModel) : model (
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
 
-    // The panels start in line with the library the model has just read, rather
-    // than waiting for the model's first change.
-    notesViewer->refresh();
-    sidebar->refresh();
-    waveformPanel->refresh();
-    notesPanel->refresh();
-    promptOverlay->refresh();
-
     setSize (startWidth, startHeight);
 }
 
