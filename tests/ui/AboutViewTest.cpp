@@ -25,8 +25,8 @@ TEST (AboutView, acknowledgesEveryComponentWithItsLicenceText)
         EXPECT_TRUE (text.containsIgnoreCase ("copyright")) << "a Debian copyright file";
     }
 
-    for (auto expected : {"JUCE", "TagLib", "nlohmann/json", "simdjson", "FFmpeg", "PulseAudio client library",
-                          "JetBrains Mono", "DejaVu Sans Mono"})
+    for (auto expected : {"JUCE", "TagLib", "nlohmann/json", "simdjson", "FFmpeg",
+                          "PulseAudio client library", "JetBrains Mono", "DejaVu Sans Mono"})
         EXPECT_TRUE (names.contains (expected)) << expected;
 
     EXPECT_EQ (AboutView::versionText(), "Version 1.8.10 (build 219)");
