@@ -10,6 +10,7 @@
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "ui/Rendering.h"
+#include "ui/AboutView.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -303,7 +304,8 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     const auto about = app.findWindow ("^About TarnWick$");
     const auto aboutArea = app.geometry (about);
     EXPECT_EQ (aboutArea.getWidth(), 380);
-    EXPECT_EQ (aboutArea.getHeight(), 293 + 34 * 18 - 36) << "no update switch: 36 pixels lower";
+    EXPECT_EQ (aboutArea.getHeight(), 293 + 34 * (int)AboutView::acknowledgements().size() - 36)
+        << "no update switch: 36 pixels lower";
 
     // The first acknowledgement opens its licence; Escape closes it.
     ASSERT_TRUE (app.click (aboutArea.getPosition() + juce::Point<int> (100, 203 + 22 + 13)));
