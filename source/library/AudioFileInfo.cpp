@@ -1,6 +1,7 @@
 #include "library/AudioFileInfo.h"
 
 #include "platform/AudioDecoder.h"
+#include "platform/GaplessMp3Format.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
@@ -30,7 +31,15 @@ juce::AudioFormatManager& sharedFormatManager()
     // Static initialisation is thread-safe, so concurrent first calls register once.
     struct Registered
     {
-        Registered() { manager.registerBasicFormats(); }
+        Registered()
+        {
+            manager.registerFormat (new juce::WavAudioFormat(), true);
+            manager.registerFormat (new juce::AiffAudioFormat(), false);
+            manager.registerFormat (new juce::FlacAudioFormat(), false);
+            manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+            // In place of the framework's MP3 reader, which keeps the encoder's delay.
+            manager.registerFormat (new platform::GaplessMp3Format(), false);
+        }
         juce::AudioFormatManager manager;
     };
     static Registered registered;
