@@ -5,6 +5,7 @@
 
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
+#include <taglib/wavfile.h>
 
 #include <cwctype>
 #include <set>
@@ -121,13 +122,29 @@ void readTags (const juce::File& file, AudioFileInfo& info)
     if (reference.isNull() || reference.tag() == nullptr)
         return;
 
-    const auto* tag = reference.tag();
+    AudioFileInfo found;
+    const auto take = [&found] (const TagLib::Tag& tag)
+    {
+        if (!found.title && !tag.title().isEmpty())
+            found.title = juce::String::fromUTF8 (tag.title().toCString (true));
 
-    if (!tag->title().isEmpty())
-        info.title = juce::String::fromUTF8 (tag->title().toCString (true));
+        if (!found.artist && !tag.artist().isEmpty())
+            found.artist = juce::String::fromUTF8 (tag.artist().toCString (true));
+    };
 
-    if (!tag->artist().isEmpty())
-        info.artist = juce::String::fromUTF8 (tag->artist().toCString (true));
+    take (*reference.tag());
+
+    // A WAV's generic tag is only its ID3v2 chunk; most WAVs carry their title
+    // and artist in the RIFF INFO chunk instead.
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*> (reference.file());
+        wav != nullptr && wav->hasInfoTag())
+        take (*wav->InfoTag());
+
+    if (found.title)
+        info.title = found.title;
+
+    if (found.artist)
+        info.artist = found.artist;
 }
 
 } // namespace tarnwick
