@@ -193,8 +193,9 @@ TEST_F (SidebarListTest, aHeaderFoldsAfterItsDelayAndADoubleClickRenamesInstead)
 
     clickRow (header (g));
     EXPECT_FALSE (findGroup (g.id)->collapsed) << "the fold waits for a double click";
-    runMessageLoop (GroupHeaderRow::foldDelayMs + 150);
-    EXPECT_TRUE (findGroup (g.id)->collapsed);
+    runMessageLoop (GroupHeaderRow::foldDelayMs - 120);
+    EXPECT_FALSE (findGroup (g.id)->collapsed);
+    EXPECT_TRUE (runUntil ([&] { return findGroup (g.id)->collapsed; }));
     list->rebuild();
     EXPECT_EQ (rowLabels (*list), (Labels{"[Solos]", "T3"}));
 
@@ -214,8 +215,7 @@ TEST_F (SidebarListTest, aHeaderFoldsAfterItsDelayAndADoubleClickRenamesInstead)
 
     model->trackGroupNamePrompt.reset();
     clickRow (header (g));
-    runMessageLoop (GroupHeaderRow::foldDelayMs + 150);
-    EXPECT_FALSE (findGroup (g.id)->collapsed) << "a later single click folds again";
+    EXPECT_TRUE (runUntil ([&] { return !findGroup (g.id)->collapsed; })) << "a later single click folds again";
 
     // A header that goes before its delay is over does nothing.
     list->rebuild();
