@@ -215,7 +215,8 @@ TEST_F (SidebarListTest, aHeaderFoldsAfterItsDelayAndADoubleClickRenamesInstead)
 
     model->trackGroupNamePrompt.reset();
     clickRow (header (g));
-    EXPECT_TRUE (runUntil ([&] { return !findGroup (g.id)->collapsed; })) << "a later single click folds again";
+    EXPECT_TRUE (runUntil ([&] { return !findGroup (g.id)->collapsed; }))
+        << "a later single click folds again";
 
     // A header that goes before its delay is over does nothing.
     list->rebuild();
