@@ -22,6 +22,27 @@ std::map<const juce::Component*, RowPressState>& pressStates()
 constexpr int autoScrollBorder = 24;
 constexpr int autoScrollSpeed = 12;
 constexpr int autoScrollIntervalMs = 40;
+
+/** The framework's closed hand, made from its pixels here: the framework makes
+    its own from a GIF through a decoder that reads before the start of its
+    buffer. '#' is black, 'o' white. */
+juce::MouseCursor draggingHandCursor()
+{
+    static constexpr const char* picture[] = {
+        ".......##.......", "...##.#oo###....", "..#oo##oo#oo#...", "..#oo##oo#oo#.#.",
+        "...#oo#oo#oo##o#", "...#oo#oo#oo#oo#", ".##.#ooooooo#oo#", "#oo##oooooooooo#",
+        "#ooo#ooooooooo#.", ".#oooooooooooo#.", "..#ooooooooooo#.", "..#oooooooooo#..",
+        "...#ooooooooo#..", "....#ooooooo#...", ".....#oooooo#...", ".....#oooooo#...",
+    };
+
+    juce::Image hand (juce::Image::ARGB, 16, 16, true);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (const auto c = picture[y][x]; c != '.')
+                hand.setPixelAt (x, y, c == '#' ? juce::Colours::black : juce::Colours::white);
+
+    return {hand, 8, 7};
+}
 } // namespace
 
 RowPressState& pressStateFor (const juce::Component* row)
@@ -220,7 +241,7 @@ void SidebarList::beginDrag (int kind, const juce::Uuid& id, float startY)
         if (drag->draggedIds.count (entryId (entries[i])) > 0)
             rows[i]->setVisible (false);
 
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor (draggingHandCursor());
     repaint();
 
     // Drag events keep coming while the pointer rests, so the list can scroll.
