@@ -1,5 +1,6 @@
 #include "model/PlayerModel.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tarnwick
@@ -83,20 +84,22 @@ juce::String PlayerModel::busyStatusText() const
         return {};
 
     if (busyProgress >= 0.0)
-        return busyStatus + " " + juce::String (juce::roundToInt (busyProgress * 100.0)) + "%";
+        return busyStatus + " " + juce::String ((int)std::lround (busyProgress * 100.0)) + "%";
 
-    const auto dots = (int)((juce::Time::getMillisecondCounter() / 400u) % 3u) + 1;
+    const auto periods = (juce::int64)(juce::Time::getMillisecondCounterHiRes() / 400.0);
+    const auto dots = (int)(periods % 3) + 1;
     return busyStatus + juce::String::repeatedString (".", dots);
 }
 
-ProgressCallback PlayerModel::makeProgressCallback (const juce::String& label)
+ProgressCallback PlayerModel::makeProgressCallback (const juce::String& label,
+                                                   std::atomic<bool> JobContext::* cancelFlag)
 {
     // The first call posts at once; later ones at most every 200 ms.
     auto lastPostMs = std::make_shared<double> (std::numeric_limits<double>::lowest());
 
-    return [weak = weakReference(), context = jobContext, lastPostMs, label] (double fraction)
+    return [weak = weakReference(), context = jobContext, lastPostMs, label, cancelFlag] (double fraction)
     {
-        if (context->cancelRequested || context->shuttingDown)
+        if ((*context).*cancelFlag || context->shuttingDown)
             return false;
 
         if (progressPostDue (*lastPostMs))
