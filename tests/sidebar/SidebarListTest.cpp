@@ -369,6 +369,40 @@ TEST_F (SidebarListTest, aLargeGroupIsPicturedFromItsVisibleRowsOnly)
     header.mouseUp (eventAt (header, down, {40.0f, 40.0f}));
 }
 
+TEST_F (SidebarListTest, onlyTheRowsNearTheViewExistAndTheyFollowTheScrolling)
+{
+    auto store = makeStore();
+    const auto tracks = addPlain (*store, 200);
+    makeModel (std::move (store));
+
+    SidebarList big (*model);
+    juce::Viewport viewport;
+    viewport.setBounds (0, 0, 260, 360);
+    viewport.setViewedComponent (&big, false);
+    big.setSize (252, 360);
+    big.rebuild();
+
+    EXPECT_EQ (big.getTotalHeight(), 200 * 36);
+    EXPECT_LE (big.getNumRows(), 3 * 360 / 36 + 2) << "a screenful and one more below";
+    ASSERT_NE (big.rowFor (tracks[0].id), nullptr);
+    EXPECT_EQ (big.rowFor (tracks[150].id), nullptr);
+
+    viewport.setViewPosition (0, 150 * 36);
+    auto* far = big.rowFor (tracks[150].id);
+    ASSERT_NE (far, nullptr) << "made as it comes into view";
+    EXPECT_EQ (far->getBounds(), juce::Rectangle<int> (0, 150 * 36, 252, 36));
+    EXPECT_EQ (big.rowFor (tracks[0].id), nullptr) << "gone once far out of view";
+    EXPECT_LE (big.getNumRows(), 4 * 360 / 36 + 2);
+
+    // A row whose press is not over outlives its leaving the view.
+    const juce::Point<float> at (40.0f, 18.0f);
+    far->mouseDown (eventAt (*far, at, at));
+    viewport.setViewPosition (0, 0);
+    ASSERT_EQ (big.rowFor (tracks[150].id), far);
+    far->mouseUp (eventAt (*far, at, at));
+    EXPECT_EQ (model->currentTrackId, tracks[150].id);
+}
+
 TEST_F (SidebarListTest, theEmptyAreaClearsTheSelectionAndOffersSorting)
 {
     makeList (3);
