@@ -480,8 +480,9 @@ TEST_F (LinkToolSheetTest, theReportIsShownWholeBeforeItIsSent)
     EXPECT_EQ (tools.calls,
                callList ({"gather link [me@mail.example.org] [] The site turned the download down."}));
 
-    // Back keeps what was typed; the report is gathered afresh from it.
-    sheet->cancel();
+    // The read-only report passes Escape on to the sheet: Back, keeping what was typed.
+    EXPECT_FALSE (sheet->getReportView().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (sheet->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (sheet->getPage(), Page::ReportForm);
     EXPECT_EQ (sheet->getEmailField().editor.getText(), "me@mail.example.org");
     sheet->save();
