@@ -73,6 +73,26 @@ private:
     juce::TextEditor editor;
 };
 
+/** The licence's dialog. It takes the native title bar before its content,
+    so that it is exactly the sheet's size. */
+class LicenceDialog : public juce::DialogWindow
+{
+public:
+    explicit LicenceDialog (const AboutView::Acknowledgement& acknowledgement)
+        : juce::DialogWindow (acknowledgement.name, Theme::surface(), true, true)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (new LicenceSheet (acknowledgement.name, acknowledgement.licenceText,
+                                           acknowledgement.licenceTextSize),
+                         true);
+        setResizable (false, false);
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+};
+
 std::unique_ptr<AboutWindow>& aboutWindowHolder()
 {
     static std::unique_ptr<AboutWindow> holder;
@@ -350,15 +370,8 @@ void closeAboutWindow()
 
 void showLicenceDialog (const AboutView::Acknowledgement& acknowledgement)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = acknowledgement.name;
-    options.dialogBackgroundColour = Theme::surface();
-    options.content.setOwned (new LicenceSheet (acknowledgement.name, acknowledgement.licenceText,
-                                                acknowledgement.licenceTextSize));
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    // Modal, deleted when dismissed; Escape or "Done" closes it.
+    auto* dialog = new LicenceDialog (acknowledgement);
+    dialog->enterModalState (true, nullptr, true);
 }
 } // namespace tarnwick
