@@ -300,7 +300,7 @@ int main (int argc, char** argv)
             e.seekMs = run == 0 ? f.seekMs : std::min (e.seekMs, f.seekMs);
         }
 
-        const auto bareChosen = TimeStretcher::useShortWindowByDefault ? bareShort : bareStandard;
+        const auto bareChosen = TimeStretcher::needsShortWindow (44100, s.speed, s.cents) ? bareShort : bareStandard;
         std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %9.2f %8.3f | %8.2f %8.2f\n", s.speed, s.cents,
                      bareStandard, bareShort, e.realTime, bareChosen / e.realTime, e.playMs, e.seekMs);
     }

@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/AudioOutput.h"
+#include "engine/PlaybackSource.h"
 #include "engine/TimeStretcher.h"
 #include "library/AudioFileInfo.h"
 
@@ -14,8 +15,8 @@ constexpr double minimumLoopSeconds = 0.05;
 constexpr double speedChangeKeepSeconds = 0.06;
 constexpr double playFillSeconds = 0.25;
 constexpr double producerFillSeconds = 0.5;
+constexpr double ringSeconds = 4.0;
 constexpr int producerWaitMs = 25;
-constexpr int stopTimeoutMs = 2000;
 constexpr size_t maxSegments = 512;
 constexpr size_t keptSegments = 384;
 constexpr int drainBlockFrames = 4096;
@@ -29,6 +30,11 @@ double clampLow (double value, double low, double high)
 double clampStart (double seconds, double duration)
 {
     return seconds > 0.0 ? std::min (seconds, duration) : 0.0;
+}
+
+juce::AudioDeviceManager& deviceManager()
+{
+    return AudioOutput::instance().deviceManager;
 }
 } // namespace
 
@@ -47,13 +53,7 @@ public:
             if (threadShouldExit())
                 return;
 
-            bool isRunning;
-            {
-                const juce::SpinLock::ScopedLockType lock (engine.spinLock);
-                isRunning = engine.running;
-            }
-
-            if (!isRunning)
+            if (!engine.renderer.running.load())
                 continue;
 
             const std::lock_guard<std::recursive_mutex> lock (engine.engineMutex);
@@ -70,110 +70,189 @@ private:
 AudioEngine::AudioEngine()
 {
     segments.reserve (maxSegments + 1);
-    renderer.setBands (OutputRenderer::designBands (currentBands, fileSampleRate));
+    publishSettings();
     // Made here, on the message thread, so that the producer only ever copies it.
     weakSelf = this;
-    AudioOutput::instance().deviceManager.addChangeListener (this);
+    deviceManager().addChangeListener (this);
 }
 
 AudioEngine::~AudioEngine()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     masterReference.clear();
-    AudioOutput::instance().deviceManager.removeChangeListener (this);
-
-    if (producer != nullptr)
-    {
-        producer->stopThread (stopTimeoutMs);
-        producer.reset();
-    }
+    deviceManager().removeChangeListener (this);
+    stopProducer();
 
     if (registeredWithOutput)
-        AudioOutput::instance().deviceManager.removeAudioCallback (this);
+        deviceManager().removeAudioCallback (this);
 
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    running = false;
+    renderer.running = false;
+}
+
+void AudioEngine::stopProducer()
+{
+    if (producer == nullptr)
+        return;
+
+    // Waits for the thread to finish its block rather than killing it, which
+    // could leave the engine's mutex held for ever.
+    producer->signalThreadShouldExit();
+    producer->notify();
+    producer->waitForThreadToExit (-1);
+    producer.reset();
+}
+
+void AudioEngine::startProducer()
+{
+    producer = std::make_unique<ProducerThread> (*this);
+    producer->startThread (juce::Thread::Priority::high);
+}
+
+double AudioEngine::playbackRateFor (double fileRate) const
+{
+    const auto device = deviceSampleRate.load();
+    return device > 0.0 && fileRate > device ? device : fileRate;
 }
 
 //==============================================================================
 bool AudioEngine::load (const juce::File& file, double startSeconds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<juce::AudioFormatReader> newReader (sharedFormatManager().createReaderFor (file));
 
     // A file that cannot be played leaves the previous one loaded, paused, and
     // with its producer, so that it still plays in full.
     if (newReader == nullptr || !(newReader->sampleRate > 0.0) || newReader->numChannels < 1)
     {
+        loadError = "This file could not be read as audio.";
         pause();
         return false;
     }
 
-    if (producer != nullptr)
+    const auto fileRate = newReader->sampleRate;
+
+    if (fileRate < lowestSampleRate || fileRate > highestSampleRate)
     {
-        producer->stopThread (stopTimeoutMs);
-        producer.reset();
+        loadError = "This file's sample rate (" + juce::String (fileRate, 0) +
+                    " Hz) is outside what can be played: 8,000 to 192,000 Hz.";
+        pause();
+        return false;
     }
 
-    {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        running = false;
-    }
+    stopProducer();
+    renderer.running = false;
 
-    // Everything the device callback reads is made here, outside the spin lock,
-    // and only swapped in under it.
-    const auto newRate = newReader->sampleRate;
-    const auto newChannels = (int)newReader->numChannels;
-    const auto newRingSize = (int)(newRate * 4.0);
-    std::vector<std::vector<float>> newRing ((size_t)newChannels,
-                                             std::vector<float> ((size_t)newRingSize, 0.0f));
-    auto newBuffers = OutputRenderer::makeBuffers (newChannels);
-    auto newStretcher = std::make_unique<TimeStretcher> (newChannels, newRate);
-    const auto design = OutputRenderer::designBands (currentBands, newRate);
-
-    const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
-
-    reader = std::move (newReader);
-    fileSampleRate = newRate;
-    lengthInFrames = reader->lengthInSamples;
-    duration = (double)lengthInFrames / fileSampleRate;
-    numChannels = newChannels;
-    stretcher = std::move (newStretcher);
-    stretcher->setSpeedAndPitch (speed, pitchCents);
-    inputBlock.setSize (numChannels, maxInputFrames);
-    outputBlock.setSize (numChannels, maxOutputFrames);
+    // Everything the device callback reads is made here, outside any lock, and
+    // only swapped in while the device manager keeps the callback out.
+    const auto channels = (int)newReader->numChannels;
+    const auto fileLength = newReader->lengthInSamples;
+    const auto rate = playbackRateFor (fileRate);
+    const auto device = deviceSampleRate.load();
+    auto newSource = std::make_unique<PlaybackSource> (std::move (newReader), rate);
+    auto newRing = std::make_unique<FrameRing>();
+    newRing->allocate (channels, (int)(rate * ringSeconds));
+    auto newBuffers =
+        OutputRenderer::makeBuffers (channels, rate, device > 0.0 ? device : rate, deviceBlockSize.load());
+    auto newStretcher = std::make_unique<TimeStretcher> (
+        channels, rate, TimeStretcher::needsShortWindow (rate, speed, pitchCents));
 
     {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        ring.swap (newRing);
-        ringSize = newRingSize;
-        framesWritten = framesRead = 0;
-        segments.clear();
+        const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
+
+        source = std::move (newSource);
+        fileSampleRate = fileRate;
+        playbackRate = rate;
+        lengthInFrames = source->getLength();
+        duration = (double)fileLength / fileRate;
+        numChannels = channels;
+        stretcher = std::move (newStretcher);
+        spareStretcher.reset();
+        stretcher->setSpeedAndPitch (speed, pitchCents);
+        inputBlock.setSize (numChannels, maxInputFrames);
+        outputBlock.setSize (numChannels, maxOutputFrames);
+        tailBlock.setSize (numChannels, maxInputFrames);
+
+        {
+            const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
+            renderer.swapRing (newRing, newBuffers, lastCutSerial);
+        }
+
+        {
+            const std::lock_guard<std::mutex> mapLock (mapMutex);
+            segments.clear();
+        }
+
         ++generation;
-        running = false;
         endKnown = false;
         resumePosition = clampStart (startSeconds, duration);
-        renderer.swapBuffers (newBuffers);
-        renderer.setBands (design);
+        resetProducer ((juce::int64) (playbackRate * resumePosition.load()));
+        directMode = true;
+        loopStart.reset();
+        loopEnd.reset();
+        loopActive = false;
+        playing = false;
     }
 
-    readFrame = (juce::int64) (fileSampleRate * resumePosition);
-    inputCarry = 0.0;
-    primed = flushing = insideLoop = false;
-    directMode = true;
-    loopStart.reset();
-    loopEnd.reset();
-    loopActive = false;
-    playing = false;
-
+    loadError.clear();
     updateChannelMatrix();
-
-    producer = std::make_unique<ProducerThread> (*this);
-    producer->startThread (juce::Thread::Priority::high);
+    startProducer();
     return true;
+}
+
+void AudioEngine::rebuildForPlaybackRate (double position)
+{
+    const auto rate = playbackRateFor (fileSampleRate);
+    const auto device = deviceSampleRate.load();
+    auto newRing = std::make_unique<FrameRing>();
+    newRing->allocate (numChannels, (int)(rate * ringSeconds));
+    auto newBuffers =
+        OutputRenderer::makeBuffers (numChannels, rate, device > 0.0 ? device : rate, deviceBlockSize.load());
+    auto newStretcher = std::make_unique<TimeStretcher> (
+        numChannels, rate, TimeStretcher::needsShortWindow (rate, speed, pitchCents));
+
+    {
+        const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
+        source = PlaybackSource::withRate (std::move (source), rate);
+        playbackRate = rate;
+        lengthInFrames = source->getLength();
+        stretcher = std::move (newStretcher);
+        spareStretcher.reset();
+        stretcher->setSpeedAndPitch (speed, pitchCents);
+
+        {
+            const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
+            renderer.swapRing (newRing, newBuffers, lastCutSerial);
+        }
+
+        {
+            const std::lock_guard<std::mutex> mapLock (mapMutex);
+            segments.clear();
+        }
+
+        ++generation;
+        endKnown = false;
+        resumePosition = clampStart (position, duration);
+        resetProducer ((juce::int64) (playbackRate * resumePosition.load()));
+        insideLoop = loopActive && *loopStart <= position && position < *loopEnd;
+    }
+
+    publishSettings();
+}
+
+void AudioEngine::resetProducer (juce::int64 sourceFrame)
+{
+    readFrame = sourceFrame;
+    inputCarry = 0.0;
+    primed = flushing = readFailed = insideLoop = false;
+    loopFadeLeft = 0;
+    silenceDrained = 0;
 }
 
 void AudioEngine::play()
 {
-    if (reader == nullptr)
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (source == nullptr)
         return;
 
     if (!AudioOutput::instance().ensureOpen())
@@ -181,10 +260,15 @@ void AudioEngine::play()
 
     if (!registeredWithOutput)
     {
-        AudioOutput::instance().deviceManager.addAudioCallback (this);
+        deviceManager().addAudioCallback (this);
         registeredWithOutput = true;
     }
 
+    // The device's rate is known now; a file faster than it is played at it.
+    if (playbackRateFor (fileSampleRate) != playbackRate)
+        rebuildForPlaybackRate (getPosition());
+
+    deviceStartsHandled = deviceStarts.load();
     updateChannelMatrix();
 
     {
@@ -193,27 +277,20 @@ void AudioEngine::play()
         fillAhead (playFillSeconds);
     }
 
-    {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        running = true;
-    }
-
+    renderer.startsAtFileStart = !renderer.running.load() && resumePosition.load() <= 0.0;
+    renderer.running = true;
     playing = true;
 }
 
 void AudioEngine::pause()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!playing)
         return;
 
-    const auto position = getPosition();
-
-    {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        resumePosition = position;
-        running = false;
-    }
-
+    resumePosition = getPosition();
+    renderer.running = false;
     playing = false;
 }
 
@@ -225,66 +302,91 @@ void AudioEngine::togglePlay()
         play();
 }
 
+void AudioEngine::beginStream (double sourceFrame, juce::int64 leaveAt)
+{
+    auto& ring = *renderer.getRing();
+    const auto previousApplied = !cutPending();
+
+    lastCut = {++lastCutSerial, leaveAt, ring.written.load()};
+    lastCutSourceFrame = sourceFrame;
+
+    // The stream playing now must not run on into the one written from here,
+    // unless an earlier cut is still waiting, whose wall already stops it.
+    if (previousApplied)
+        renderer.streamWall = lastCut.enterAt;
+
+    renderer.endFrame = -1;
+    endKnown = false;
+    ++generation;
+    resetProducer ((juce::int64)std::llround (sourceFrame));
+}
+
 void AudioEngine::seek (double seconds)
 {
-    if (reader == nullptr)
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (source == nullptr)
         return;
 
-    const auto wasPlaying = playing;
     const auto t = clampStart (seconds, duration);
+    const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
 
+    beginStream (t * playbackRate, -1);
+    insideLoop = loopActive && *loopStart <= t && t < *loopEnd;
+    resumePosition = t;
+
+    // While playing, the old sound plays on until the new one is ready, and
+    // the device crossfades from one to the other.
+    if (playing)
     {
-        // Held throughout, so that no block from the old position is committed
-        // between the ring's reset and the new read position.
-        const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
-
-        {
-            const juce::SpinLock::ScopedLockType lock (spinLock);
-            ++generation;
-            running = false;
-            framesWritten = framesRead = 0;
-            segments.clear();
-            resumePosition = t;
-            endKnown = false;
-            renderer.requestReset();
-        }
-
-        playing = false;
-        insideLoop = loopActive && *loopStart <= t && t < *loopEnd;
-        readFrame = (juce::int64) (t * fileSampleRate);
-        inputCarry = 0.0;
-        primed = flushing = false;
+        reprime();
+        fillAhead (playFillSeconds);
     }
 
-    if (wasPlaying)
-        play();
+    renderer.requestCut (lastCut);
+
+    // The end may have been heard already, its message on the way; playing
+    // goes on from here.
+    if (playing)
+        renderer.running = true;
 }
 
 double AudioEngine::getPosition() const
 {
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    return positionLocked();
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!renderer.running.load())
+        return resumePosition.load();
+
+    if (cutPending() && lastCut.leaveAt < 0)
+        return lastCutSourceFrame / playbackRate;
+
+    const auto sourceFrame = sourceFrameAt (renderer.getHeardFrame());
+    return sourceFrame ? std::min (*sourceFrame / playbackRate, duration) : resumePosition.load();
 }
 
-double AudioEngine::positionLocked() const noexcept
+std::optional<double> AudioEngine::sourceFrameAt (double ringFrame) const
 {
-    if (!running || segments.empty())
-        return resumePosition;
-
+    const std::lock_guard<std::mutex> lock (mapMutex);
     const auto after =
-        std::upper_bound (segments.begin(), segments.end(), framesRead,
-                          [] (juce::int64 frame, const Segment& s) { return frame < s.ringFrame; });
+        std::upper_bound (segments.begin(), segments.end(), ringFrame,
+                          [] (double frame, const Segment& s) { return frame < (double)s.ringFrame; });
 
     if (after == segments.begin())
-        return resumePosition;
+        return std::nullopt;
 
     const auto& segment = *std::prev (after);
-    const auto sourceFrame = (double)(framesRead - segment.ringFrame) * segment.ratio + segment.sourceFrame;
-    return std::min (sourceFrame / fileSampleRate, duration);
+    return (ringFrame - (double)segment.ringFrame) * segment.ratio + segment.sourceFrame;
+}
+
+bool AudioEngine::cutPending() const noexcept
+{
+    return lastCutSerial != renderer.getAppliedCut();
 }
 
 void AudioEngine::setSpeed (double newSpeed)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto clamped = clampLow (newSpeed, 0.25, 2.0);
 
     if (clamped == speed)
@@ -300,6 +402,7 @@ void AudioEngine::setSpeed (double newSpeed)
 
 void AudioEngine::setPitchCents (double newPitchCents)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto clamped = clampLow (newPitchCents, -2400.0, 2400.0);
 
     if (clamped == pitchCents)
@@ -313,77 +416,87 @@ void AudioEngine::setPitchCents (double newPitchCents)
     applySpeedAndPitch();
 }
 
-void AudioEngine::applySpeedAndPitch()
+void AudioEngine::chooseStretcher()
 {
-    {
-        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-
-        if (stretcher != nullptr)
-            stretcher->setSpeedAndPitch (speed, pitchCents);
-    }
-
-    if (reader == nullptr)
+    if (stretcher == nullptr)
         return;
 
-    bool isRunning;
+    const auto wanted = TimeStretcher::needsShortWindow (playbackRate, speed, pitchCents);
+
+    if (stretcher->usesShortWindow() != wanted)
     {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        isRunning = running;
+        if (spareStretcher == nullptr || spareStretcher->usesShortWindow() != wanted)
+            spareStretcher = std::make_unique<TimeStretcher> (numChannels, playbackRate, wanted);
+
+        std::swap (stretcher, spareStretcher);
+        primed = false;
     }
+
+    stretcher->setSpeedAndPitch (speed, pitchCents);
+}
+
+bool AudioEngine::usesShortWindow() const
+{
+    const std::lock_guard<std::recursive_mutex> lock (engineMutex);
+    return stretcher != nullptr && stretcher->usesShortWindow();
+}
+
+void AudioEngine::applySpeedAndPitch()
+{
+    const std::lock_guard<std::recursive_mutex> lock (engineMutex);
+    chooseStretcher();
+
+    if (source == nullptr)
+        return;
 
     // Stopped, or the end already heard with its message on the way: start
     // over from where the position now stands.
-    if (!playing || !isRunning)
+    if (!playing || !renderer.running.load())
     {
         seek (getPosition());
         return;
     }
 
-    std::unique_lock<std::recursive_mutex> mutexLock (engineMutex);
-    double sourcePosition = 0.0;
-    bool kept = false;
+    double sourceFrame = 0.0;
+    juce::int64 keep = -1;
 
+    if (cutPending())
     {
-        // Keep 60 ms of what is queued so the change is heard at once but
+        // Not switched over yet: the new sound takes over where the last
+        // change or seek meant it to.
+        keep = lastCut.leaveAt;
+        sourceFrame = lastCutSourceFrame;
+    }
+    else
+    {
+        // Keep 60 ms of what is queued, so the change is heard at once but
         // without a gap; everything after it is rendered anew.
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        const auto keep =
-            std::min (framesWritten, framesRead + (juce::int64) (fileSampleRate * speedChangeKeepSeconds));
-        const auto after =
-            std::upper_bound (segments.begin(), segments.end(), keep,
-                              [] (juce::int64 frame, const Segment& s) { return frame < s.ringFrame; });
+        const auto heard = renderer.getHeardFrame();
+        const auto written = renderer.getRing()->written.load();
+        const auto fadeFrames = (juce::int64)std::ceil (OutputRenderer::spliceFadeSeconds * playbackRate);
+        keep = std::min ((juce::int64)heard + (juce::int64) (playbackRate * speedChangeKeepSeconds),
+                         written - fadeFrames);
+        const auto kept = keep >= (juce::int64)heard ? sourceFrameAt ((double)keep) : std::nullopt;
 
-        if (after != segments.begin())
+        if (!kept)
         {
-            const auto& segment = *std::prev (after);
-            sourcePosition = (double)(keep - segment.ringFrame) * segment.ratio + segment.sourceFrame;
-            framesWritten = keep;
-            segments.erase (after, segments.end());
-            ++generation;
-            // The end may have been queued in what was just thrown away; left
-            // set, it would stop the producer for good.
-            endKnown = false;
-            kept = true;
+            seek (getPosition());
+            return;
         }
+
+        sourceFrame = *kept;
     }
 
-    if (!kept)
-    {
-        mutexLock.unlock();
-        seek (getPosition());
-        return;
-    }
+    beginStream (sourceFrame, keep);
+    renderer.requestCut (lastCut);
 
-    // Re-primed at the kept position: carrying on would let up to 16k frames
-    // rendered at the old ratio through after the cut.
-    readFrame = (juce::int64)std::llround (sourcePosition);
-    inputCarry = 0.0;
-    flushing = false;
-    primed = false;
+    if (producer != nullptr)
+        producer->notify();
 }
 
 void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, bool enabled)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto position = getPosition();
 
     {
@@ -393,7 +506,7 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
         loopActive = enabled && a.has_value() && b.has_value() && *b - *a >= minimumLoopSeconds;
     }
 
-    if (reader != nullptr)
+    if (source != nullptr)
     {
         const auto wasPlaying = playing;
         seek (position);
@@ -405,71 +518,75 @@ void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, boo
 
 void AudioEngine::setMonoSum (bool shouldSum)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     monoSum = shouldSum;
     updateChannelMatrix();
 }
 
 void AudioEngine::setChannelBlend (double blend)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     channelBlend = clampLow (blend, -1.0, 1.0);
     updateChannelMatrix();
 }
 
-void AudioEngine::setVolume (double volume)
+void AudioEngine::setVolume (double newVolume)
 {
-    outputGain.store ((float)(volume > 0.0 ? std::min (volume, 1.0) : 0.0));
+    volume = (float)(newVolume > 0.0 ? std::min (newVolume, 1.0) : 0.0);
+    renderer.setGain (volume);
 }
 
 void AudioEngine::setEqBands (const std::vector<EqBand>& newBands)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     currentBands = newBands;
-    const auto design = OutputRenderer::designBands (currentBands, fileSampleRate);
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    renderer.setBands (design);
+    publishSettings();
 }
 
 void AudioEngine::updateChannelMatrix()
 {
     const auto x = channelBlend;
-    OutputRenderer::Matrix m;
 
     if (monoSum)
-        m = {(1.0 - x) / 2.0, (1.0 + x) / 2.0, (1.0 - x) / 2.0, (1.0 + x) / 2.0};
+        matrix = {(1.0 - x) / 2.0, (1.0 + x) / 2.0, (1.0 - x) / 2.0, (1.0 + x) / 2.0};
     else if (x > 0.0)
-        m = {1.0 - x, x, 0.0, 1.0};
+        matrix = {1.0 - x, x, 0.0, 1.0};
     else
-        m = {1.0, 0.0, -x, 1.0 + x};
+        matrix = {1.0, 0.0, -x, 1.0 + x};
 
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    renderer.setMatrix (m);
+    publishSettings();
 }
 
-OutputRenderer::Matrix AudioEngine::getChannelMatrix() const
+void AudioEngine::publishSettings()
 {
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    return renderer.getMatrix();
+    renderer.publishSettings ({matrix, OutputRenderer::designBands (currentBands, playbackRate)});
 }
 
 //==============================================================================
 void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (reader == nullptr)
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (source == nullptr)
         return;
 
-    const auto position = getPosition();
-    const auto wasPlaying = playing;
-    pause();
-
+    // The device manager sends a message for the list of devices and another
+    // for the device it then opens: only a device that really started counts.
+    if (const auto starts = deviceStarts.load(); starts != deviceStartsHandled)
     {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        resumePosition = position;
-        renderer.requestReset();
+        deviceStartsHandled = starts;
+
+        if (playbackRateFor (fileSampleRate) != playbackRate)
+        {
+            const auto wasPlaying = playing;
+            const auto position = getPosition();
+            pause();
+            rebuildForPlaybackRate (position);
+
+            if (wasPlaying)
+                play();
+        }
     }
-
-    updateChannelMatrix();
-
-    if (wasPlaying)
-        play();
 
     if (onDeviceChanged)
         onDeviceChanged();
@@ -477,40 +594,113 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    deviceSampleRate.store (device != nullptr ? device->getCurrentSampleRate() : 0.0);
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    renderer.requestReset();
+    // Runs while the device manager keeps the audio callback out (or before it
+    // is first added), on the thread that starts the device.
+    const auto rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    const auto block = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
+    deviceSampleRate.store (rate);
+    deviceBlockSize.store (block);
+    ++deviceStarts;
+
+    if (numChannels > 0)
+    {
+        const auto newRate = rate > 0.0 ? rate : playbackRate;
+
+        // The same rate again: the queued sound carries on through the same
+        // filters and resampler, faded in on the new device.
+        if (renderer.suits (numChannels, playbackRate, newRate, block))
+        {
+            renderer.restart();
+        }
+        else
+        {
+            auto buffers = OutputRenderer::makeBuffers (numChannels, playbackRate, newRate, block);
+            renderer.swapBuffers (buffers);
+        }
+    }
 }
 
 void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
                                                     int numOutputs, int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)
 {
+    // Filter tails and fades decay into denormal numbers, which are slow.
+    const juce::ScopedNoDenormals noDenormals;
+
     for (int i = 0; i < numOutputs; ++i)
         if (outputs[i] != nullptr)
             juce::FloatVectorOperations::clear (outputs[i], numSamples);
 
-    const juce::SpinLock::ScopedTryLockType lock (spinLock);
-
-    if (!lock.isLocked() || !running || ring.empty())
-        return;
-
-    const auto rate = deviceSampleRate.load();
-    const OutputRenderer::RingView view{&ring, ringSize, framesRead, framesWritten};
-    framesRead += renderer.render (view, outputs, numOutputs, numSamples, fileSampleRate,
-                                   rate > 0.0 ? rate : fileSampleRate, outputGain.load());
+    renderer.render (outputs, numOutputs, numSamples);
 }
 
 //==============================================================================
 bool AudioEngine::readSource (juce::int64 start, int frames, juce::AudioBuffer<float>& buffer)
 {
     buffer.setSize (numChannels, frames, false, false, true);
-    return reader->read (buffer.getArrayOfWritePointers(), numChannels, start, frames);
+    return source->read (start, frames, buffer);
+}
+
+int AudioEngine::loopFadeFrames() const noexcept
+{
+    return std::max (1, (int)std::lround (OutputRenderer::spliceFadeSeconds * playbackRate));
+}
+
+juce::int64 AudioEngine::sourceFramesAvailable()
+{
+    if (insideLoop && loopActive)
+    {
+        const auto loopEndFrame = std::min (lengthInFrames, (juce::int64) (playbackRate * *loopEnd));
+
+        if (readFrame >= loopEndFrame)
+        {
+            // The wrap from B to A: what follows B fades out under A.
+            loopTailFrame = readFrame;
+            loopFadeLeft = loopFadeFrames();
+            readFrame = (juce::int64) (*loopStart * playbackRate);
+        }
+
+        return std::max (loopEndFrame - readFrame, (juce::int64)0);
+    }
+
+    return std::max (lengthInFrames - readFrame, (juce::int64)0);
+}
+
+bool AudioEngine::readWithLoopFade (juce::int64 start, int frames)
+{
+    if (!readSource (start, frames, inputBlock))
+        return false;
+
+    if (loopFadeLeft <= 0)
+        return true;
+
+    const auto total = loopFadeFrames();
+    const auto n = std::min (loopFadeLeft, frames);
+
+    // A tail that cannot be read fades out as silence.
+    if (!readSource (loopTailFrame, n, tailBlock))
+        tailBlock.clear();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* data = inputBlock.getWritePointer (c);
+        const auto* tail = tailBlock.getReadPointer (c);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = OutputRenderer::crossfadeWeight (total - loopFadeLeft + i, total);
+            data[i] = data[i] * w + tail[i] * (1.0f - w);
+        }
+    }
+
+    loopTailFrame += n;
+    loopFadeLeft -= n;
+    return true;
 }
 
 void AudioEngine::reprime()
 {
-    if (primed || reader == nullptr || stretcher == nullptr)
+    if (primed || source == nullptr || stretcher == nullptr)
         return;
 
     primed = true;
@@ -545,14 +735,8 @@ void AudioEngine::reprime()
 
 bool AudioEngine::produceBlock()
 {
-    if (reader == nullptr || stretcher == nullptr)
+    if (source == nullptr || stretcher == nullptr)
         return false;
-
-    juce::uint64 blockGeneration;
-    {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-        blockGeneration = generation;
-    }
 
     const auto direct = speed == 1.0 && pitchCents == 0.0;
 
@@ -564,23 +748,6 @@ bool AudioEngine::produceBlock()
 
     directMode = direct;
 
-    // Frames of input left before the end of the file or the loop's end, after
-    // the wrap from B to A.
-    const auto sourceFramesAvailable = [this]
-    {
-        if (insideLoop && loopActive)
-        {
-            const auto loopEndFrame = std::min (lengthInFrames, (juce::int64) (fileSampleRate * *loopEnd));
-
-            if (readFrame >= loopEndFrame)
-                readFrame = (juce::int64) (*loopStart * fileSampleRate);
-
-            return std::max (loopEndFrame - readFrame, (juce::int64)0);
-        }
-
-        return std::max (lengthInFrames - readFrame, (juce::int64)0);
-    };
-
     int frames = 0;
     double sourceFrame = 0.0;
     double ratio = 1.0;
@@ -588,7 +755,7 @@ bool AudioEngine::produceBlock()
 
     if (direct)
     {
-        const auto available = sourceFramesAvailable();
+        const auto available = readFailed ? 0 : sourceFramesAvailable();
 
         if (available == 0)
         {
@@ -596,33 +763,38 @@ bool AudioEngine::produceBlock()
         }
         else
         {
-            frames = (int)std::min (available, (juce::int64)maxOutputFrames);
+            const auto n = (int)std::min (available, (juce::int64)maxOutputFrames);
 
-            if (!readSource (readFrame, frames, inputBlock))
-                return false;
+            // A file that cannot be read on ends there, rather than being
+            // asked for the same frames for ever.
+            if (!readWithLoopFade (readFrame, n))
+            {
+                readFailed = true;
+                ended = true;
+            }
+            else
+            {
+                frames = n;
 
-            for (int c = 0; c < numChannels; ++c)
-                outputBlock.copyFrom (c, 0, inputBlock, c, 0, frames);
+                for (int c = 0; c < numChannels; ++c)
+                    outputBlock.copyFrom (c, 0, inputBlock, c, 0, frames);
 
-            sourceFrame = (double)readFrame;
-            readFrame += frames;
+                sourceFrame = (double)readFrame;
+                readFrame += frames;
+            }
         }
     }
     else
     {
         if (!flushing && stretcher->available() < maxOutputFrames)
         {
-            const auto available = sourceFramesAvailable();
+            const auto available = readFailed ? 0 : sourceFramesAvailable();
+            auto m = (juce::int64)0;
 
-            if (available == 0)
-            {
-                flushing = true;
-                silenceDrained = 0;
-            }
-            else
+            if (available > 0)
             {
                 const auto wanted = speed * maxOutputFrames + inputCarry;
-                auto m = (juce::int64)std::min ((double)maxInputFrames, std::floor (wanted));
+                m = (juce::int64)std::min ((double)maxInputFrames, std::floor (wanted));
 
                 if (m < available)
                 {
@@ -634,9 +806,20 @@ bool AudioEngine::produceBlock()
                     inputCarry = 0.0;
                 }
 
-                if (!readSource (readFrame, (int)m, inputBlock))
-                    return false;
+                if (!readWithLoopFade (readFrame, (int)m))
+                {
+                    readFailed = true;
+                    m = 0;
+                }
+            }
 
+            if (m == 0)
+            {
+                flushing = true;
+                silenceDrained = 0;
+            }
+            else
+            {
                 stretcher->process (inputBlock.getArrayOfReadPointers(), (int)m, readFrame);
                 readFrame += m;
             }
@@ -654,87 +837,100 @@ bool AudioEngine::produceBlock()
             stretcher->retrieve (outputBlock.getArrayOfWritePointers(), maxOutputFrames, sourceFrame, ratio);
 
         if (flushing &&
-            (stretcher->owedFrames() <= 0 || silenceDrained > (juce::int64) (fileSampleRate * 4.0)))
+            (stretcher->owedFrames() <= 0 || silenceDrained > (juce::int64) (playbackRate * ringSeconds)))
             ended = true;
     }
 
-    bool stillCurrent = false;
-    commitBlock (blockGeneration, frames, sourceFrame, ratio, ended, stillCurrent);
-
-    if (!stillCurrent || ended)
-        return false;
-
-    return true;
+    commitBlock (frames, sourceFrame, ratio, ended);
+    return !ended;
 }
 
-void AudioEngine::commitBlock (juce::uint64 blockGeneration, int frames, double sourceFrame, double ratio,
-                               bool ended, bool& stillCurrent)
+void AudioEngine::commitBlock (int frames, double sourceFrame, double ratio, bool ended)
 {
-    const juce::SpinLock::ScopedLockType lock (spinLock);
-    stillCurrent = generation == blockGeneration;
-
-    if (!stillCurrent)
-        return;
+    auto& ring = *renderer.getRing();
 
     if (frames > 0)
     {
-        const auto start = (int)(framesWritten % ringSize);
-        const auto firstPart = std::min (frames, ringSize - start);
-
-        for (int c = 0; c < numChannels; ++c)
         {
-            const auto* source = outputBlock.getReadPointer (c);
-            auto* dest = ring[(size_t)c].data();
-            std::copy (source, source + firstPart, dest + start);
-            std::copy (source + firstPart, source + frames, dest);
+            // Mapped before the frames become visible, so a position never
+            // falls into a block the map does not know yet.
+            const std::lock_guard<std::mutex> lock (mapMutex);
+            segments.push_back ({ring.written.load(), sourceFrame, ratio});
+
+            if (segments.size() > maxSegments)
+                segments.erase (segments.begin(), segments.end() - (std::ptrdiff_t)keptSegments);
         }
 
-        segments.push_back ({framesWritten, sourceFrame, ratio});
-
-        if (segments.size() > maxSegments)
-            segments.erase (segments.begin(), segments.end() - (std::ptrdiff_t)keptSegments);
-
-        framesWritten += frames;
+        ring.write (outputBlock.getArrayOfReadPointers(), frames);
     }
 
     if (ended)
     {
-        endFrame = framesWritten;
+        renderer.endFrame = ring.written.load();
         endKnown = true;
     }
+}
+
+juce::int64 AudioEngine::queuedFrames() const noexcept
+{
+    const auto* ring = renderer.getRing();
+
+    if (ring == nullptr)
+        return 0;
+
+    const auto written = ring->written.load();
+    const auto fetched = renderer.getFetchFrame();
+
+    if (!cutPending())
+        return written - fetched;
+
+    // The new stream, and what is left of the old one before the switch.
+    auto queued = written - lastCut.enterAt;
+
+    if (lastCut.leaveAt >= 0)
+        queued += std::max ((juce::int64)0, lastCut.leaveAt - fetched);
+
+    return queued;
+}
+
+double AudioEngine::getQueuedSeconds() const
+{
+    const std::lock_guard<std::recursive_mutex> lock (engineMutex);
+    return (double)queuedFrames() / playbackRate;
 }
 
 void AudioEngine::fillAhead (double seconds)
 {
     const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-    const auto target = (juce::int64) (seconds * fileSampleRate);
+    auto* ring = renderer.getRing();
 
-    for (;;)
-    {
-        {
-            const juce::SpinLock::ScopedLockType spin (spinLock);
+    if (source == nullptr || ring == nullptr)
+        return;
 
-            if (framesWritten - framesRead >= target || endKnown)
-                return;
-        }
+    const auto target = (juce::int64) (seconds * playbackRate);
 
+    while (!endKnown && queuedFrames() < target && ring->freeSpace() >= maxOutputFrames)
         if (!produceBlock())
             return;
-    }
 }
 
 void AudioEngine::checkEndReached()
 {
     juce::uint64 endGeneration;
     {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
+        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
 
-        if (!(running && endKnown && framesRead >= endFrame))
+        if (!renderer.running.load() || !endKnown || cutPending())
+            return;
+
+        const auto end = renderer.endFrame.load();
+
+        if (end < 0 || renderer.getHeardFrame() < (double)end)
             return;
 
         resumePosition = duration;
-        running = false;
-        endGeneration = generation;
+        renderer.running = false;
+        endGeneration = generation.load();
     }
 
     // Stamped with the generation: a seek or a new file before the message
@@ -749,12 +945,8 @@ void AudioEngine::checkEndReached()
 
 void AudioEngine::handleEndMessage (juce::uint64 endGeneration)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (spinLock);
-
-        if (generation != endGeneration)
-            return;
-    }
+    if (generation.load() != endGeneration)
+        return;
 
     playing = false;
 

@@ -15,42 +15,53 @@
 
 namespace tarnwick
 {
+class PlaybackSource;
 class TimeStretcher;
 
 /** Plays one audio file at a time on the shared output: at 0.25 to 2 times the
     speed without a change of pitch, transposed by up to ±2400 cents, looped
     between two points, with balance or mono, five equaliser bands and a gain.
 
-    A producer thread reads the file, stretches it (or copies it at speed 1 and
-    pitch 0) and keeps a four-second ring half a second ahead; each committed
-    block is recorded in a position map so the reported position is that of the
-    frames being handed to the device. The device callback renders through an
-    OutputRenderer.
+    A producer thread reads the file (at the device's rate when the file's is
+    higher), stretches it (or copies it at speed 1 and pitch 0) and keeps a
+    four-second ring half a second ahead; each written block is recorded in a
+    position map so the reported position is that of the frames being handed
+    to the device. The device callback renders through an OutputRenderer.
+    Every jump in the sound (a seek, a loop's wrap, a new speed) is crossfaded.
 
     The player model owns one engine and calls every public operation on the
     message thread. The device thread calls the audio callbacks; the producer
     thread "tarnwick.audio.producer" calls fillAhead and checkEndReached.
 
-    Locks: `engineMutex` keeps the reader, the stretcher and the read position
-    apart between the producer and the message thread; `spinLock` guards the
-    ring, its counters and the render state for short, allocation-free sections.
-    The mutex may be held while taking the spin lock, never the other way round.
-    The device callback only ever tries the spin lock once per block. */
+    Locks: `engineMutex` keeps the file, the stretcher and the read position
+    apart between the producer and the message thread; `mapMutex` guards the
+    position map between them. The device callback takes neither: the ring, the
+    settings and the position reach it through atomics, so it never plays a
+    block of silence because another thread was busy. Only a load swaps what it
+    reads, inside the device manager's callback lock. */
 class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener
 {
 public:
     AudioEngine();
     ~AudioEngine() override;
 
+    /** The lowest and highest sample rates a file may have. */
+    static constexpr double lowestSampleRate = 8000.0;
+    static constexpr double highestSampleRate = 192000.0;
+
     /** Called on the message thread when the end of the file has been heard. */
     std::function<void()> onPlaybackFinished;
     /** Called on the message thread after a change of the output device. */
     std::function<void()> onDeviceChanged;
 
-    /** Loads a file, paused at startSeconds. False for an unreadable file; the
-        previous file then stays loaded, paused. The loop is forgotten; speed,
-        pitch, channel settings, bands and gain are kept. */
+    /** Loads a file, paused at startSeconds. False for a file that cannot be
+        played (see getLoadError); the previous file then stays loaded, paused.
+        The loop is forgotten; speed, pitch, channel settings, bands and gain
+        are kept. */
     bool load (const juce::File& file, double startSeconds);
+
+    /** Why the last load failed, for the user; empty after a load that worked. */
+    juce::String getLoadError() const { return loadError; }
 
     /** Opens the output when needed and starts playing; does nothing when no
         file is loaded or no device can be opened. */
@@ -72,7 +83,7 @@ public:
     void setVolume (double volume);      // clamped to [0, 1]
     void setEqBands (const std::vector<EqBand>& newBands);
 
-    bool isLoaded() const noexcept { return reader != nullptr; }
+    bool isLoaded() const noexcept { return source != nullptr; }
     bool isPlaying() const noexcept { return playing; }
     double getDuration() const noexcept { return duration; }
     /** The loaded file's channels; 0 while none is loaded. */
@@ -81,9 +92,14 @@ public:
     double getPitchCents() const noexcept { return pitchCents; }
     double getChannelBlend() const noexcept { return channelBlend; }
     bool isMonoSum() const noexcept { return monoSum; }
-    float getVolume() const noexcept { return outputGain.load(); }
+    float getVolume() const noexcept { return volume; }
     bool isLoopActive() const noexcept { return loopActive; }
-    OutputRenderer::Matrix getChannelMatrix() const;
+    OutputRenderer::Matrix getChannelMatrix() const { return matrix; }
+    /** The rate the file is stretched and filtered at: its own, or the
+        device's when that is lower. */
+    double getPlaybackRate() const noexcept { return playbackRate; }
+    /** Whether the stretcher now runs with its short window. */
+    bool usesShortWindow() const;
 
     //==========================================================================
     // Producer side: the producer thread calls these; an offline renderer (a
@@ -91,8 +107,15 @@ public:
 
     /** Produces blocks until `seconds` of audio are queued or the end is known. */
     void fillAhead (double seconds);
-    /** Posts the end message once the last queued frame has been consumed. */
+    /** Posts the end message once the last queued frame has been heard. */
     void checkEndReached();
+    /** Seconds of the current stream written but not yet taken by the device. */
+    double getQueuedSeconds() const;
+    /** Frames written ahead of what the device has taken, read without a lock,
+        so a test's device thread can wait for them. */
+    juce::int64 getFramesAheadOfDevice() const noexcept { return renderer.getFramesAhead(); }
+    /** Device blocks padded with silence because the ring ran dry while playing. */
+    int getDropOutCount() const noexcept { return renderer.getDropOutCount(); }
 
     //==========================================================================
     // Device thread.
@@ -103,45 +126,60 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}
 
-    /** The output's device manager changed: pause and resume on the new device,
-        keeping the queued audio. */
+    /** The output's device manager changed. When a new device started, the
+        queued audio carries on there; only a device whose rate changes what
+        the file is played at makes the engine render anew from where it is. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** One committed block of the position map. */
+    /** One written block of the position map. */
     struct Segment
     {
-        juce::int64 ringFrame = 0; // framesWritten at the start of the block
-        double sourceFrame = 0.0;  // source frame of the block's first frame
+        juce::int64 ringFrame = 0; // ring frame of the block's first frame
+        double sourceFrame = 0.0;  // source frame of the block's first frame, at the playback rate
         double ratio = 1.0;        // source frames per ring frame
     };
 
 private:
     class ProducerThread;
 
+    void stopProducer();
+    void startProducer();
+    double playbackRateFor (double fileRate) const;
+    void rebuildForPlaybackRate (double position);
+    void chooseStretcher();
     bool produceBlock();
     void reprime();
     bool readSource (juce::int64 start, int frames, juce::AudioBuffer<float>& buffer);
+    bool readWithLoopFade (juce::int64 start, int frames);
+    void commitBlock (int frames, double sourceFrame, double ratio, bool ended);
+    void beginStream (double sourceFrame, juce::int64 leaveAt);
+    void resetProducer (juce::int64 sourceFrame);
+    bool cutPending() const noexcept;
+    juce::int64 queuedFrames() const noexcept;
+    int loopFadeFrames() const noexcept;
+    juce::int64 sourceFramesAvailable();
+    std::optional<double> sourceFrameAt (double ringFrame) const;
     void applySpeedAndPitch();
     void updateChannelMatrix();
-    void commitBlock (juce::uint64 blockGeneration, int frames, double sourceFrame, double ratio, bool ended,
-                      bool& stillCurrent);
-    double positionLocked() const noexcept;
+    void publishSettings();
     void handleEndMessage (juce::uint64 endGeneration);
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<PlaybackSource> source;
     double fileSampleRate = 44100.0;
-    juce::int64 lengthInFrames = 0;
+    double playbackRate = 44100.0;
+    juce::int64 lengthInFrames = 0; // at the playback rate
     double duration = 0.0;
     int numChannels = 0;
-    std::unique_ptr<TimeStretcher> stretcher;
+    std::unique_ptr<TimeStretcher> stretcher, spareStretcher; // the spare has the other window
     double speed = 1.0;
     double pitchCents = 0.0;
-    std::atomic<float> outputGain{1.0f};
+    float volume = 1.0f;
     bool monoSum = false;
     double channelBlend = 0.0;
     std::optional<double> loopStart, loopEnd;
     bool loopActive = false;
     bool playing = false;
+    juce::String loadError;
 
     mutable std::recursive_mutex engineMutex;
     std::unique_ptr<ProducerThread> producer;
@@ -150,26 +188,36 @@ private:
     bool directMode = true;
     bool primed = false;
     bool flushing = false;
+    bool readFailed = false;
     juce::int64 silenceDrained = 0; // silence fed while draining the stretcher
     bool insideLoop = false;
-    juce::AudioBuffer<float> outputBlock, inputBlock;
+    int loopFadeLeft = 0;          // frames after a wrap still crossfaded with those after B
+    juce::int64 loopTailFrame = 0; // the next of those
+    juce::AudioBuffer<float> outputBlock, inputBlock, tailBlock;
     static constexpr int maxOutputFrames = 4096;
     static constexpr int maxInputFrames = 8256;
 
-    juce::SpinLock spinLock;
-    std::vector<std::vector<float>> ring;
-    int ringSize = 0;
-    juce::int64 framesWritten = 0, framesRead = 0;
+    // The position map (producer and message thread; never the device).
+    mutable std::mutex mapMutex;
     std::vector<Segment> segments;
-    juce::uint64 generation = 0;
-    bool running = false;
-    juce::int64 endFrame = 0;
-    bool endKnown = false;
-    double resumePosition = 0.0;
+
+    // Cuts: the last one asked for and where its stream starts in the source
+    // (message thread, under engineMutex).
+    juce::uint64 lastCutSerial = 0;
+    OutputRenderer::Cut lastCut;
+    double lastCutSourceFrame = 0.0;
+
     OutputRenderer renderer;
-    std::vector<EqBand> currentBands = defaultEqBands(); // message thread; redesigned for each file's rate
+    std::atomic<juce::uint64> generation{0};
+    std::atomic<bool> endKnown{false};
+    std::atomic<double> resumePosition{0.0};
+    OutputRenderer::Matrix matrix;
+    std::vector<EqBand> currentBands = defaultEqBands(); // message thread; redesigned for each rate
 
     std::atomic<double> deviceSampleRate{0.0};
+    std::atomic<int> deviceBlockSize{512};
+    std::atomic<int> deviceStarts{0};
+    int deviceStartsHandled = 0;
     bool registeredWithOutput = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioEngine)

@@ -16,6 +16,8 @@ AudioOutput::~AudioOutput()
 
 bool AudioOutput::ensureOpen()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isOpen)
         return deviceManager.getCurrentAudioDevice() != nullptr;
 
@@ -34,6 +36,8 @@ bool AudioOutput::ensureOpen()
 
 void AudioOutput::close()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isListening)
     {
         isListening = false;
@@ -42,10 +46,13 @@ void AudioOutput::close()
 
     deviceManager.closeAudioDevice();
     isOpen = false;
+    failedSwitchKey.clear();
 }
 
 void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!isOpen)
         return;
 

@@ -41,7 +41,7 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 } // namespace
 
 juce::String writeExcerpt (const juce::File& source, double startSeconds, double endSeconds,
-                           const juce::File& destination)
+                           const juce::File& destination, const std::function<bool()>& shouldCancel)
 {
     const juce::String writeMessage = "Couldn't write the new track.";
     auto reader = readerFor (source);
@@ -76,6 +76,9 @@ juce::String writeExcerpt (const juce::File& source, double startSeconds, double
 
     for (auto position = first; position < last; position += blockFrames)
     {
+        if (shouldCancel && shouldCancel())
+            return "Cancelled.";
+
         const auto frames = (int)juce::jmin<juce::int64> (blockFrames, last - position);
 
         if (!reader->read (&block, 0, frames, position, true, true))
@@ -88,8 +91,11 @@ juce::String writeExcerpt (const juce::File& source, double startSeconds, double
     return {};
 }
 
-float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
+float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb,
+                     const std::function<bool()>& shouldCancel)
 {
+    const auto cancelled = [&shouldCancel] { return shouldCancel && shouldCancel(); };
+
     float peak = 0.0f;
     {
         auto reader = readerFor (file);
@@ -101,6 +107,9 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
 
         for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockFrames)
         {
+            if (cancelled())
+                return 0.0f;
+
             const auto frames =
                 (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
 
@@ -144,6 +153,10 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
 
     for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockFrames)
     {
+        // The temporary file goes with `rewritten`, leaving the recording as it was.
+        if (cancelled())
+            return 0.0f;
+
         const auto frames = (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
 
         if (!reader->read (&block, 0, frames, position, true, true))

@@ -7,30 +7,53 @@
 
 namespace tarnwick
 {
-std::unique_ptr<OutputRenderer::Buffers> OutputRenderer::makeBuffers (int numChannels)
+namespace
 {
-    auto buffers = std::make_unique<Buffers>();
+constexpr double gainRampSeconds = 0.02;
+
+// Device callbacks longer than this are rendered in pieces of it.
+constexpr int minimumChunkFrames = 4096;
+
+} // namespace
+
+float OutputRenderer::crossfadeWeight (int i, int n) noexcept
+{
+    return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * ((float)i + 0.5f) / (float)n);
+}
+
+std::unique_ptr<OutputRenderer::Buffers> OutputRenderer::makeBuffers (int numChannels, double ringRate,
+                                                                      double deviceRate, int deviceBlockSize)
+{
+    auto b = std::make_unique<Buffers>();
     const auto channels = std::max (numChannels, 1);
-    buffers->numChannels = numChannels;
-    buffers->mixBuffer.setSize (channels, maxFetchFrames);
-    buffers->mixBuffer.clear();
-    buffers->spareOutput.setSize (1, maxFetchFrames);
+    b->numChannels = numChannels;
+    b->ringRate = ringRate;
+    b->deviceRate = deviceRate > 0.0 ? deviceRate : ringRate;
+    b->ringFramesPerDeviceFrame = b->ringRate / b->deviceRate;
+    b->maxChunk = std::max (minimumChunkFrames, deviceBlockSize);
+    b->limiter.prepare (b->deviceRate, b->maxChunk);
+    b->spliceFadeFrames = std::max (1, (int)std::lround (spliceFadeSeconds * b->ringRate));
+    b->envelopeStep = 1.0f / (float)std::max (1.0, spliceFadeSeconds * b->deviceRate);
 
-    for (int i = 0; i < std::max (numChannels, 2); ++i)
-        buffers->interpolators.push_back (std::make_unique<juce::LagrangeInterpolator>());
+    const auto stagingFrames = b->maxChunk + b->limiter.getLookahead();
+    const auto mixFrames = (int)std::ceil (stagingFrames * std::max (1.0, b->ringFramesPerDeviceFrame)) + 64;
 
-    buffers->filterStates.resize ((size_t)channels);
-    return buffers;
+    b->mix.setSize (channels, mixFrames);
+    b->oldFrames.setSize (channels, std::max (mixFrames, stagingFrames));
+    b->staging.setSize (channels, stagingFrames);
+    b->mix.clear();
+    b->oldFrames.clear();
+    b->staging.clear();
+    b->filterStates.resize ((size_t)channels);
+    b->pointers.resize ((size_t)channels);
+
+    if (std::abs (b->ringFramesPerDeviceFrame - 1.0) > 1.0e-9)
+        b->resampler = std::make_unique<platform::Resampler> (channels, b->ringRate, b->deviceRate);
+
+    return b;
 }
 
-void OutputRenderer::swapBuffers (std::unique_ptr<Buffers>& other) noexcept
-{
-    std::swap (buffers, other);
-    resetPending = true;
-}
-
-OutputRenderer::BandDesign OutputRenderer::designBands (const std::vector<EqBand>& bands,
-                                                        double fileSampleRate)
+OutputRenderer::BandDesign OutputRenderer::designBands (const std::vector<EqBand>& bands, double sampleRate)
 {
     BandDesign design;
     design.bypass = isFlatEq (bands);
@@ -38,7 +61,7 @@ OutputRenderer::BandDesign OutputRenderer::designBands (const std::vector<EqBand
     for (size_t i = 0; i < bands.size() && i < (size_t)numBandSlots; ++i)
     {
         const auto band = bands[i].clamped();
-        const auto k = designBiquad (band, fileSampleRate);
+        const auto k = designBiquad (band, sampleRate);
         auto& slot = design.bands[i];
         slot.b0 = (float)(k.b0 / k.a0);
         slot.b1 = (float)(k.b1 / k.a0);
@@ -51,52 +74,237 @@ OutputRenderer::BandDesign OutputRenderer::designBands (const std::vector<EqBand
     return design;
 }
 
-void OutputRenderer::reset() noexcept
+OutputRenderer::OutputRenderer() = default;
+OutputRenderer::~OutputRenderer() = default;
+
+void OutputRenderer::swapRing (std::unique_ptr<FrameRing>& newRing, std::unique_ptr<Buffers>& newBuffers,
+                               juce::uint64 lastCutSerial) noexcept
 {
-    for (auto& interpolator : buffers->interpolators)
-        interpolator->reset();
+    std::swap (ring, newRing);
+    std::swap (buffers, newBuffers);
 
-    for (auto& channel : buffers->filterStates)
-        for (auto& state : channel)
-            state = {0.0f, 0.0f};
+    cursor = streamStart = 0;
+    zerosAfterEnd = 0;
+    fading = false;
+    cutIsWaiting = false;
+    motion = Motion::silent;
+    envelope = 0.0f;
+    heardFrame.store (0.0);
+    fetchFrame.store (0);
+    endFrame.store (-1);
+    streamWall.store (std::numeric_limits<juce::int64>::max());
 
-    buffers->carriedFrames = 0;
-    resetPending = false;
+    // Whatever was published for the old ring is of no use for this one.
+    Cut stale;
+    pendingCut.take (stale);
+    appliedCut.store (lastCutSerial, std::memory_order_release);
+
+    if (buffers != nullptr)
+        gain.reset (buffers->deviceRate, gainRampSeconds);
 }
 
-void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, int count,
-                                        int destOffset) noexcept
+void OutputRenderer::swapBuffers (std::unique_ptr<Buffers>& newBuffers) noexcept
+{
+    std::swap (buffers, newBuffers);
+
+    if (buffers != nullptr)
+        gain.reset (buffers->deviceRate, gainRampSeconds);
+
+    restart();
+}
+
+bool OutputRenderer::suits (int numChannels, double ringRate, double deviceRate,
+                            int deviceBlockSize) const noexcept
+{
+    return buffers != nullptr && buffers->numChannels == numChannels && buffers->ringRate == ringRate &&
+           buffers->deviceRate == deviceRate && deviceBlockSize <= buffers->maxChunk;
+}
+
+void OutputRenderer::restart() noexcept
+{
+    // The device went away and came back: start again from silence.
+    if (motion != Motion::silent)
+    {
+        motion = Motion::fadingIn;
+        envelope = 0.0f;
+    }
+}
+
+//==============================================================================
+void OutputRenderer::render (float* const* outputs, int numOutputs, int frames) noexcept
+{
+    if (buffers == nullptr || ring == nullptr || buffers->numChannels < 1 || frames < 1)
+        return;
+
+    pendingSettings.take (settings);
+    takeCut();
+
+    // Nothing is heard while silent, so a seek takes effect at once and
+    // without a fade, also when playing starts in this very block.
+    if (motion == Motion::silent && cutIsWaiting)
+    {
+        cursor = streamStart = cutWaiting.enterAt;
+        zerosAfterEnd = 0;
+        fading = false;
+        cutIsWaiting = false;
+        discardRenderedAhead();
+        ring->released.store (cursor, std::memory_order_release);
+        appliedCut.store (cutWaiting.serial, std::memory_order_release);
+    }
+
+    const auto wanted = running.load();
+
+    if (motion == Motion::silent && wanted)
+    {
+        gain.setCurrentAndTargetValue (gainTarget.load());
+        const auto atStart = startsAtFileStart.exchange (false);
+        motion = atStart ? Motion::playing : Motion::fadingIn;
+        envelope = atStart ? 1.0f : 0.0f;
+    }
+    else if (!wanted && (motion == Motion::playing || motion == Motion::fadingIn))
+    {
+        motion = Motion::fadingOut;
+    }
+    else if (wanted && motion == Motion::fadingOut)
+    {
+        motion = Motion::fadingIn;
+    }
+
+    if (motion == Motion::silent)
+    {
+        publishPosition();
+        return;
+    }
+
+    gain.setTargetValue (gainTarget.load());
+
+    for (int offset = 0; offset < frames && motion != Motion::silent;)
+    {
+        const auto n = std::min (frames - offset, buffers->maxChunk);
+        renderChunk (outputs, numOutputs, offset, n);
+        offset += n;
+    }
+
+    publishPosition();
+}
+
+void OutputRenderer::renderChunk (float* const* outputs, int numOutputs, int offset, int frames) noexcept
 {
     auto& b = *buffers;
-    const auto channels = b.numChannels;
+    auto audible = frames;
 
-    // Copy from the ring, in at most two pieces where it wraps.
-    for (int c = 0; c < channels; ++c)
+    if (motion == Motion::fadingOut)
+        audible = std::min (frames, (int)std::ceil (envelope / b.envelopeStep));
+
+    renderAhead (audible);
+
+    const auto heardChannels = std::min (b.numChannels, std::max (numOutputs, 1));
+    auto* const* staging = b.staging.getArrayOfWritePointers();
+    b.limiter.process (staging, staging, heardChannels, audible);
+
+    // Pausing and resuming fade; the fade follows the limiter, so it only ever
+    // lowers what the limiter let through.
+    if (motion != Motion::playing)
     {
-        const auto& source = (*ring.channels)[(size_t)c];
-        auto* dest = b.mixBuffer.getWritePointer (c, destOffset);
-        auto index = (int)(from % ring.size);
-        int done = 0;
-
-        while (done < count)
+        for (int i = 0; i < audible; ++i)
         {
-            const auto n = std::min (count - done, ring.size - index);
-            std::memcpy (dest + done, source.data() + index, sizeof (float) * (size_t)n);
-            done += n;
-            index = 0;
+            if (motion == Motion::fadingIn)
+                envelope = std::min (1.0f, envelope + b.envelopeStep);
+            else if (motion == Motion::fadingOut)
+                envelope = std::max (0.0f, envelope - b.envelopeStep);
+
+            for (int c = 0; c < b.numChannels; ++c)
+                staging[c][i] *= envelope;
+        }
+
+        if (motion == Motion::fadingIn && envelope >= 1.0f)
+            motion = Motion::playing;
+        else if (motion == Motion::fadingOut && envelope <= 0.0f)
+            motion = Motion::silent;
+    }
+
+    for (int i = 0; i < numOutputs; ++i)
+    {
+        if (outputs[i] == nullptr)
+            continue;
+
+        const auto source = b.numChannels == 1 ? 0 : std::min (b.numChannels - 1, i);
+        juce::FloatVectorOperations::copy (outputs[i] + offset, staging[source], audible);
+    }
+
+    // What was rendered ahead of the output moves to the front.
+    const auto ahead = b.renderedAhead - audible;
+    for (int c = 0; c < b.numChannels; ++c)
+        std::memmove (staging[c], staging[c] + audible, sizeof (float) * (size_t)ahead);
+    b.renderedAhead = ahead;
+}
+
+void OutputRenderer::renderAhead (int frames) noexcept
+{
+    auto& b = *buffers;
+    const auto needed = frames + b.limiter.getLookahead() - b.renderedAhead;
+
+    if (needed <= 0)
+        return;
+
+    auto* const* staging = b.staging.getArrayOfWritePointers();
+
+    if (b.resampler == nullptr)
+    {
+        fetchMixAndFilter (needed, staging, b.renderedAhead);
+    }
+    else
+    {
+        auto* const* mix = b.mix.getArrayOfWritePointers();
+        const auto mixCapacity = b.mix.getNumSamples();
+        int made = 0;
+
+        // Only as much input as this block's output needs, so the resampler
+        // holds nothing back but what its filter must see ahead.
+        for (int attempts = 0; made < needed && attempts < 64; ++attempts)
+        {
+            const auto input = std::min (b.resampler->inputFramesNeededFor (needed - made), mixCapacity);
+            fetchMixAndFilter (input, mix, 0);
+
+            for (int c = 0; c < b.numChannels; ++c)
+                b.pointers[(size_t)c] = staging[c] + b.renderedAhead + made;
+
+            made += b.resampler->process (b.mix.getArrayOfReadPointers(), input, b.pointers.data(),
+                                          needed - made);
+        }
+
+        for (int c = 0; c < b.numChannels; ++c)
+            juce::FloatVectorOperations::clear (staging[c] + b.renderedAhead + made, needed - made);
+    }
+
+    if (gain.isSmoothing() || gain.getCurrentValue() != 1.0f)
+    {
+        for (int i = 0; i < needed; ++i)
+        {
+            const auto g = gain.getNextValue();
+            for (int c = 0; c < b.numChannels; ++c)
+                staging[c][b.renderedAhead + i] *= g;
         }
     }
 
-    if (channels == 2)
+    b.renderedAhead += needed;
+}
+
+void OutputRenderer::fetchMixAndFilter (int frames, float* const* dest, int destOffset) noexcept
+{
+    auto& b = *buffers;
+    fetch (frames, dest, destOffset);
+
+    if (b.numChannels == 2)
     {
-        const auto& m = matrix;
+        const auto& m = settings.matrix;
 
         if (!(m.m00 == 1.0 && m.m01 == 0.0 && m.m10 == 0.0 && m.m11 == 1.0))
         {
-            auto* left = b.mixBuffer.getWritePointer (0, destOffset);
-            auto* right = b.mixBuffer.getWritePointer (1, destOffset);
+            auto* left = dest[0] + destOffset;
+            auto* right = dest[1] + destOffset;
 
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < frames; ++i)
             {
                 const auto l = (double)left[i];
                 const auto r = (double)right[i];
@@ -106,16 +314,16 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
         }
     }
 
-    if (bandDesign.bypass)
+    if (settings.design.bypass)
         return;
 
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < b.numChannels; ++c)
     {
-        auto* data = b.mixBuffer.getWritePointer (c, destOffset);
+        auto* data = dest[c] + destOffset;
 
         for (int slot = 0; slot < numBandSlots; ++slot)
         {
-            const auto& k = bandDesign.bands[(size_t)slot];
+            const auto& k = settings.design.bands[(size_t)slot];
 
             if (k.flat)
                 continue;
@@ -124,7 +332,7 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
             auto s1 = state[0];
             auto s2 = state[1];
 
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < frames; ++i)
             {
                 const auto x = data[i];
                 const auto y = k.b0 * x + s1;
@@ -139,100 +347,146 @@ void OutputRenderer::fetchMixAndFilter (const RingView& ring, juce::int64 from, 
     }
 }
 
-int OutputRenderer::render (const RingView& ring, float* const* outputs, int numOutputs, int frames,
-                            double fileRate, double deviceRate, float gain) noexcept
+void OutputRenderer::fetch (int frames, float* const* dest, int destOffset) noexcept
 {
-    if (buffers == nullptr || buffers->numChannels < 1 || frames < 1 || ring.channels == nullptr ||
-        ring.size <= 0 || (int)ring.channels->size() < buffers->numChannels)
-        return 0;
-
     auto& b = *buffers;
-    const auto q = fileRate / deviceRate;
-    const auto resample = std::abs (q - 1.0) > 1.0e-9;
+    auto* const* old = b.oldFrames.getArrayOfWritePointers();
 
-    if (resetPending)
-        reset();
-
-    const auto needed = resample ? (int)std::ceil (frames * q) + 8 : frames;
-
-    if (needed > maxFetchFrames || frames > b.spareOutput.getNumSamples())
-        return 0;
-
-    // Frames fetched last time but not used are already mixed and filtered;
-    // only the frames after them come from the ring.
-    const auto carried = std::min (b.carriedFrames, needed);
-    const auto fetchFrom = ring.framesRead + b.carriedFrames;
-    const auto fresh =
-        (int)juce::jlimit ((juce::int64)0, (juce::int64) (needed - carried), ring.framesWritten - fetchFrom);
-
-    if (fresh > 0)
-        fetchMixAndFilter (ring, fetchFrom, fresh, b.carriedFrames);
-
-    const auto real = b.carriedFrames + fresh;
-    const auto channels = b.numChannels;
-
-    for (int c = 0; c < channels; ++c)
-        if (needed > real)
-            b.mixBuffer.clear (c, real, needed - real);
-
-    const auto numInterpolators = (int)b.interpolators.size();
-    int used = 0;
-
-    for (int i = 0; i < std::max (numOutputs, 1); ++i)
+    for (int done = 0; done < frames;)
     {
-        if (i >= numInterpolators)
+        applyPendingCutIfDue();
+
+        auto chunk = frames - done;
+
+        if (cutIsWaiting && !fading && cutWaiting.leaveAt > cursor)
+            chunk = (int)std::min ((juce::int64)chunk, cutWaiting.leaveAt - cursor);
+
+        if (fading)
+            chunk = std::min (chunk, fadeLength - fadePosition);
+
+        auto readable = ring->written.load (std::memory_order_acquire);
+        const auto wall = streamWall.load (std::memory_order_acquire);
+
+        if (cursor < wall)
+            readable = std::min (readable, wall);
+
+        const auto real = (int)juce::jlimit ((juce::int64)0, (juce::int64)chunk, readable - cursor);
+
+        if (real > 0)
         {
-            // Further outputs carry the same source channel as the last one.
-            if (i < numOutputs && outputs[i] != nullptr && outputs[numInterpolators - 1] != nullptr)
-                juce::FloatVectorOperations::copy (outputs[i], outputs[numInterpolators - 1], frames);
-            continue;
+            ring->read (cursor, real, dest, destOffset + done);
+            cursor += real;
         }
 
-        auto* dest = i < numOutputs ? outputs[i] : nullptr;
-
-        // The first output decides how far the ring moves on, so it is rendered
-        // even when the device gives no buffer for it.
-        if (dest == nullptr)
+        if (real < chunk)
         {
-            if (i != 0)
-                continue;
-            dest = b.spareOutput.getWritePointer (0);
-            juce::FloatVectorOperations::clear (dest, frames);
-        }
+            for (int c = 0; c < b.numChannels; ++c)
+                juce::FloatVectorOperations::clear (dest[c] + destOffset + done + real, chunk - real);
 
-        const auto sourceChannel = channels == 1 ? 0 : std::min (channels - 1, i);
-        const auto* source = b.mixBuffer.getReadPointer (sourceChannel);
-        int consumed;
+            const auto end = endFrame.load (std::memory_order_acquire);
 
-        if (resample)
-        {
-            consumed = b.interpolators[(size_t)i]->processAdding (q, source, dest, frames, gain);
-        }
-        else
-        {
-            if (gain == 1.0f)
-                juce::FloatVectorOperations::copy (dest, source, frames);
+            if (end >= 0 && cursor >= end)
+                zerosAfterEnd += chunk - real;
             else
-                juce::FloatVectorOperations::copyWithMultiply (dest, source, gain, frames);
-            consumed = frames;
+                underran = true;
         }
 
-        if (i == 0)
-            used = consumed;
+        if (fading)
+        {
+            const auto oldReal = (int)juce::jlimit ((juce::int64)0, (juce::int64)chunk, oldLimit - oldCursor);
+
+            if (oldReal > 0)
+                ring->read (oldCursor, oldReal, old, 0);
+
+            for (int c = 0; c < b.numChannels; ++c)
+            {
+                if (oldReal < chunk)
+                    juce::FloatVectorOperations::clear (old[c] + oldReal, chunk - oldReal);
+
+                auto* target = dest[c] + destOffset + done;
+
+                for (int i = 0; i < chunk; ++i)
+                {
+                    const auto w = crossfadeWeight (fadePosition + i, fadeLength);
+                    target[i] = target[i] * w + old[c][i] * (1.0f - w);
+                }
+            }
+
+            oldCursor += chunk;
+            fadePosition += chunk;
+            fading = fadePosition < fadeLength;
+        }
+
+        done += chunk;
     }
 
-    used = std::min (used, real);
-    const auto left = real - used;
+    // The old stream's frames stay the reader's until its crossfade is over.
+    ring->released.store (fading ? std::min (oldCursor, cursor) : cursor, std::memory_order_release);
+}
 
-    if (left > 0)
-        for (int c = 0; c < channels; ++c)
-        {
-            auto* data = b.mixBuffer.getWritePointer (c);
-            std::memmove (data, data + used, sizeof (float) * (size_t)left);
-        }
+void OutputRenderer::takeCut() noexcept
+{
+    Cut cut;
 
-    b.carriedFrames = left;
-    return used;
+    if (pendingCut.take (cut))
+    {
+        cutWaiting = cut;
+        cutIsWaiting = true;
+    }
+}
+
+void OutputRenderer::applyPendingCutIfDue() noexcept
+{
+    if (!cutIsWaiting || fading || (cutWaiting.leaveAt >= 0 && cursor < cutWaiting.leaveAt))
+        return;
+
+    // Not before the new stream has enough for the crossfade (or has ended):
+    // until then the old one plays on, which is better than a gap.
+    const auto fadeFrames = buffers->spliceFadeFrames;
+    const auto end = endFrame.load (std::memory_order_acquire);
+    if (ring->written.load (std::memory_order_acquire) < cutWaiting.enterAt + fadeFrames &&
+        !(end >= 0 && end >= cutWaiting.enterAt))
+        return;
+
+    fading = true;
+    oldCursor = cursor;
+    oldLimit = cutWaiting.enterAt;
+    fadePosition = 0;
+    fadeLength = buffers->spliceFadeFrames;
+
+    cursor = streamStart = cutWaiting.enterAt;
+    zerosAfterEnd = 0;
+    cutIsWaiting = false;
+    appliedCut.store (cutWaiting.serial, std::memory_order_release);
+}
+
+void OutputRenderer::discardRenderedAhead() noexcept
+{
+    if (buffers != nullptr)
+        buffers->renderedAhead = 0;
+}
+
+void OutputRenderer::publishPosition() noexcept
+{
+    auto& b = *buffers;
+    auto delay = b.renderedAhead * b.ringFramesPerDeviceFrame;
+
+    if (b.resampler != nullptr)
+        delay += b.resampler->getBufferedInputFrames();
+
+    auto heard = (double)cursor - delay;
+    const auto end = endFrame.load (std::memory_order_acquire);
+
+    if (end >= 0 && cursor >= end)
+        heard = std::min ((double)(cursor + zerosAfterEnd) - delay, (double)end);
+
+    heardFrame.store (std::max (heard, (double)streamStart), std::memory_order_release);
+    fetchFrame.store (cursor, std::memory_order_release);
+
+    if (underran && motion != Motion::silent)
+        dropOuts.fetch_add (1);
+
+    underran = false;
 }
 
 } // namespace tarnwick

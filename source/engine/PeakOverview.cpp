@@ -214,8 +214,8 @@ std::optional<PeakOverview> readPeakOverview (const juce::File& peaksFile)
 {
     // The size is known before reading, so a stray large file never stalls the
     // message thread, which reads these files when a track is selected.
-    if (peaksFile.getFullPathName().isEmpty() || !peaksFile.existsAsFile()
-        || peaksFile.getSize() != static_cast<juce::int64> (fileBytes))
+    if (peaksFile.getFullPathName().isEmpty() || !peaksFile.existsAsFile() ||
+        peaksFile.getSize() != static_cast<juce::int64> (fileBytes))
         return std::nullopt;
 
     juce::MemoryBlock data;

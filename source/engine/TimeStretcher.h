@@ -27,14 +27,17 @@ namespace tarnwick
 class TimeStretcher
 {
 public:
-    /** The short analysis window costs a little low-end clarity but is what
-        keeps every setting several times faster than real time on one core:
-        with the standard window, speed 2 or +700 cents at 44.1 kHz runs at
-        only 3 to 4 times real time, and 96 kHz files fall below twice. */
-    TimeStretcher (int numChannels, double sampleRate, bool shortWindow = useShortWindowByDefault);
+    /** shortWindow: Rubber Band's short analysis window, a quick draft that
+        smears low notes; see needsShortWindow. */
+    TimeStretcher (int numChannels, double sampleRate, bool shortWindow);
     ~TimeStretcher();
 
-    static constexpr bool useShortWindowByDefault = true;
+    /** Whether a setting needs the short window to stay at least twice as fast
+        as real time on one core. The standard window sounds clearly better, so
+        it is used wherever it keeps up. */
+    static bool needsShortWindow (double sampleRate, double speed, double pitchCents);
+
+    bool usesShortWindow() const noexcept { return shortWindow; }
     /** The largest input block `process` takes in one call. */
     static constexpr int maxInputFrames = 8256;
 
@@ -85,6 +88,7 @@ private:
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
     int numChannels;
+    bool shortWindow;
     double speed = 1.0;
     double pitchCents = 0.0;
 

@@ -11,16 +11,30 @@ namespace
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double glideSeconds = 0.015;
 constexpr double peakPerLevel = 0.3;
+
+// Below this the tone is inaudible and can be taken off the device.
+constexpr double inaudibleLevel = 1.0e-4;
+constexpr int removalCheckMs = 10;
+
+// A device that stopped calling back never finishes the fade; the tone goes
+// anyway after this long.
+constexpr juce::uint32 longestFadeMs = 250;
 } // namespace
 
 TonePlayer::~TonePlayer()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
+
     if (registered)
         AudioOutput::instance().deviceManager.removeAudioCallback (this);
 }
 
 void TonePlayer::registerWithOutput()
 {
+    // A fade towards removal is called off: the tone stays on the device.
+    stopTimer();
+
     if (!registered && AudioOutput::instance().ensureOpen())
     {
         AudioOutput::instance().deviceManager.addAudioCallback (this);
@@ -30,62 +44,75 @@ void TonePlayer::registerWithOutput()
 
 void TonePlayer::start()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     wanted = true;
     registerWithOutput();
 }
 
 void TonePlayer::stop()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     wanted = false;
     silence();
 
     if (registered)
     {
-        AudioOutput::instance().deviceManager.removeAudioCallback (this);
-        registered = false;
+        stopRequestedAt = juce::Time::getMillisecondCounter();
+        startTimer (removalCheckMs);
     }
+}
+
+void TonePlayer::timerCallback()
+{
+    if (heardLevel.load() > inaudibleLevel &&
+        juce::Time::getMillisecondCounter() - stopRequestedAt < longestFadeMs)
+        return;
+
+    unregister();
+}
+
+void TonePlayer::unregister()
+{
+    stopTimer();
+
+    if (!registered)
+        return;
+
+    AudioOutput::instance().deviceManager.removeAudioCallback (this);
+    registered = false;
+
+    // Off the device now, so this thread may touch its state: the next start
+    // rises from silence rather than from where the fade was cut short.
+    currentLevel = 0.0;
+    heardLevel = 0.0;
 }
 
 void TonePlayer::playNote (int midiNote)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     wanted = true;
     registerWithOutput();
-
-    const juce::SpinLock::ScopedLockType lock (toneLock);
-    targetLevel = level;
     frequency = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
+    targetLevel = level;
 }
 
 void TonePlayer::silence()
 {
-    const juce::SpinLock::ScopedLockType lock (toneLock);
     targetLevel = 0.0;
 }
 
 void TonePlayer::setLevel (double newLevel)
 {
-    const juce::SpinLock::ScopedLockType lock (toneLock);
+    JUCE_ASSERT_MESSAGE_THREAD
     level = newLevel >= 0.08 ? std::min (newLevel, 1.0) : 0.08;
 
-    if (targetLevel > 0.0)
+    if (targetLevel.load() > 0.0)
         targetLevel = level;
-}
-
-double TonePlayer::getFrequency() const
-{
-    const juce::SpinLock::ScopedLockType lock (toneLock);
-    return frequency;
-}
-
-double TonePlayer::getLevel() const
-{
-    const juce::SpinLock::ScopedLockType lock (toneLock);
-    return level;
 }
 
 void TonePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    const juce::SpinLock::ScopedLockType lock (toneLock);
+    // The device manager keeps the audio callback out while this runs.
     const auto rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
     sampleRate = rate > 0.0 ? rate : 44100.0;
 }
@@ -94,24 +121,27 @@ void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, flo
                                                    int numOutputs, int numSamples,
                                                    const juce::AudioIODeviceCallbackContext&)
 {
+    const juce::ScopedNoDenormals noDenormals;
+
     for (int i = 0; i < numOutputs; ++i)
         if (outputs[i] != nullptr)
             juce::FloatVectorOperations::clear (outputs[i], numSamples);
 
-    const juce::SpinLock::ScopedTryLockType lock (toneLock);
+    const auto target = targetLevel.load();
 
-    if (!lock.isLocked())
+    if (currentLevel < 1.0e-6 && target <= 0.0)
+    {
+        currentLevel = 0.0;
+        heardLevel = 0.0;
         return;
-
-    if (currentLevel < 1.0e-6 && targetLevel <= 0.0)
-        return;
+    }
 
     const auto glide = 1.0 - std::exp (-1.0 / (sampleRate * glideSeconds));
-    const auto phaseStep = frequency * twoPi / sampleRate;
+    const auto phaseStep = frequency.load() * twoPi / sampleRate;
 
     for (int n = 0; n < numSamples; ++n)
     {
-        currentLevel += (targetLevel - currentLevel) * glide;
+        currentLevel += (target - currentLevel) * glide;
         const auto sample = (float)(std::sin (phase) * currentLevel * peakPerLevel);
 
         for (int i = 0; i < numOutputs; ++i)
@@ -123,6 +153,8 @@ void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, flo
         if (phase > twoPi)
             phase -= twoPi;
     }
+
+    heardLevel = currentLevel;
 }
 
 } // namespace tarnwick

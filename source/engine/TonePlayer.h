@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+
 namespace tarnwick
 {
 /** The reference tone: a sine at the pitch of a MIDI note, mixed on top of the
@@ -10,9 +12,10 @@ namespace tarnwick
 
     The player model owns one and calls everything but the two audio callbacks
     on the message thread; the tone is registered with the device only while the
-    reference keyboard is wanted. The device thread tries `toneLock` once per
-    block and stays silent for that block when it is taken. */
-class TonePlayer : public juce::AudioIODeviceCallback
+    reference keyboard is wanted. The device thread reads the note and level
+    from atomics, so it never misses a block because the message thread was
+    changing them. */
+class TonePlayer : public juce::AudioIODeviceCallback, private juce::Timer
 {
 public:
     TonePlayer() = default;
@@ -20,7 +23,7 @@ public:
 
     /** Registers the tone with the output (opening it when needed). */
     void start();
-    /** Fades out and unregisters. */
+    /** Fades out, then unregisters (once the fade is over, on a timer). */
     void stop();
     /** Sounds the note (69 is A 440 Hz), registering first when needed. */
     void playNote (int midiNote);
@@ -29,8 +32,8 @@ public:
     /** Level of a sounding note, clamped to [0.08, 1]; the peak is 0.3 × level. */
     void setLevel (double newLevel);
 
-    double getFrequency() const;
-    double getLevel() const;
+    double getFrequency() const { return frequency.load(); }
+    double getLevel() const { return level; }
     bool isRegistered() const noexcept { return registered; }
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -42,16 +45,24 @@ public:
 
 private:
     void registerWithOutput();
+    void unregister();
+    void timerCallback() override;
 
-    juce::SpinLock toneLock;
+    // Message thread to device thread.
+    std::atomic<double> frequency{440.0};
+    std::atomic<double> targetLevel{0.0};
+
+    // Device thread (and the message thread while unregistered).
     double phase = 0.0;
-    double frequency = 440.0;
-    double targetLevel = 0.0;
     double currentLevel = 0.0;
     double sampleRate = 44100.0;
+    std::atomic<double> heardLevel{0.0}; // currentLevel, for the message thread
+
+    // Message thread.
     double level = 0.6;
     bool wanted = false;
     bool registered = false;
+    juce::uint32 stopRequestedAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TonePlayer)
 };

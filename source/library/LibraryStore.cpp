@@ -52,7 +52,8 @@ ReadDocument readDocumentFile (const juce::File& file)
 
     if (read.outcome == platform::RegularFileRead::Outcome::read)
     {
-        result.document = parseLibraryJsonText (read.bytes);
+        const auto padded = read.bytes.capacity() >= read.bytes.size() + libraryTextPadding;
+        result.document = readLibraryText (read.bytes, LibraryJsonParser::fast, padded).document;
         result.bytes = std::move (read.bytes);
     }
 

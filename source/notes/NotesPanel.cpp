@@ -23,7 +23,7 @@ juce::String counted (int n, const char* singular, const char* plural)
 } // namespace
 
 //==============================================================================
-NotesPanel::List::List (PlayerModel& playerModel) : model (playerModel)
+NotesPanel::List::List (PlayerModel& playerModel, NotesPanel& owner) : model (playerModel), panel (owner)
 {
 }
 
@@ -40,10 +40,13 @@ void NotesPanel::List::mouseUp (const juce::MouseEvent& e)
 void NotesPanel::List::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::window());
+    // Drawn here, not by the panel: the list covers the whole viewport.
+    if (contentHeight == 0)
+        panel.paintListMessage (g, {0, 0, panel.viewport.getWidth(), panel.viewport.getHeight()});
 }
 
 //==============================================================================
-NotesPanel::NotesPanel (PlayerModel& playerModel) : model (playerModel), list (playerModel)
+NotesPanel::NotesPanel (PlayerModel& playerModel) : model (playerModel), list (playerModel, *this)
 {
     searchField.setTextToShowWhenEmpty ("Search notes", Theme::mutedInk());
     searchField.setFont (Theme::font (11.0f, 0));
@@ -204,13 +207,16 @@ void NotesPanel::paint (juce::Graphics& g)
     g.drawText (libraryCountText (model.store->document()),
                 juce::Rectangle<int> (button.getX(), button.getBottom() + 10, button.getWidth(), 14),
                 juce::Justification::centred, true);
+}
 
-    const auto view = viewport.getBounds();
+void NotesPanel::paintListMessage (juce::Graphics& g, juce::Rectangle<int> view) const
+{
     const auto message = listMessage();
     if (message.isEmpty())
         return;
 
     g.setColour (Theme::mutedInk());
+    g.setFont (Theme::font (10.0f, 0));
     if (currentTrackNoteCount() == 0)
     {
         const auto y0 = view.getY() + (view.getHeight() - 70) / 2;

@@ -24,11 +24,11 @@ class NotesPanel : public juce::Component
 {
 public:
     /** The viewport's content: the rows' parent. A click below the last row
-        clears the note selection. */
+        clears the note selection. Without rows it shows the panel's list message. */
     class List : public juce::Component
     {
     public:
-        explicit List (PlayerModel& model);
+        List (PlayerModel& model, NotesPanel& panel);
         ~List() override;
 
         void mouseUp (const juce::MouseEvent&) override;
@@ -38,6 +38,7 @@ public:
 
     private:
         PlayerModel& model;
+        NotesPanel& panel;
     };
 
     explicit NotesPanel (PlayerModel& model);
@@ -77,6 +78,8 @@ private:
     int currentTrackNoteCount() const;
     int listedNoteCount() const;
     void rebuildRows();
+    /** Draws the list message into the list's visible area. */
+    void paintListMessage (juce::Graphics& g, juce::Rectangle<int> view) const;
     void layOutList();
 
     PlayerModel& model;

@@ -1,14 +1,9 @@
 #include "platform/DesktopLaunch.h"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <thread>
+#include "platform/Subprocess.h"
 
-extern char** environ;
+#include <string>
+#include <thread>
 
 namespace tarnwick::platform
 {
@@ -16,61 +11,25 @@ namespace
 {
 using Command = std::vector<std::string>;
 
-/** Starts the program with its standard streams on /dev/null, no descriptor of
-    ours beyond them, default signal handling and a session of its own, so it
-    outlives us without holding our terminal or files. -1 when it did not start. */
-pid_t spawnDetached (const Command& command)
+/** Runs the program in a session of its own with its standard streams on
+    /dev/null, waits for it (not for what it started) and tells whether it
+    exited with status 0. */
+bool runSucceeded (const Command& command)
 {
-    if (command.empty() || command.front().empty())
-        return -1;
-
-    std::vector<char*> argv;
+    Subprocess::Options options;
     for (const auto& argument : command)
-        argv.push_back (const_cast<char*> (argument.c_str()));
-    argv.push_back (nullptr);
+        options.arguments.add (juce::String::fromUTF8 (argument.c_str()));
+    options.captureOutput = false;
+    options.newSession = true;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawnattr_init (&attributes);
+    int error = 0;
+    auto process = Subprocess::start (options, error);
 
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+    if (process == nullptr)
+        return false;
 
-    sigset_t noSignals, allSignals;
-    sigemptyset (&noSignals);
-    sigfillset (&allSignals);
-    posix_spawnattr_setsigmask (&attributes, &noSignals);
-    posix_spawnattr_setsigdefault (&attributes, &allSignals);
-    posix_spawnattr_setflags (&attributes,
-                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const auto result = posix_spawnp (&pid, argv.front(), &actions, &attributes, argv.data(), environ);
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-    return result == 0 ? pid : -1;
-}
-
-/** Waits for the child and tells whether it exited with status 0. */
-bool reapSucceeded (pid_t pid)
-{
-    int status = 0;
-
-    for (;;)
-    {
-        if (waitpid (pid, &status, 0) == pid)
-            return WIFEXITED (status) && WEXITSTATUS (status) == 0;
-
-        if (errno == EINTR)
-            continue;
-
-        // With SIGCHLD ignored the system reaps the child itself; it did run.
-        return errno == ECHILD;
-    }
+    const auto exit = process->waitForOwnEnd();
+    return exit.exited && exit.exitCode == 0;
 }
 
 Command toCommand (const juce::StringArray& arguments)
@@ -125,8 +84,7 @@ void runFirstThatSucceeds (std::vector<juce::StringArray> commands, std::functio
 
             for (const auto& command : plain)
             {
-                const auto pid = spawnDetached (command);
-                if (pid > 0 && reapSucceeded (pid))
+                if (runSucceeded (command))
                 {
                     succeeded = true;
                     break;

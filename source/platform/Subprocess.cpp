@@ -312,6 +312,14 @@ ProcessExit Subprocess::wait()
     return exit;
 }
 
+ProcessExit Subprocess::waitForOwnEnd()
+{
+    if (!reaped)
+        reap();
+
+    return exit;
+}
+
 void Subprocess::detach()
 {
     if (reaped || pid <= 0)

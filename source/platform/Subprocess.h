@@ -69,6 +69,10 @@ public:
     /** Blocks until the child ends; kills what is left of its group and reaps it. */
     ProcessExit wait();
 
+    /** Blocks until the child ends and reaps it, leaving alone whatever it started
+        (a browser that an opener hands the link to). */
+    ProcessExit waitForOwnEnd();
+
     /** Lets the child run on by itself; a background thread reaps it when it ends. */
     void detach();
 

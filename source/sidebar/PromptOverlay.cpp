@@ -34,12 +34,36 @@ PromptOverlay::PromptOverlay (PlayerModel& playerModel) : model (playerModel)
 {
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     setVisible (false);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PromptOverlay::~PromptOverlay()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     sheet.reset();
+}
+
+void PromptOverlay::globalFocusChanged (juce::Component* focused)
+{
+    if (sheet == nullptr || focused == nullptr || !sheet->isShowing())
+        return;
+
+    if (focused == sheet.get() || sheet->isParentOf (focused))
+    {
+        focusInSheet = focused;
+        return;
+    }
+
+    // Other windows (menus, dialogs, the About window) keep the focus they take.
+    if (focused->getTopLevelComponent() != getTopLevelComponent())
+        return;
+
+    if (focusInSheet != nullptr && sheet->isParentOf (focusInSheet) && focusInSheet->isShowing())
+        focusInSheet->grabKeyboardFocus();
+    else
+        sheet->grabKeyboardFocus();
 }
 
 PromptOverlay::SheetKind PromptOverlay::pendingPromptKind() const

@@ -20,8 +20,12 @@ namespace tarnwick
     (the rows of an import, the track, the notes, the group or the link it is
     about); a prompt of another identity in the same slot rebuilds the sheet,
     and an answer given to a sheet whose prompt has changed only rebuilds it.
-    Message thread only. */
-class PromptOverlay : public juce::Component
+
+    While a sheet is on show the keyboard belongs to it: when the focus moves
+    elsewhere in the same window (the window taking the focus back from a closed
+    menu, a click on the veil), it is handed back to the part of the sheet that
+    had it. Message thread only. */
+class PromptOverlay : public juce::Component, private juce::FocusChangeListener
 {
 public:
     /** The pending prompts in their order of priority, after none. */
@@ -66,11 +70,15 @@ public:
     void resized() override;
 
 private:
+    void globalFocusChanged (juce::Component* focused) override;
+
     PlayerModel& model;
     std::unique_ptr<SheetBase> sheet;
     SheetKind kind = SheetKind::none;
     /** The identity of the prompt the sheet on show was built from. */
     juce::String shownKey;
+    /** The part of the sheet that last had the keyboard focus. */
+    juce::Component::SafePointer<juce::Component> focusInSheet;
 
     JUCE_DECLARE_NON_COPYABLE (PromptOverlay)
 };

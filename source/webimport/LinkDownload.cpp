@@ -22,7 +22,7 @@ juce::String sizeText (juce::int64 bytes)
     if (bytes >= ((juce::int64)1 << 30))
         return juce::String ((double)bytes / (double)((juce::int64)1 << 30), 1) + " GB";
 
-    return juce::String ((double)bytes / (double)(1 << 20), 0) + " MB";
+    return juce::String (juce::jmax (1, juce::roundToInt ((double)bytes / (double)(1 << 20)))) + " MB";
 }
 
 /** Takes one response into a file, checking everything a download can go wrong with. */

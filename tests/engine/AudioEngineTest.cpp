@@ -93,8 +93,11 @@ juce::AudioBuffer<float> rampAudio (int frames)
 
 TEST_F (EngineTest, directPathIsBitExact)
 {
+    // Below the limiter's threshold, which is the only stage that may change
+    // what the file holds.
     juce::Random random (7);
-    const auto source = makeAudio (2, 44100, [&] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
+    const auto source =
+        makeAudio (2, 44100, [&] (int, int) { return (random.nextFloat() * 2.0f - 1.0f) * 0.88f; });
     ASSERT_TRUE (engine.load (write (source), 0.0));
     engine.play();
     ASSERT_TRUE (engine.isPlaying());
@@ -214,9 +217,20 @@ TEST_F (EngineTest, directLoopJoinsBToAWithoutAGapOrRepeat)
 
     const auto out = render (20);
     const auto a = 44100, b = 44100 + 2205;
+    const auto fade = (int)std::lround (OutputRenderer::spliceFadeSeconds * rate);
 
+    // Past each wrap, A fades in over what follows B: frame a + k of the loop
+    // carries a + k and b + k in the crossfade's proportions. Playing starts
+    // with a fade in as well, since it starts inside the file.
     for (int i = 0; i < out.getNumSamples(); ++i)
-        ASSERT_EQ (out.getSample (0, i), (float)(a + i % (b - a)) / 1048576.0f) << "frame " << i;
+    {
+        const auto k = i % (b - a);
+        const auto w = i >= b - a && k < fade ? OutputRenderer::crossfadeWeight (k, fade) : 1.0f;
+        const auto start =
+            std::min (1.0f, (float)(i + 1) / (float)(OutputRenderer::spliceFadeSeconds * rate));
+        const auto expected = start * ((float)(a + k) * w + (float)(b + k) * (1.0f - w)) / 1048576.0f;
+        ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-6f) << "frame " << i;
+    }
 }
 
 TEST_F (EngineTest, positionOutsideTheLoopPlaysOnToTheEnd)
@@ -494,8 +508,13 @@ TEST_F (EngineTest, deviceChangeResumesOnTheNewDefaultKeepingTheQueue)
     EXPECT_GT (deviceChangedCount, before);
     EXPECT_TRUE (engine.isPlaying());
 
+    // The queued audio carries on from where it was, faded in on the new device.
     const auto out = render (1);
-    EXPECT_EQ (out.getSample (0, 0), (float)(10 * blockSize) / 1048576.0f) << "the queued audio carries on";
+    const auto fade = (int)std::lround (OutputRenderer::spliceFadeSeconds * rate);
+    EXPECT_LT (std::abs (out.getSample (0, 0)), 0.001f);
+
+    for (int i = fade; i < blockSize; ++i)
+        ASSERT_EQ (out.getSample (0, i), (float)(10 * blockSize + i) / 1048576.0f) << "frame " << i;
 }
 
 class EngineAllocationTest : public EngineTest, public ::testing::WithParamInterface<LoopCase>

@@ -2,6 +2,7 @@
 #include "engine/AudioOutput.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TestAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,21 @@ TEST (DevicePlayback, playsThroughTheSystemDefaultOutput)
 
     // The system's configuration first, then ours, which makes the server ALSA's default.
     ::setenv ("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + alsaConfig).toRawUTF8(), 1);
+
+    // Tests that ran before in this process may have given the manager only the
+    // test device type.
+    auto& manager = AudioOutput::instance().deviceManager;
+    bool hasAlsa = false;
+    for (auto* type : manager.getAvailableDeviceTypes())
+        hasAlsa = hasAlsa || type->getTypeName() == "ALSA";
+    if (!hasAlsa)
+    {
+        std::unique_ptr<juce::AudioIODeviceType> alsa (
+            juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+        alsa->scanForDevices();
+        manager.addAudioDeviceType (std::move (alsa));
+    }
+    TestAudioDeviceType::selectType (manager, "ALSA");
 
     TemporaryFolder folder;
     const auto file = folder.child ("tone.wav");

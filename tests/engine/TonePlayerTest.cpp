@@ -92,6 +92,37 @@ TEST_F (TonePlayerTest, startAndStopRegisterOnce)
     EXPECT_NEAR (sounding.getMagnitude (0, 4800, 4800), 0.18f, 0.002f) << "one callback, not two";
 
     tone.stop();
-    EXPECT_FALSE (tone.isRegistered());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_FALSE (tone.isRegistered()) << "taken off once the fade had its time";
     EXPECT_EQ (type.currentDevice()->render (2).getMagnitude (0, 0, 960), 0.0f);
+}
+
+TEST_F (TonePlayerTest, stoppingFadesOutFirstAndTheNextStartRisesFromSilence)
+{
+    tone.playNote (69);
+    type.currentDevice()->render (20);
+
+    // Stopped while sounding: it fades out on the device before it goes.
+    tone.stop();
+    EXPECT_TRUE (tone.isRegistered());
+    const auto fade = type.currentDevice()->render (20);
+    const auto steadyStep = (float)(0.18 * juce::MathConstants<double>::twoPi * 440.0 / rate);
+    EXPECT_LT (largestStep (fade, 0, 0, fade.getNumSamples()), steadyStep * 1.05f);
+    EXPECT_GT (fade.getMagnitude (0, 0, 48), 0.15f);
+    EXPECT_LT (fade.getMagnitude (0, 9000, 600), 0.001f);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FALSE (tone.isRegistered());
+
+    // Taken off while still faintly sounding (no device to finish the fade)...
+    tone.playNote (69);
+    type.currentDevice()->render (20);
+    tone.stop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    ASSERT_FALSE (tone.isRegistered());
+
+    // ...the next note starts from silence, not from the level it had.
+    tone.playNote (72);
+    const auto rise = type.currentDevice()->render (1);
+    EXPECT_LT (rise.getMagnitude (0, 0, 24), 0.01f);
 }

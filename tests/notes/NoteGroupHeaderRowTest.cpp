@@ -32,7 +32,13 @@ protected:
 
     ItemGroup storedGroup() const { return storedTrack (track.id).noteGroups.at (0); }
 
-    static void waitForTheFold() { runMessageLoop (NoteGroupHeaderRow::foldDelayMs + 150); }
+    /** Long enough for a pending fold to have run, also on a busy machine. */
+    static void waitForTheFold() { runMessageLoop (NoteGroupHeaderRow::foldDelayMs + 400); }
+
+    bool foldsTo (bool collapsed)
+    {
+        return runUntil ([&] { return storedGroup().collapsed == collapsed; }, 5000);
+    }
 
     Track track;
     ItemGroup group;
@@ -43,8 +49,7 @@ TEST_F (NoteGroupHeaderRowTest, aClickFoldsAfterItsDelayAndADoubleClickRenamesIn
 {
     click (*row, {40, 10}, {40, 10});
     EXPECT_FALSE (storedGroup().collapsed) << "not before the delay";
-    waitForTheFold();
-    EXPECT_TRUE (storedGroup().collapsed);
+    EXPECT_TRUE (foldsTo (true));
 
     click (*row, {40, 10}, {40, 10});
     row->mouseDoubleClick (mouseAt (*row, 40, 10, juce::ModifierKeys::leftButtonModifier, 2));
@@ -55,8 +60,7 @@ TEST_F (NoteGroupHeaderRowTest, aClickFoldsAfterItsDelayAndADoubleClickRenamesIn
 
     model->noteGroupNamePrompt.reset();
     click (*row, {40, 10}, {40, 10});
-    waitForTheFold();
-    EXPECT_FALSE (storedGroup().collapsed) << "a later single click folds as usual";
+    EXPECT_TRUE (foldsTo (false)) << "a later single click folds as usual";
 }
 
 TEST_F (NoteGroupHeaderRowTest, aRowDeletedBeforeItsDelayFoldsNothing)

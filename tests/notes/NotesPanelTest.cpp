@@ -234,9 +234,17 @@ TEST_F (NotesPanelTest, rendersInBothSchemes)
         EXPECT_LT (closestDistance (image, {11, 9, 40, 14}, Theme::mutedInk()), 40) << "title";
     }
 
-    NotesPanel empty (*model);
     model->unloadCurrentTrack();
-    empty.refresh();
-    saveArtefact (render (empty, 260, 560), "notes-panel-empty");
+    for (bool dark : {false, true})
+    {
+        model->setDarkMode (dark);
+        NotesPanel empty (*model);
+        empty.setBounds (0, 0, 260, 560);
+        empty.refresh();
+        const auto image = render (empty, 260, 560);
+        saveArtefact (image, "notes-panel-empty");
+        EXPECT_LT (closestDistance (image, empty.getViewport().getBounds(), Theme::mutedInk()), 40)
+            << "the hint shows through the list";
+    }
 }
 } // namespace tarnwick::test

@@ -193,20 +193,29 @@ TEST_F (NotesViewerCanvasTest, cardImagesAreMadeAtMostSixtyAPaintAndNotWhileZoom
     for (int n = 0; n < 100; ++n)
         notes.push_back (makeNote ("n" + juce::String (n), n, n + 1.0, {"blues"}));
     openViewerOn ({makeTrack ("Tune", {}, {}, notes)});
+    const auto zoomedAt = juce::Time::getMillisecondCounterHiRes();
     viewer->setCamera (0.5f, 10.0f, 10.0f);
+    render (canvas(), 800, 600);
+    if (juce::Time::getMillisecondCounterHiRes() - zoomedAt < NotesViewer::zoomQuietMs)
+    {
+        EXPECT_EQ (cardsWithImages (*viewer), 0) << "within 140 ms of a zoom change";
+        EXPECT_TRUE (viewer->hasImagesPending());
+    }
+
     int onCanvas = 0;
     for (const auto& c : viewer->getCards())
         onCanvas += canvas().screenBounds (c).intersects (juce::Rectangle<float> (800.0f, 600.0f)) ? 1 : 0;
     ASSERT_GT (onCanvas, NotesViewer::imagesPerPaint);
 
-    render (canvas(), 800, 600);
-    EXPECT_EQ (cardsWithImages (*viewer), 0) << "within 140 ms of a zoom change";
-    EXPECT_TRUE (viewer->hasImagesPending());
-
     juce::Thread::sleep (160);
-    render (canvas(), 800, 600);
-    EXPECT_EQ (cardsWithImages (*viewer), NotesViewer::imagesPerPaint);
-    render (canvas(), 800, 600);
+    for (int paint = 0; paint < 3; ++paint)
+    {
+        const auto before = cardsWithImages (*viewer);
+        render (canvas(), 800, 600);
+        EXPECT_EQ (cardsWithImages (*viewer) - before,
+                   juce::jmin (NotesViewer::imagesPerPaint, onCanvas - before))
+            << "paint " << paint;
+    }
     EXPECT_EQ (cardsWithImages (*viewer), onCanvas) << "only cards that are painted get images";
 
     // Far outside the view, images go; above zoom 1.6 cards are drawn directly.

@@ -28,9 +28,11 @@ std::string readAll (Subprocess& process)
     return bytes;
 }
 
+/** Alive and not merely a zombie waiting for whoever adopted it to reap it. */
 bool processExists (int pid)
 {
-    return ::kill (pid, 0) == 0;
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.isNotEmpty() && !stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
 }
 
 TEST (Subprocess, reportsTheErrorOfAStartThatFails)
@@ -96,7 +98,7 @@ TEST (Subprocess, readsNothingFromStandardInput)
 TEST (Subprocess, endingTheGroupAlsoEndsWhatTheChildStarted)
 {
     int error = 0;
-    auto process = startShell ("sleep 60 & echo $!; trap '' TERM; while true; do sleep 1; done", error);
+    auto process = startShell ("trap '' TERM; sleep 60 & echo $!; while true; do sleep 1; done", error);
     ASSERT_NE (process, nullptr);
 
     std::string bytes;

@@ -5,8 +5,23 @@
 #include "ui/Rendering.h"
 #include "ui/TarnwickLookAndFeel.h"
 
+#include <cstdlib>
+
 namespace tarnwick::test
 {
+/** Points the framework at the test display that a window manager runs
+    (TARNWICK_TEST_WM_DISPLAY): the framework's windows need the manager's atoms.
+    False when there is none. Call it first in a test, before anything opens the
+    display in this process. */
+inline bool useManagedTestDisplay()
+{
+    const auto* display = std::getenv ("TARNWICK_TEST_WM_DISPLAY");
+    if (display == nullptr || *display == 0)
+        return false;
+    ::setenv ("DISPLAY", display, 1);
+    return true;
+}
+
 /** A model on a store of its own in a private folder, ready for sheets, and
     the application's look-and-feel for what they render. */
 class SheetFixture : public OperationsFixture

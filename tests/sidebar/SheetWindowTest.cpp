@@ -1,9 +1,8 @@
 #include "sidebar/ConfirmPrompt.h"
+#include "sidebar/NamePrompt.h"
 #include "sidebar/NotePromptSheet.h"
 #include "sidebar/PromptOverlay.h"
 #include "sidebar/SheetFixture.h"
-
-#include <cstdlib>
 
 namespace tarnwick::test
 {
@@ -21,11 +20,8 @@ class SheetWindowTest : public SheetFixture
 protected:
     void SetUp() override
     {
-        // The framework's windows need a window manager's atoms on the display.
-        const auto* display = std::getenv ("TARNWICK_TEST_WM_DISPLAY");
-        if (display == nullptr || *display == 0)
+        if (!useManagedTestDisplay())
             GTEST_SKIP() << "no test display with a window manager (scripts/test-services starts one)";
-        ::setenv ("DISPLAY", display, 1);
 
         SheetFixture::SetUp();
 
@@ -85,6 +81,35 @@ TEST_F (SheetWindowTest, aNoteSheetFocusesItsNameWithTheTextSelected)
     const auto notes = storedTrack (track.id).licks;
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].name, "C");
+}
+
+TEST_F (SheetWindowTest, theFocusComesBackToTheSheetWhenTheWindowTakesIt)
+{
+    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Group 1"};
+    refreshAndSettle();
+    auto* sheet = dynamic_cast<NamePrompt*> (overlay->getSheet());
+    ASSERT_NE (sheet, nullptr);
+    auto& name = sheet->getNameField().editor;
+    ASSERT_TRUE (name.hasKeyboardFocus (false));
+
+    // As the main window does when it becomes active again after a menu has closed.
+    host.setWantsKeyboardFocus (true);
+    host.grabKeyboardFocus();
+    EXPECT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 3000));
+
+    // A click on the veil leaves it there too.
+    auto* peer = host.getPeer();
+    const juce::Point<float> veil (10.0f, 10.0f);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, veil,
+                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis());
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, veil, {}, 0.0f, 0.0f,
+                            juce::Time::currentTimeMillis());
+    deliverPostedMessages();
+    EXPECT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 3000));
+
+    EXPECT_TRUE (host.getPeer()->handleKeyPress (juce::KeyPress ('A', {}, 'A')));
+    EXPECT_EQ (name.getText(), "A");
 }
 
 TEST_F (SheetWindowTest, aSheetWithoutFieldsTakesTheFocusForReturnAndEscape)

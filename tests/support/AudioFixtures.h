@@ -85,4 +85,58 @@ inline double rms (const float* samples, int count)
     return count > 0 ? std::sqrt (sum / count) : 0.0;
 }
 
+/** A least-squares fit of a sine of known frequency: its amplitude, and the RMS
+    of what is left when it is taken away (noise, images, distortion). */
+struct SineFit
+{
+    double amplitude = 0.0;
+    double residualRms = 0.0;
+};
+
+inline SineFit fitSine (const float* samples, int count, double sampleRate, double frequency)
+{
+    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto s = std::sin (w * i), c = std::cos (w * i);
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        xs += samples[i] * s;
+        xc += samples[i] * c;
+    }
+
+    const auto det = ss * cc - sc * sc;
+    const auto a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    double residual = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto e = samples[i] - a * std::sin (w * i) - b * std::cos (w * i);
+        residual += e * e;
+    }
+
+    return {std::hypot (a, b), count > 0 ? std::sqrt (residual / count) : 0.0};
+}
+
+/** The largest step from one sample to the next in [from, to): a click or a
+    cut shows as a step far above a steady tone's. */
+inline float largestStep (const juce::AudioBuffer<float>& audio, int channel, int from, int to)
+{
+    float largest = 0.0f;
+    const auto* data = audio.getReadPointer (channel);
+
+    for (int i = std::max (from, 1); i < std::min (to, audio.getNumSamples()); ++i)
+        largest = std::max (largest, std::abs (data[i] - data[i - 1]));
+
+    return largest;
+}
+
+inline double decibels (double ratio)
+{
+    return 20.0 * std::log10 (std::max (ratio, 1.0e-12));
+}
+
 } // namespace tarnwick::test

@@ -1,5 +1,7 @@
 #include "support/TestAudioDevice.h"
 
+#include "engine/AudioOutput.h"
+
 namespace tarnwick::test
 {
 TestAudioDeviceType& TestAudioDeviceType::install (juce::AudioDeviceManager& manager, double sampleRate,
@@ -7,20 +9,44 @@ TestAudioDeviceType& TestAudioDeviceType::install (juce::AudioDeviceManager& man
 {
     // Once per manager: tests that share a process share the type.
     static std::map<juce::AudioDeviceManager*, TestAudioDeviceType*> installed;
+    TestAudioDeviceType* type = nullptr;
 
     if (auto found = installed.find (&manager); found != installed.end())
     {
-        found->second->defaultSampleRate = sampleRate;
-        found->second->defaultBlockSize = blockSize;
-        return *found->second;
+        type = found->second;
+    }
+    else
+    {
+        auto made = std::make_unique<TestAudioDeviceType> (sampleRate, blockSize);
+        type = made.get();
+        type->manager = &manager;
+        manager.addAudioDeviceType (std::move (made));
+        installed[&manager] = type;
     }
 
-    auto type = std::make_unique<TestAudioDeviceType> (sampleRate, blockSize);
-    auto& result = *type;
-    result.manager = &manager;
-    manager.addAudioDeviceType (std::move (type));
-    installed[&manager] = &result;
-    return result;
+    selectType (manager, "Test");
+    type->defaultSampleRate = sampleRate;
+    type->defaultBlockSize = blockSize;
+    type->names = {"Test Output"};
+    type->defaultIndex = 0;
+    type->failingDevices.clear();
+    type->attempts.clear();
+    return *type;
+}
+
+void TestAudioDeviceType::selectType (juce::AudioDeviceManager& manager, const juce::String& typeName)
+{
+    auto& output = AudioOutput::instance();
+    jassert (&manager == &output.deviceManager);
+    output.close();
+
+    // Switching opens the new type's default device at once; it is closed
+    // again so that the output opens it itself, on demand.
+    if (manager.getCurrentAudioDeviceType() != typeName)
+    {
+        manager.setCurrentAudioDeviceType (typeName, true);
+        output.close();
+    }
 }
 
 TestAudioDeviceType::TestAudioDeviceType (double sampleRate, int blockSize)

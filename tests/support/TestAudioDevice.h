@@ -31,12 +31,17 @@ class TestAudioDevice;
 class TestAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    /** Adds the type to the manager (which owns it) and returns it; a second call
-        for the same manager returns the same type with the new defaults. Call it
-        before the manager first looks for devices, or the system's types come
-        first. */
+    /** Adds the type to the manager (which owns it), makes it the manager's
+        current type and returns it. Every call starts a test afresh, so tests
+        that share a process never see each other's devices: the output is
+        closed, and the type has its one "Test Output" again, the rate and
+        block size given, no failing devices and no counted attempts. */
     static TestAudioDeviceType& install (juce::AudioDeviceManager& manager, double sampleRate = 44100.0,
                                          int blockSize = 512);
+
+    /** Closes the process's output and makes the named type its current one,
+        with no device open (a device test switches to "ALSA" this way). */
+    static void selectType (juce::AudioDeviceManager& manager, const juce::String& typeName);
 
     TestAudioDeviceType (double sampleRate, int blockSize);
 

@@ -60,10 +60,18 @@ struct TestMedia
 
     static const TestMedia& get()
     {
-        static TemporaryFolder folder;
+        // Not below TMPDIR: tests point that at folders of their own, which go with them.
+        static const struct Folder
+        {
+            juce::File file =
+                juce::File ("/tmp").getChildFile ("tarnwick-test-media-" + juce::Uuid().toString());
+            Folder() { file.createDirectory(); }
+            ~Folder() { file.deleteRecursively(); }
+        } folder;
+
         static const TestMedia media = [&]
         {
-            TestMedia m{folder.child ("clip.mp4"), folder.child ("song.m4a")};
+            TestMedia m{folder.file.getChildFile ("clip.mp4"), folder.file.getChildFile ("song.m4a")};
             runFfmpeg ({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i",
                         "sine=frequency=440", "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
                         "aac", "-shortest"},

@@ -1,0 +1,209 @@
+#include "engine/AudioEngine.h"
+#include "engine/AudioOutput.h"
+#include "library/AudioFileInfo.h"
+#include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+using namespace tarnwick;
+using namespace tarnwick::test;
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 512;
+
+struct EngineProducer : public ::testing::Test
+{
+    EngineProducer()
+        : type (TestAudioDeviceType::install (AudioOutput::instance().deviceManager, rate, blockSize))
+    {
+        engine.onPlaybackFinished = [this] { ++finished; };
+    }
+
+    TemporaryFolder folder;
+    TestAudioDeviceType& type;
+    AudioEngine engine;
+    int finished = 0;
+};
+
+/** A format whose files read for their first second and fail after it, as a
+    damaged file does. */
+class FailingFormat : public juce::AudioFormat
+{
+public:
+    FailingFormat() : juce::AudioFormat ("Failing", ".tarnwickfail") {}
+
+    juce::Array<int> getPossibleSampleRates() override { return {44100}; }
+    juce::Array<int> getPossibleBitDepths() override { return {32}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return false; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
+                                              bool deleteStreamIfOpeningFails) override
+    {
+        juce::ignoreUnused (deleteStreamIfOpeningFails);
+        return new Reader (stream);
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    static constexpr juce::int64 readableFrames = 44100;
+
+private:
+    struct Reader : juce::AudioFormatReader
+    {
+        explicit Reader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Failing")
+        {
+            sampleRate = rate;
+            numChannels = 2;
+            lengthInSamples = 3 * 44100;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+        }
+
+        bool readSamples (int* const* dest, int numDestChannels, int startOffset, juce::int64 start,
+                          int frames) override
+        {
+            if (start + frames > readableFrames)
+                return false;
+
+            for (int c = 0; c < numDestChannels; ++c)
+                if (auto* out = reinterpret_cast<float*> (dest[c]))
+                    for (int i = 0; i < frames; ++i)
+                        out[startOffset + i] = 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi *
+                                                                       440.0 * (double)(start + i) / rate);
+            return true;
+        }
+    };
+};
+} // namespace
+
+/** The device thread must never have to give up a block because another
+    thread is busy with what it reads: here it runs as fast as the producer
+    thread fills the ring, and waits for nothing but written frames. */
+TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilentBlock)
+{
+    const auto file = folder.child ("sine.wav");
+    ASSERT_TRUE (writeWav (file, makeSine (2, 40 * 44100, 440.0, rate, 0.5f), rate));
+    ASSERT_TRUE (engine.load (file, 1.0));
+    engine.play();
+
+    auto* device = type.currentDevice();
+    ASSERT_NE (device, nullptr);
+    const int blocks = (int)(20.0 * rate / blockSize);
+    std::atomic<int> silentBlocks{0}, starved{0};
+
+    std::thread deviceThread (
+        [&]
+        {
+            for (int i = 0; i < blocks; ++i)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+                while (engine.getFramesAheadOfDevice() < blockSize + 64)
+                {
+                    if (std::chrono::steady_clock::now() > giveUp)
+                    {
+                        ++starved;
+                        return;
+                    }
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                }
+
+                device->renderBlock();
+
+                if (device->lastBlock().getMagnitude (0, blockSize) < 0.1f)
+                    ++silentBlocks;
+            }
+        });
+
+    deviceThread.join();
+    EXPECT_EQ (starved.load(), 0);
+    EXPECT_EQ (silentBlocks.load(), 0);
+    EXPECT_EQ (engine.getDropOutCount(), 0);
+    engine.pause();
+}
+
+/** A file that cannot be read on ends where it broke, with the end message,
+    instead of asking for the same frames for ever. */
+TEST_F (EngineProducer, aReadThatFailsEndsPlaybackThere)
+{
+    static const bool registered = []
+    {
+        sharedFormatManager().registerFormat (new FailingFormat(), false);
+        return true;
+    }();
+    ASSERT_TRUE (registered);
+
+    const auto file = folder.child ("damaged.tarnwickfail");
+    ASSERT_TRUE (file.replaceWithText ("stands for a damaged file"));
+
+    for (const auto speed : {1.0, 0.8})
+    {
+        finished = 0;
+        ASSERT_TRUE (engine.load (file, 0.0)) << engine.getLoadError();
+        engine.setSpeed (speed);
+        engine.play();
+
+        int heardBlocks = 0;
+        for (; heardBlocks < 1000 && finished == 0; ++heardBlocks)
+        {
+            engine.fillAhead (0.5);
+            type.currentDevice()->renderBlock();
+            engine.checkEndReached();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        EXPECT_EQ (finished, 1) << "speed " << speed;
+        EXPECT_NEAR (heardBlocks * blockSize / rate, 1.0 / speed, 0.2) << "speed " << speed;
+        EXPECT_FALSE (engine.isPlaying());
+    }
+}
+
+TEST_F (EngineProducer, sampleRatesOutsideWhatCanBePlayedAreRefused)
+{
+    const auto sine = makeSine (1, 8000, 440.0, 8000.0);
+
+    struct Case
+    {
+        int writtenAt;
+        int claimed;
+        bool plays;
+    };
+
+    for (const auto& c : {Case{8000, 8000, true}, Case{192000, 192000, true}, Case{8000, 4000, false},
+                          Case{384000, 384000, false}})
+    {
+        const auto file = folder.child (juce::String (c.claimed) + ".wav");
+        ASSERT_TRUE (writeWav (file, sine, c.writtenAt));
+
+        if (c.claimed != c.writtenAt)
+        {
+            // The rate field of the "fmt " chunk, patched to one no format writer makes.
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            auto* data = static_cast<uint8_t*> (bytes.getData());
+            const uint8_t tag[] = {'f', 'm', 't', ' '};
+            uint8_t* end = data + std::min ((size_t)512, bytes.getSize());
+            uint8_t* fmt = std::search (data, end, tag, tag + 4);
+            ASSERT_NE (fmt, end);
+            for (int b = 0; b < 4; ++b)
+                data[(fmt - data) + 12 + b] = (uint8_t)((juce::uint32)c.claimed >> (8 * b));
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+
+        EXPECT_EQ (engine.load (file, 0.0), c.plays) << c.claimed;
+        EXPECT_EQ (engine.getLoadError().contains ("sample rate"), !c.plays) << engine.getLoadError();
+    }
+}
