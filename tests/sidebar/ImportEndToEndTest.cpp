@@ -78,6 +78,8 @@ TEST_F (ImportEndToEndTest, aDroppedFileOpensTheImportSheetAndAddAddsTheTrack)
     click (save, save.getLocalPoint (nullptr, add), save.getLocalPoint (nullptr, add));
 
     ASSERT_TRUE (runUntil ([this] { return !main->getPromptOverlay().isVisible(); }, 10000));
+    // The copy into "Media" is made on the model's pool.
+    ASSERT_TRUE (runUntil ([this] { return !playerModel().busy; }, 10000));
     const auto& tracks = playerModel().store->document().tracks;
     ASSERT_EQ (tracks.size(), 1u);
     EXPECT_EQ (tracks[0].title, "Take Five");
