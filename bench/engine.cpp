@@ -48,7 +48,7 @@ public:
 
     juce::StringArray getOutputChannelNames() override { return {"L", "R"}; }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0, 96000.0}; }
     juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
     int getDefaultBufferSize() override { return blockSize; }
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double rate, int) override

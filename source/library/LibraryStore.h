@@ -35,6 +35,9 @@ struct AddFilesResult
     std::vector<AddedFile> files;
     /** Names (with extension) of files that are not supported audio or could not be read. */
     std::vector<juce::String> skipped;
+    /** Names of files offered whose sound could not be read to its end: what
+        came before the damage is in the row. */
+    std::vector<juce::String> readInPart;
 };
 
 /** A track taken out by removeTracks, with where it stood. */
