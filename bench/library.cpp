@@ -1,23 +1,27 @@
-// Load and save time of the library store for a large generated library,
-// against the same text parsed and dumped by the JSON library alone.
+// The library store on a large generated library (5,000 tracks with 20 notes and
+// 4 markers each, 50 groups): loading against both JSON parsers, and how long a
+// save holds the message thread against the 16 ms frame, with the writer
+// thread's own time beside it.
 
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "platform/RegularFiles.h"
 
 #include <juce_events/juce_events.h>
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 namespace
 {
 using namespace tarnwick;
+
+constexpr double frameMs = 16.0;
 
 LibraryDocument generatedLibrary (int tracks, int notesPerTrack, int markersPerTrack)
 {
@@ -88,10 +92,9 @@ double medianMs (int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
-std::string readWholeFile (const juce::File& file)
+const char* verdict (bool met)
 {
-    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()};
+    return met ? "met" : "NOT met";
 }
 } // namespace
 
@@ -107,14 +110,33 @@ int main()
     options.saveDelaySeconds = 600.0;
 
     size_t bytes = 0;
-    double storeSaveMs = 0.0;
+    double holdMs = 0.0, writeMs = 0.0, holdWorstMs = 0.0;
 
     {
         LibraryStore store (options);
         const auto document = generatedLibrary (5000, 20, 4);
         store.updateDocument ([&document] (LibraryDocument& d) { d = document; });
         store.saveNow(); // the run's first save also makes the backup
-        storeSaveMs = medianMs (runs, [&store] { store.saveNow(); });
+
+        // One edit, then the save as the timer would begin it: the message thread
+        // pays for the copy only; the writer's thread does the rest.
+        std::vector<double> holds;
+        int round = 0;
+        writeMs = medianMs (runs,
+                            [&]
+                            {
+                                const auto id = store.document().tracks[(size_t)(round++ * 37 % 5000)].id;
+                                store.updateTrack (id, [round] (Track& t) { t.colorLabel = round % 9; });
+                                const auto start = std::chrono::steady_clock::now();
+                                store.beginSave();
+                                holds.push_back (std::chrono::duration<double, std::milli> (
+                                                     std::chrono::steady_clock::now() - start)
+                                                     .count());
+                                store.waitForSaves();
+                            });
+        std::sort (holds.begin(), holds.end());
+        holdMs = holds[holds.size() / 2];
+        holdWorstMs = holds.back();
         bytes = (size_t)root.getChildFile ("library.json").getSize();
     }
 
@@ -127,47 +149,43 @@ int main()
                                        });
 
     const auto file = root.getChildFile ("library.json");
-    const auto text = readWholeFile (file);
-    nlohmann::json parsed;
-    const auto bareParseMs = medianMs (runs, [&] { parsed = nlohmann::json::parse (text); });
+    const auto read = platform::readRegularFile (file, (size_t)1 << 30, libraryTextPadding);
+    const std::string_view text (read.bytes);
+
+    const auto fileReadMs =
+        medianMs (runs, [&] { platform::readRegularFile (file, (size_t)1 << 30, libraryTextPadding); });
+    const auto fastMs = medianMs (runs, [&] { readLibraryText (text, LibraryJsonParser::fastOnly, true); });
+    const auto referenceMs = medianMs (runs, [&] { readLibraryText (text, LibraryJsonParser::reference); });
+    const auto fastParseMs = medianMs (runs,
+                                       [&]
+                                       {
+                                           simdjson::dom::parser parser;
+                                           (void)parser.parse (text.data(), text.size(), false);
+                                       });
+    nlohmann::json tree;
+    const auto referenceParseMs = medianMs (runs, [&] { tree = nlohmann::json::parse (text); });
+
+    const auto fast = readLibraryText (text, LibraryJsonParser::fastOnly, true);
+    const auto reference = readLibraryText (text, LibraryJsonParser::reference);
+    const auto same = fast.document && reference.document && *fast.document == *reference.document;
+
     std::string dumped;
-    const auto bareDumpMs = medianMs (runs, [&] { dumped = parsed.dump (2, ' ', false); });
+    const auto dumpMs = medianMs (runs, [&] { dumped = dumpLibraryJsonText (*reference.document); });
 
-    // The same with the file reading and writing the store has to do anyway.
-    const auto plainFile = root.getChildFile ("plain.json");
-    const auto bareReadParseMs =
-        medianMs (runs, [&] { parsed = nlohmann::json::parse (readWholeFile (file)); });
-    const auto bareDumpWriteMs = medianMs (runs,
-                                           [&]
-                                           {
-                                               std::ofstream out (plainFile.getFullPathName().toStdString(),
-                                                                  std::ios::binary | std::ios::trunc);
-                                               out << parsed.dump (2, ' ', false);
-                                           });
-
-    std::printf ("library: %zu tracks, %.1f MB of JSON (same text from both: %s)\n", tracksLoaded,
-                 (double)bytes / 1.0e6, dumped == text ? "yes" : "NO");
-    std::printf ("store load  %8.1f ms   bare parse  %8.1f ms   ratio %.2f   (with file read  %.2f)\n",
-                 storeLoadMs, bareParseMs, storeLoadMs / bareParseMs, storeLoadMs / bareReadParseMs);
-    std::printf ("store save  %8.1f ms   bare dump   %8.1f ms   ratio %.2f   (with file write %.2f)\n",
-                 storeSaveMs, bareDumpMs, storeSaveMs / bareDumpMs, storeSaveMs / bareDumpWriteMs);
-    std::printf ("load+save   %8.1f ms   parse+dump  %8.1f ms   ratio %.2f   (goal: within 2.00)\n",
-                 storeLoadMs + storeSaveMs, bareParseMs + bareDumpMs,
-                 (storeLoadMs + storeSaveMs) / (bareParseMs + bareDumpMs));
-
-    {
-        LibraryStore store (options);
-        nlohmann::json built;
-        const auto buildMs = medianMs (runs, [&] { built = writeLibraryDocument (store.document()); });
-        const auto dumpMs = medianMs (
-            runs, [&] { dumped = built.dump (2, ' ', false, nlohmann::json::error_handler_t::replace); });
-        const auto textMs = medianMs (runs, [&] { dumped = dumpLibraryJsonText (store.document()); });
-        const auto readMs = medianMs (runs, [&] { readLibraryDocument (parsed); });
-        std::printf (
-            "pieces: tree built %.1f ms, tree dumped %.1f ms, text written directly %.1f ms, document read "
-            "from the tree %.1f ms\n",
-            buildMs, dumpMs, textMs, readMs);
-    }
+    std::printf ("library: %zu tracks, %.1f MB of JSON; both parsers read the same document: %s\n",
+                 tracksLoaded, (double)bytes / 1.0e6, same ? "yes" : "NO");
+    std::printf ("load, whole store            %8.1f ms\n", storeLoadMs);
+    std::printf ("  reading with the fast parser  %8.1f ms  (its parse alone %6.1f ms)\n", fastMs,
+                 fastParseMs);
+    std::printf ("  reading with the reference    %8.1f ms  (its parse alone %6.1f ms)\n", referenceMs,
+                 referenceParseMs);
+    std::printf ("  fast against reference        %8.2f x   (file read %.1f ms)\n", fastMs / referenceMs,
+                 fileReadMs);
+    std::printf ("save, message thread held    %8.3f ms  %6.3f frames (worst %.3f ms)\n", holdMs,
+                 holdMs / frameMs, holdWorstMs);
+    std::printf ("  writer thread, whole save     %8.1f ms  (the text alone %.1f ms)\n", writeMs, dumpMs);
+    std::printf ("goal, a save holds the message thread under one 16 ms frame: %s\n",
+                 verdict (holdWorstMs < frameMs));
     root.deleteRecursively();
     return 0;
 }

@@ -6,11 +6,13 @@ pkg_check_modules(TARNWICK_PKG REQUIRED IMPORTED_TARGET
   alsa freetype2 fontconfig
   taglib rubberband
   libavformat libavcodec libswresample libswscale libavutil
-  libpulse)
+  libpulse x11)
 
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+# The fast reader of the library file; nlohmann's parser stays the reference.
+find_package(simdjson 3.0 CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 
 add_library(tarnwick_system_libraries INTERFACE)
 target_link_libraries(tarnwick_system_libraries INTERFACE
-  PkgConfig::TARNWICK_PKG nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::TARNWICK_PKG nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})

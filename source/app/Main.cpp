@@ -1,13 +1,50 @@
+#include "app/Locale.h"
+#include "app/TarnwickApplication.h"
+#include "library/LibraryFolders.h"
+
 #include <cstdio>
 
-#include "app/Locale.h"
+namespace
+{
+/** The guard claimed before the framework starts, handed to the application object. */
+std::unique_ptr<tarnwick::platform::SingleInstance> claimedInstance;
 
-// The application object and its window come with the application shell; until
-// then the program only says so.
-int main()
+juce::JUCEApplicationBase* createApplication()
+{
+    return new tarnwick::TarnwickApplication (std::move (claimedInstance));
+}
+} // namespace
+
+int main (int argc, char* argv[])
 {
     tarnwick::setCharacterTypeLocale();
-    std::puts ("Tarnwick " TARNWICK_VERSION_STRING ": the library, engine and model are built; "
-               "the main window is not there yet.");
-    return 0;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    // One instance per library: a later launch hands its files to the running
+    // one and ends before opening a window.
+    auto instance = std::make_unique<tarnwick::platform::SingleInstance> (tarnwick::libraryRootFolder());
+    const auto paths =
+        tarnwick::TarnwickApplication::absolutePaths (arguments, juce::File::getCurrentWorkingDirectory());
+
+    switch (instance->start (paths))
+    {
+        case tarnwick::platform::SingleInstance::Outcome::handedOver:
+            return 0;
+        case tarnwick::platform::SingleInstance::Outcome::noAnswer:
+            std::fputs ("Tarnwick is already running with this library but did not answer; "
+                        "try again in a moment.\n",
+                        stderr);
+            return 1;
+        case tarnwick::platform::SingleInstance::Outcome::running:
+            claimedInstance = std::move (instance);
+            break;
+        case tarnwick::platform::SingleInstance::Outcome::unavailable:
+            break;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**)argv);
 }

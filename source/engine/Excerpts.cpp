@@ -57,7 +57,7 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 } // namespace
 
 juce::String writeExcerpt (const juce::File& source, double startSeconds, double endSeconds,
-                           const juce::File& destination)
+                           const juce::File& destination, const std::function<bool()>& shouldCancel)
 {
     const juce::String writeMessage = "Couldn't write the new track.";
     auto reader = readerFor (source);
@@ -92,6 +92,9 @@ juce::String writeExcerpt (const juce::File& source, double startSeconds, double
 
     for (auto position = first; position < last; position += blockFrames)
     {
+        if (shouldCancel && shouldCancel())
+            return "Cancelled.";
+
         const auto frames = (int)juce::jmin<juce::int64> (blockFrames, last - position);
 
         if (!reader->read (&block, 0, frames, position, true, true))
@@ -104,8 +107,11 @@ juce::String writeExcerpt (const juce::File& source, double startSeconds, double
     return {};
 }
 
-float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
+float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb,
+                     const std::function<bool()>& shouldCancel)
 {
+    const auto cancelled = [&shouldCancel] { return shouldCancel && shouldCancel(); };
+
     float peak = 0.0f;
     {
         auto reader = readerFor (file);
@@ -117,6 +123,9 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
 
         for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockFrames)
         {
+            if (cancelled())
+                return 0.0f;
+
             const auto frames =
                 (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
 
@@ -145,7 +154,7 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
     // recording is never left half rewritten.
     const auto failure = platform::replaceFileAtomically (
         file,
-        [&reader, gain] (juce::OutputStream& stream)
+        [&reader, &cancelled, gain] (juce::OutputStream& stream)
         {
             juce::WavAudioFormat wav;
             auto borrowed = std::make_unique<BorrowedStream> (stream);
@@ -162,6 +171,10 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
 
             for (juce::int64 position = 0; ok && position < reader->lengthInSamples; position += blockFrames)
             {
+                // Giving up leaves the recording as it was.
+                if (cancelled())
+                    return false;
+
                 const auto frames =
                     (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
                 ok = reader->read (&block, 0, frames, position, true, true);

@@ -2,6 +2,7 @@
 
 #include "platform/AudioDecoder.h"
 #include "platform/GaplessMp3Format.h"
+#include "platform/RegularFiles.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
@@ -85,6 +86,10 @@ std::optional<double> coreAudioFileDuration (const juce::File& file)
 
 std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
 {
+    // Opening a FIFO would wait for a writer for ever, and a device never ends.
+    if (!platform::isRegularFile (file))
+        return std::nullopt;
+
     AudioFileInfo info;
 
     if (lowerCaseExtension (file.getFullPathName()) == "caf")
@@ -112,6 +117,9 @@ std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
 
 void readTags (const juce::File& file, AudioFileInfo& info)
 {
+    if (!platform::isRegularFile (file))
+        return;
+
     TagLib::FileStream stream (file.getFullPathName().toRawUTF8(), true);
 
     if (!stream.isOpen())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/SharedVector.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -81,7 +83,7 @@ struct ItemGroup
     ItemGroup (juce::Uuid groupId, juce::String groupName, std::vector<juce::Uuid> groupMembers);
 
     juce::Uuid id;
-    juce::String name { "Group" };
+    juce::String name{"Group"};
     int colorLabel = 0;
     std::vector<juce::Uuid> members;
     bool collapsed = false;
@@ -89,7 +91,8 @@ struct ItemGroup
 
 bool operator== (const ItemGroup& a, const ItemGroup& b);
 
-/** One recording in the library with all of its per-track state. */
+/** One recording in the library with all of its per-track state. Its lists are
+    shared between copies until one is changed, so a copy of a track is cheap. */
 struct Track
 {
     Track();
@@ -113,14 +116,14 @@ struct Track
     bool loopEnabled = false;
     double lastPosition = 0.0;
     juce::String notes;
-    std::vector<Lick> licks;
-    std::vector<Marker> markers;
+    SharedVector<Lick> licks;
+    SharedVector<Marker> markers;
     bool monoSum = false;
     double channelBlend = 0.0;
     bool trimStartSilence = false;
     bool trimEndSilence = false;
-    std::vector<EqBand> eqBands;
-    std::vector<ItemGroup> noteGroups;
+    SharedVector<EqBand> eqBands;
+    SharedVector<ItemGroup> noteGroups;
 };
 
 bool operator== (const Track& a, const Track& b);
@@ -136,7 +139,9 @@ struct VideoFrameLayout
 bool operator== (const VideoFrameLayout& a, const VideoFrameLayout& b);
 
 /** The whole library: tracks, track groups and the program-wide flags. The store
-    owns the one document; everyone else works on copies. Message thread only. */
+    owns the one document; everyone else works on copies, which are cheap since
+    the tracks share their lists. Message thread only, except a copy handed to
+    another thread, which may be read there. */
 struct LibraryDocument
 {
     int version = 1;

@@ -1,5 +1,7 @@
 #include "library/LibraryJson.h"
 
+#include "library/LibraryJsonRules.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,31 +9,13 @@
 
 namespace tarnwick
 {
+using json_rules::TapeValue;
+using json_rules::TreeValue;
 using nlohmann::json;
 
 namespace
 {
-[[noreturn]] void fail (const std::string& text)
-{
-    throw std::runtime_error (text);
-}
-
-/** The member at key, or null when the value is not an object, lacks the key
-    or holds null there. */
-const json* memberAt (const json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-
-    const auto found = object.find (key);
-
-    if (found == object.end() || found->is_null())
-        return nullptr;
-
-    return &*found;
-}
-
-juce::String toJuceString (const std::string& text)
+juce::String toJuceString (std::string_view text)
 {
     return juce::String::fromUTF8 (text.data(), (int)text.size());
 }
@@ -47,56 +31,6 @@ json numberValue (double value)
     if (!std::isfinite (value))
         return nullptr;
     return value;
-}
-
-int hexDigitValue (juce::juce_wchar c)
-{
-    if (c >= '0' && c <= '9')
-        return (int)(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return (int)(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return (int)(c - 'A' + 10);
-    return -1;
-}
-
-juce::Uuid uuidFromUtf8 (const std::string& text)
-{
-    // Trimmed, then every "-", "{" and "}" dropped; exactly 32 hex digits remain.
-    size_t begin = 0, end = text.size();
-    const auto isBlank = [] (unsigned char c)
-    { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-
-    while (begin < end && isBlank ((unsigned char)text[begin]))
-        ++begin;
-    while (end > begin && isBlank ((unsigned char)text[end - 1]))
-        --end;
-
-    juce::uint8 bytes[16] = {};
-    int digits = 0;
-    bool anyNonZero = false;
-
-    for (auto i = begin; i < end; ++i)
-    {
-        const auto c = text[i];
-
-        if (c == '-' || c == '{' || c == '}')
-            continue;
-
-        const auto value = hexDigitValue ((juce::juce_wchar) (unsigned char)c);
-
-        if (value < 0 || digits >= 32)
-            return juce::Uuid::null();
-
-        bytes[digits / 2] = (juce::uint8) ((bytes[digits / 2] << 4) | value);
-        anyNonZero = anyNonZero || value != 0;
-        ++digits;
-    }
-
-    if (digits != 32 || !anyNonZero)
-        return juce::Uuid::null();
-
-    return juce::Uuid (bytes);
 }
 
 void appendUuid (std::string& text, const juce::Uuid& id)
@@ -119,82 +53,6 @@ std::string uuidToUtf8 (const juce::Uuid& id)
     text.reserve (36);
     appendUuid (text, id);
     return text;
-}
-
-int checkedInt (double value, const char* key)
-{
-    const auto truncated = std::trunc (value);
-
-    // Comparing in double keeps the test exact: both limits are representable.
-    if (!(truncated >= (double)std::numeric_limits<int>::min() &&
-          truncated <= (double)std::numeric_limits<int>::max()))
-        fail (std::string ("number out of range at key: ") + key);
-
-    return (int)truncated;
-}
-
-int intFromValue (const json& value, const char* key)
-{
-    if (value.is_boolean())
-        return value.get<bool>() ? 1 : 0;
-
-    if (value.is_number_unsigned())
-    {
-        const auto n = value.get<std::uint64_t>();
-        if (n > (std::uint64_t)std::numeric_limits<int>::max())
-            fail (std::string ("number out of range at key: ") + key);
-        return (int)n;
-    }
-
-    if (value.is_number_integer())
-    {
-        const auto n = value.get<std::int64_t>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            fail (std::string ("number out of range at key: ") + key);
-        return (int)n;
-    }
-
-    if (value.is_number_float())
-        return checkedInt (value.get<double>(), key);
-
-    fail (std::string ("expected integer at key: ") + key);
-}
-
-double doubleFromValue (const json& value, const char* key)
-{
-    // The library would turn true into 1.0; a number key takes numbers only.
-    if (!value.is_number())
-        fail (std::string ("expected number at key: ") + key);
-    return value.get<double>();
-}
-
-const json::array_t* arrayAt (const json& object, const char* key)
-{
-    const auto* value = memberAt (object, key);
-
-    if (value == nullptr)
-        return nullptr;
-
-    if (!value->is_array())
-        fail (std::string ("expected array at key: ") + key);
-
-    return value->get_ptr<const json::array_t*>();
-}
-
-template <typename Record, typename Reader>
-std::vector<Record> readArray (const json& object, const char* key, Reader&& readElement)
-{
-    std::vector<Record> records;
-
-    if (const auto* elements = arrayAt (object, key))
-    {
-        records.reserve (elements->size());
-
-        for (const auto& element : *elements)
-            records.push_back (readElement (element));
-    }
-
-    return records;
 }
 
 template <typename Record, typename Writer>
@@ -618,84 +476,47 @@ std::string documentText (const LibraryDocument& document)
 //==============================================================================
 bool hasKey (const json& object, const char* key)
 {
-    return memberAt (object, key) != nullptr;
+    return json_rules::hasKeyIn (TreeValue (object).members(), key);
 }
 
 int intAt (const json& object, const char* key, int fallback)
 {
-    const auto* value = memberAt (object, key);
-    return value != nullptr ? intFromValue (*value, key) : fallback;
+    return json_rules::intIn (TreeValue (object).members(), key, fallback);
 }
 
 double doubleAt (const json& object, const char* key, double fallback)
 {
-    const auto* value = memberAt (object, key);
-    return value != nullptr ? doubleFromValue (*value, key) : fallback;
+    return json_rules::doubleIn (TreeValue (object).members(), key, fallback);
 }
 
 bool boolAt (const json& object, const char* key, bool fallback)
 {
-    const auto* value = memberAt (object, key);
-
-    if (value == nullptr)
-        return fallback;
-
-    if (!value->is_boolean())
-        fail (std::string ("expected boolean at key: ") + key);
-
-    return value->get<bool>();
+    return json_rules::boolIn (TreeValue (object).members(), key, fallback);
 }
 
 juce::String stringAt (const json& object, const char* key, const juce::String& fallback)
 {
-    const auto* value = memberAt (object, key);
-
-    if (value == nullptr)
-        return fallback;
-
-    if (!value->is_string())
-        fail (std::string ("expected string at key: ") + key);
-
-    return toJuceString (value->get_ref<const std::string&>());
+    return json_rules::stringIn (TreeValue (object).members(), key, fallback);
 }
 
 std::optional<int> optionalIntAt (const json& object, const char* key)
 {
-    const auto* value = memberAt (object, key);
-    return value != nullptr ? std::optional<int> (intFromValue (*value, key)) : std::nullopt;
+    return json_rules::optionalIntIn (TreeValue (object).members(), key);
 }
 
 std::optional<double> optionalDoubleAt (const json& object, const char* key)
 {
-    const auto* value = memberAt (object, key);
-    return value != nullptr ? std::optional<double> (doubleFromValue (*value, key)) : std::nullopt;
+    return json_rules::optionalDoubleIn (TreeValue (object).members(), key);
 }
 
 juce::Uuid uuidAt (const json& object, const char* key, bool required)
 {
-    const auto* value = memberAt (object, key);
-
-    if (value == nullptr)
-    {
-        if (required)
-            fail (std::string ("missing required key: ") + key);
-        return {};
-    }
-
-    if (!value->is_string())
-        fail (std::string ("malformed UUID at key: ") + key);
-
-    const auto id = uuidFromUtf8 (value->get_ref<const std::string&>());
-
-    if (id.isNull())
-        fail (std::string ("malformed UUID at key: ") + key);
-
-    return id;
+    return json_rules::uuidIn (TreeValue (object).members(), key, required);
 }
 
 juce::Uuid uuidFromString (const juce::String& text)
 {
-    return uuidFromUtf8 (toUtf8 (text));
+    return json_rules::uuidFromUtf8 (text.toRawUTF8());
 }
 
 juce::String uuidToString (const juce::Uuid& id)
@@ -706,67 +527,43 @@ juce::String uuidToString (const juce::Uuid& id)
 //==============================================================================
 std::vector<Track> readTracks (const json& object)
 {
-    return readArray<Track> (object, "tracks", readTrack);
+    return json_rules::tracksIn (TreeValue (object).members());
 }
 
 std::vector<ItemGroup> readGroups (const json& object, const char* key)
 {
-    return readArray<ItemGroup> (object, key, readGroup);
+    return json_rules::groupsIn (TreeValue (object).members(), key);
 }
 
 std::vector<Lick> readLicks (const json& object)
 {
-    return readArray<Lick> (object, "licks", readLick);
+    return json_rules::licksIn (TreeValue (object).members());
 }
 
 std::vector<Marker> readMarkers (const json& object)
 {
-    return readArray<Marker> (object, "markers", readMarker);
+    return json_rules::markersIn (TreeValue (object).members());
 }
 
 std::vector<EqBand> readBands (const json& object)
 {
-    return readArray<EqBand> (object, "bands", readBand);
+    return json_rules::bandsIn (TreeValue (object).members());
 }
 
 std::vector<juce::Uuid> readIdList (const json& object)
 {
-    return readArray<juce::Uuid> (object, "trackIDs",
-                                  [] (const json& element)
-                                  {
-                                      if (!element.is_string())
-                                          fail ("expected string in trackIDs");
-
-                                      const auto id = uuidFromUtf8 (element.get_ref<const std::string&>());
-
-                                      if (id.isNull())
-                                          fail ("malformed UUID in trackIDs");
-
-                                      return id;
-                                  });
+    return json_rules::idListIn (TreeValue (object).members());
 }
 
 std::vector<juce::String> readTags (const json& object)
 {
-    return readArray<juce::String> (object, "tags",
-                                    [] (const json& element)
-                                    {
-                                        if (!element.is_string())
-                                            fail ("expected string in tags");
-                                        return toJuceString (element.get_ref<const std::string&>());
-                                    });
+    return json_rules::tagsIn (TreeValue (object).members());
 }
 
 //==============================================================================
 EqBand readBand (const json& value)
 {
-    EqBand band;
-    band.id = intAt (value, "id", 1);
-    band.kind = EqBand::kindFromName (stringAt (value, "kind", "peak"));
-    band.frequency = doubleAt (value, "frequency", 1000.0);
-    band.gain = doubleAt (value, "gain", 0.0);
-    band.q = doubleAt (value, "q", 1.0);
-    return band;
+    return json_rules::bandFrom (TreeValue (value));
 }
 
 json writeBand (const EqBand& band)
@@ -782,15 +579,7 @@ json writeBand (const EqBand& band)
 
 std::vector<EqBand> readEq (const json& value)
 {
-    if (!hasKey (value, "bands"))
-        return defaultEqBands();
-
-    auto bands = readBands (value);
-
-    if (bands.size() != defaultEqBands().size())
-        return defaultEqBands();
-
-    return bands;
+    return json_rules::eqFrom (TreeValue (value));
 }
 
 json writeEq (const std::vector<EqBand>& bands)
@@ -802,14 +591,7 @@ json writeEq (const std::vector<EqBand>& bands)
 
 Lick readLick (const json& value)
 {
-    Lick lick;
-    lick.id = uuidAt (value, "id", false);
-    lick.name = stringAt (value, "name", {});
-    lick.a = doubleAt (value, "a", 0.0);
-    lick.b = doubleAt (value, "b", 0.0);
-    lick.colorLabel = intAt (value, "colorLabel", 0);
-    lick.tags = readTags (value);
-    return lick;
+    return json_rules::lickFrom (TreeValue (value));
 }
 
 json writeLick (const Lick& lick)
@@ -829,11 +611,7 @@ json writeLick (const Lick& lick)
 
 Marker readMarker (const json& value)
 {
-    Marker marker;
-    marker.id = uuidAt (value, "id", false);
-    marker.number = intAt (value, "number", 1);
-    marker.time = doubleAt (value, "time", 0.0);
-    return marker;
+    return json_rules::markerFrom (TreeValue (value));
 }
 
 json writeMarker (const Marker& marker)
@@ -847,13 +625,7 @@ json writeMarker (const Marker& marker)
 
 ItemGroup readGroup (const json& value)
 {
-    ItemGroup group;
-    group.id = uuidAt (value, "id", false);
-    group.name = stringAt (value, "name", "Group");
-    group.colorLabel = intAt (value, "colorLabel", 0);
-    group.members = readIdList (value);
-    group.collapsed = boolAt (value, "collapsed", false);
-    return group;
+    return json_rules::groupFrom (TreeValue (value));
 }
 
 json writeGroup (const ItemGroup& group)
@@ -869,46 +641,7 @@ json writeGroup (const ItemGroup& group)
 
 Track readTrack (const json& value)
 {
-    if (!value.is_object())
-        fail ("track is not an object");
-
-    Track track;
-    track.id = uuidAt (value, "id", true);
-
-    if (!hasKey (value, "fileName"))
-        fail ("track without fileName");
-
-    track.fileName = stringAt (value, "fileName", {});
-    track.videoFileName = stringAt (value, "videoFileName", {});
-    track.title = stringAt (value, "title", track.fileName);
-    // "artist" is an older name of the soloist, read only when "soloist" is absent.
-    track.soloist =
-        hasKey (value, "soloist") ? stringAt (value, "soloist", {}) : stringAt (value, "artist", {});
-    track.instrument = stringAt (value, "instrument", {});
-    track.year = optionalIntAt (value, "year");
-    track.colorLabel = intAt (value, "colorLabel", 0);
-    track.duration = doubleAt (value, "duration", 0.0);
-    track.speed = doubleAt (value, "speed", 1.0);
-    track.semitones = intAt (value, "semitones", 0);
-    track.cents = intAt (value, "cents", 0);
-    track.loopA = optionalDoubleAt (value, "loopA");
-    track.loopB = optionalDoubleAt (value, "loopB");
-    track.loopEnabled = boolAt (value, "loopEnabled", false);
-    track.lastPosition = doubleAt (value, "lastPosition", 0.0);
-    track.notes = stringAt (value, "notes", {});
-    track.licks = readLicks (value);
-    track.markers = readMarkers (value);
-    track.monoSum = boolAt (value, "monoSum", false);
-    track.channelBlend = doubleAt (value, "channelBlend", 0.0);
-    track.trimStartSilence = boolAt (value, "trimStartSilence", false);
-    track.trimEndSilence = boolAt (value, "trimEndSilence", false);
-
-    // An "eq" that is not an object keeps the default bands.
-    if (const auto* eq = memberAt (value, "eq"); eq != nullptr && eq->is_object())
-        track.eqBands = readEq (*eq);
-
-    track.noteGroups = readGroups (value, "noteGroups");
-    return track;
+    return json_rules::trackFrom (TreeValue (value));
 }
 
 json writeTrack (const Track& track)
@@ -941,8 +674,8 @@ json writeTrack (const Track& track)
     object["loopEnabled"] = track.loopEnabled;
     object["lastPosition"] = numberValue (track.lastPosition);
     object["notes"] = toUtf8 (track.notes);
-    object["licks"] = writeArray (track.licks, writeLick);
-    object["markers"] = writeArray (track.markers, writeMarker);
+    object["licks"] = writeArray (track.licks.asVector(), writeLick);
+    object["markers"] = writeArray (track.markers.asVector(), writeMarker);
     object["monoSum"] = track.monoSum;
     object["channelBlend"] = numberValue (track.channelBlend);
 
@@ -952,42 +685,14 @@ json writeTrack (const Track& track)
         object["trimEndSilence"] = true;
 
     object["eq"] = writeEq (track.eqBands);
-    object["noteGroups"] = writeArray (track.noteGroups, writeGroup);
+    object["noteGroups"] = writeArray (track.noteGroups.asVector(), writeGroup);
     return object;
 }
 
 //==============================================================================
 LibraryDocument readLibraryDocument (const json& value)
 {
-    if (!value.is_object())
-        fail ("library is not an object");
-
-    LibraryDocument document;
-    document.version = intAt (value, "version", 1);
-    document.tracks = readTracks (value);
-    document.groups = readGroups (value, "groups");
-
-    if (hasKey (value, "selectedTrackID"))
-        document.selectedTrackID = uuidAt (value, "selectedTrackID", true);
-
-    document.volume = doubleAt (value, "volume", 0.8);
-    document.darkMode = boolAt (value, "darkMode", false);
-    document.keyboardVisible = boolAt (value, "keyboardVisible", false);
-    document.notesPanelVisible = boolAt (value, "notesPanelVisible", false);
-    document.eqPanelVisible = boolAt (value, "eqPanelVisible", false);
-    document.heatmapEnabled = boolAt (value, "heatmapEnabled", true);
-    document.videoVisible = boolAt (value, "videoVisible", false);
-    document.linkToolDeclined = boolAt (value, "linkToolDeclined", false);
-    document.stopPausesInPlace = boolAt (value, "stopPausesInPlace", false);
-
-    if (const auto* frame = memberAt (value, "videoFrame"); frame != nullptr && frame->is_object())
-    {
-        document.videoFrame.x = juce::jlimit (0.0, 1.0, doubleAt (*frame, "x", 1.0));
-        document.videoFrame.y = juce::jlimit (0.0, 1.0, doubleAt (*frame, "y", 1.0));
-        document.videoFrame.w = juce::jlimit (0.1, 1.0, doubleAt (*frame, "w", 0.34));
-    }
-
-    return document;
+    return json_rules::documentFrom (TreeValue (value));
 }
 
 json writeLibraryDocument (const LibraryDocument& document)
@@ -1025,21 +730,92 @@ json writeLibraryDocument (const LibraryDocument& document)
 }
 
 //==============================================================================
-std::optional<LibraryDocument> parseLibraryJsonText (std::string_view utf8)
+namespace
 {
+static_assert (libraryTextPadding >= simdjson::SIMDJSON_PADDING);
+
+LibraryTextReading readWithReference (std::string_view utf8)
+{
+    LibraryTextReading reading;
+
     try
     {
-        return readLibraryDocument (json::parse (utf8.begin(), utf8.end()));
+        reading.document = readLibraryDocument (json::parse (utf8.begin(), utf8.end()));
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
-        return std::nullopt;
+        reading.error = error.what();
     }
+
+    return reading;
+}
+
+/** The fast parser's reading, or its own error prefixed "fast parser: " when the
+    text is not JSON it takes (the reference then decides). */
+LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
+{
+    LibraryTextReading reading;
+
+    // The reference skips one byte-order mark at the start; so does this.
+    if (utf8.size() >= 3 && utf8.substr (0, 3) == "\xEF\xBB\xBF")
+        utf8.remove_prefix (3);
+
+    simdjson::dom::parser parser;
+    const auto parsed = parser.parse (utf8.data(), utf8.size(), !padded);
+
+    if (parsed.error())
+    {
+        reading.error = std::string ("fast parser: ") + simdjson::error_message (parsed.error());
+        reading.fastParserFailed = true;
+        return reading;
+    }
+
+    try
+    {
+        reading.document = json_rules::documentFrom (TapeValue (parsed.value_unsafe()));
+    }
+    catch (const std::exception& error)
+    {
+        reading.error = error.what();
+    }
+
+    return reading;
+}
+
+LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool padded)
+{
+    switch (parser)
+    {
+        case LibraryJsonParser::reference:
+            return readWithReference (utf8);
+        case LibraryJsonParser::fastOnly:
+            return readWithFastParser (utf8, padded);
+        case LibraryJsonParser::fast:
+        default:
+        {
+            // What the fast parser does not take (numbers beyond 64 bits, a
+            // NUL after the value, a nesting too deep) the reference decides,
+            // so both readings answer alike for every text.
+            auto reading = readWithFastParser (utf8, padded);
+            return reading.fastParserFailed ? readWithReference (utf8) : reading;
+        }
+    }
+}
+} // namespace
+
+LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser, bool padded)
+{
+    return read (utf8, parser, padded);
+}
+
+std::optional<LibraryDocument> parseLibraryJsonText (std::string_view utf8)
+{
+    return readLibraryText (utf8).document;
 }
 
 std::optional<LibraryDocument> parseLibraryJson (const juce::String& text)
 {
-    return parseLibraryJsonText (text.toRawUTF8());
+    return parseLibraryJsonText (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 std::string dumpLibraryJsonText (const LibraryDocument& document)

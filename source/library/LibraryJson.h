@@ -18,6 +18,12 @@ namespace tarnwick
     unreadable. The readers throw std::runtime_error (or let the JSON library's
     own errors through); `parseLibraryJson` turns any of them into no document.
 
+    Texts are parsed by a fast parser (simdjson) and read by the same rules as
+    the JSON library's tree (nlohmann), which stays the reference: the same
+    documents, the same error texts, the last of duplicate keys winning, invalid
+    UTF-8 and lone surrogates refused. Whatever the fast parser does not take is
+    handed to the reference, so every text reads alike either way.
+
     Writing gives members in ascending byte order of their keys, two-space
     indent, line feeds only, no final line feed, doubles in their shortest exact
     form with a decimal point or exponent, and null for a double that is not
@@ -25,6 +31,35 @@ namespace tarnwick
     writing never fails.
 
     Pure and reentrant: any thread. */
+
+/** The spare bytes after the end of a text that the fastest reading wants: a
+    std::string with that much spare capacity is parsed in place, anything else
+    is copied first. */
+constexpr size_t libraryTextPadding = 64;
+
+enum class LibraryJsonParser
+{
+    /** The fast parser, and the reference for what it does not take. */
+    fast,
+    /** The fast parser alone (tests and the benchmark). */
+    fastOnly,
+    /** The JSON library's own parser and tree. */
+    reference
+};
+
+/** A reading of the text: the document, or the text of the first error. */
+struct LibraryTextReading
+{
+    std::optional<LibraryDocument> document;
+    std::string error;
+    /** The fast parser did not take the text as JSON (fastOnly only). */
+    bool fastParserFailed = false;
+};
+
+/** padded: at least libraryTextPadding readable bytes follow the text, so the
+    fast parser need not copy it. */
+LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser = LibraryJsonParser::fast,
+                                    bool padded = false);
 
 /** Parses one JSON value (nothing but white space after it) and reads the
     document from it; no document when anything is wrong with the text. */

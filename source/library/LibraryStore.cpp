@@ -2,6 +2,7 @@
 
 #include "library/LibraryJson.h"
 #include "platform/FileReplacement.h"
+#include "platform/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,19 +12,61 @@ namespace tarnwick
 namespace
 {
 constexpr const char* documentFileName = "library.json";
+constexpr const char* backupFileName = "library.json.bak";
 
-/** "library.unreadable-" + the local time in ISO 8601 with ":" as "-" + ".json". */
-juce::String unreadableCopyName()
+/** Far above any real library (5,000 tracks with twenty notes each take 41 MB):
+    anything larger is not a library, and is never read whole. */
+constexpr size_t largestLibraryBytes = (size_t)512 << 20;
+
+/** Above this an unreadable file is moved aside rather than copied. */
+constexpr size_t largestCopiedAsideBytes = (size_t)64 << 20;
+
+/** "library.unreadable-" + the local time in ISO 8601 with ":" as "-" + ".json",
+    with "-2", "-3", … before ".json" when that name is taken. */
+juce::File unreadableCopyFor (const juce::File& root)
 {
-    return "library.unreadable-" + juce::Time::getCurrentTime().toISO8601 (true).replaceCharacter (':', '-') +
-           ".json";
+    const auto stem =
+        "library.unreadable-" + juce::Time::getCurrentTime().toISO8601 (true).replaceCharacter (':', '-');
+    auto candidate = root.getChildFile (stem + ".json");
+
+    for (int number = 2; platform::somethingIsAt (candidate) && number < 1000; ++number)
+        candidate = root.getChildFile (stem + "-" + juce::String (number) + ".json");
+
+    return candidate;
+}
+
+struct ReadDocument
+{
+    platform::RegularFileRead::Outcome outcome = platform::RegularFileRead::Outcome::missing;
+    std::optional<LibraryDocument> document;
+    std::string bytes;
+    juce::String problem;
+};
+
+ReadDocument readDocumentFile (const juce::File& file)
+{
+    auto read = platform::readRegularFile (file, largestLibraryBytes, libraryTextPadding);
+    ReadDocument result;
+    result.outcome = read.outcome;
+    result.problem = read.problem;
+
+    if (read.outcome == platform::RegularFileRead::Outcome::read)
+    {
+        const auto padded = read.bytes.capacity() >= read.bytes.size() + libraryTextPadding;
+        result.document = readLibraryText (read.bytes, LibraryJsonParser::fast, padded).document;
+        result.bytes = std::move (read.bytes);
+    }
+
+    return result;
 }
 } // namespace
 
 LibraryStore::LibraryStore (Options options)
     : saveDelaySeconds (options.saveDelaySeconds), longestSaveDelaySeconds (options.longestSaveDelaySeconds),
-      probe (options.probe ? std::move (options.probe) : probeAudioFile)
+      probe (options.probe ? std::move (options.probe) : probeAudioFile),
+      writeDocument (std::move (options.writeDocument))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     libraryRoot = options.root ? *options.root : defaultLibraryRootFolder();
 
     // Only the default root may take over the former folder: a root chosen on
@@ -34,6 +77,14 @@ LibraryStore::LibraryStore (Options options)
     mediaFolder().createDirectory();
     waveformsFolder().createDirectory();
     load();
+
+    writer = std::make_unique<LibraryWriter> (
+        libraryRoot.getChildFile (documentFileName), libraryRoot.getChildFile (backupFileName), backupWanted,
+        [this] { resultDelivery.triggerAsyncUpdate(); }, writeDocument);
+
+    // A library recovered at loading replaces the unreadable file with the next save.
+    if (hasUnsavedChanges() && !savingBlocked)
+        scheduleSave();
 }
 
 LibraryStore::LibraryStore() : LibraryStore (Options{})
@@ -42,16 +93,21 @@ LibraryStore::LibraryStore() : LibraryStore (Options{})
 
 LibraryStore::~LibraryStore()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
+    writer.reset();
+    resultDelivery.cancelPendingUpdate();
 }
 
 void LibraryStore::addListener (Listener* listener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     listeners.add (listener);
 }
 
 void LibraryStore::removeListener (Listener* listener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     listeners.remove (listener);
 }
 
@@ -68,80 +124,176 @@ void LibraryStore::callListeners (const std::function<void (Listener&)>& call)
 //==============================================================================
 void LibraryStore::load()
 {
+    using Outcome = platform::RegularFileRead::Outcome;
+
+    removeStaleTemporaryFiles();
+
     const auto file = libraryRoot.getChildFile (documentFileName);
+    auto main = readDocumentFile (file);
 
-    if (!file.existsAsFile())
+    if (main.document)
+    {
+        libraryDocument = std::move (*main.document);
         return;
+    }
 
-    juce::MemoryBlock bytes;
+    const auto fromBackup = [this]
+    {
+        auto backup = readDocumentFile (libraryRoot.getChildFile (backupFileName));
 
-    if (!file.loadFileAsData (bytes))
+        if (!backup.document)
+            return false;
+
+        libraryDocument = std::move (*backup.document);
+        return true;
+    };
+
+    // Nothing at all is a new library; a readable backup means the file was lost.
+    if (main.outcome == Outcome::missing)
+    {
+        backupWanted = false;
+
+        if (fromBackup())
+        {
+            loadProblem = "The library file was missing, so the library was loaded from its backup, "
+                          "\"library.json.bak\".";
+            markEdited();
+        }
+        else if (platform::somethingIsAt (libraryRoot.getChildFile (backupFileName)))
+        {
+            loadProblem = "The library file was missing and its backup, \"library.json.bak\", could not be "
+                          "read, so the library starts empty.";
+        }
+
+        return;
+    }
+
+    // The unreadable file is kept for the user and is never the backup; the
+    // backup it would have replaced is what the library comes from.
+    backupWanted = false;
+    const auto kept = unreadableCopyFor (libraryRoot);
+    const auto copied = main.outcome == Outcome::read && main.bytes.size() <= largestCopiedAsideBytes;
+    const auto problem = keepAside (file, copied ? &main.bytes : nullptr, kept);
+    const auto loaded = fromBackup();
+    const juce::String backupText (loaded ? "The library was loaded from its backup, \"library.json.bak\"."
+                                          : "There was no readable backup, so the library starts empty.");
+
+    if (problem.isNotEmpty())
     {
         savingBlocked = true;
+        loadProblem = "The library file \"library.json\" could not be read, nor kept aside (" + problem +
+                      "), so nothing is saved this time and no files can be added. " + backupText +
+                      " Free some disk space or make the library folder writable, then start Tarnwick again.";
         return;
     }
 
-    if (auto parsed = parseLibraryJsonText ({static_cast<const char*> (bytes.getData()), bytes.getSize()}))
-    {
-        libraryDocument = std::move (*parsed);
-        return;
-    }
-
-    // Kept aside for the user, and never written over this run: the next start
-    // tries the file again.
-    savingBlocked = true;
-    file.copyFileTo (libraryRoot.getChildFile (unreadableCopyName()));
+    markEdited();
+    loadProblem =
+        "The library file could not be read and was kept as \"" + kept.getFileName() + "\". " + backupText;
 }
 
+juce::String LibraryStore::keepAside (const juce::File& file, const std::string* bytes,
+                                      const juce::File& kept)
+{
+    // A file of a library's size is copied and checked, so "library.json" stays
+    // as it is until a save replaces it; anything else (large, a FIFO, a device,
+    // a link to one, a file that cannot be read) is renamed, which moves the
+    // entry itself and reads nothing, so it is never met again.
+    if (bytes == nullptr)
+        return platform::renameWithoutReplacing (file, kept);
+
+    if (const auto failure = platform::replaceFileAtomically (kept, bytes->data(), bytes->size());
+        failure.isNotEmpty())
+        return failure;
+
+    const auto check = platform::readRegularFile (kept, bytes->size());
+
+    if (check.outcome == platform::RegularFileRead::Outcome::read && check.bytes == *bytes)
+        return {};
+
+    kept.deleteFile();
+    return check.problem.isNotEmpty() ? check.problem : juce::String ("the copy did not read back the same");
+}
+
+void LibraryStore::removeStaleTemporaryFiles()
+{
+    // A save that was killed leaves the temporary file it was writing, as large
+    // as the library; only this program writes these names.
+    for (const auto* pattern : {"library.json.tmp-*", "library.json.bak.tmp-*", "library.unreadable-*.tmp-*"})
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 libraryRoot, false, pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles))
+            entry.getFile().deleteFile();
+}
+
+//==============================================================================
 bool LibraryStore::saveNow()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    beginSave();
+    return waitForSaves();
+}
+
+void LibraryStore::beginSave()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
+    firstUnsavedEditMs.reset();
 
     if (savingBlocked)
-    {
-        firstUnsavedEditMs.reset();
+        return;
+
+    // The copy is all the message thread pays: the writer does the rest.
+    lastTicket = writer->write (libraryDocument, changeSerial);
+}
+
+bool LibraryStore::waitForSaves()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (savingBlocked)
         return false;
-    }
 
-    const auto file = libraryRoot.getChildFile (documentFileName);
+    if (lastTicket == 0)
+        return lastSaveProblem.isEmpty();
 
-    if (!backupMade)
+    const auto result = writer->waitFor (lastTicket);
+    takeSaveResults();
+    return result.failure.isEmpty();
+}
+
+void LibraryStore::takeSaveResults()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto results = writer != nullptr ? writer->takeResults() : std::vector<LibraryWriter::Result>();
+    bool saved = false;
+
+    for (const auto& result : results)
     {
-        backupMade = true;
-
-        if (file.existsAsFile())
+        if (result.failure.isEmpty())
         {
-            const auto backup = libraryRoot.getChildFile ("library.json.bak");
-            backup.deleteFile();
-            file.copyFileTo (backup);
+            writtenSerial = std::max (writtenSerial, result.serial);
+            lastSaveProblem.clear();
+            saved = true;
+            continue;
         }
+
+        // The edits stay in memory; the next edit schedules another try, again
+        // within the longest save delay from then.
+        lastSaveProblem = "Couldn't save the library (" + result.failure +
+                          "). Free some disk space or make the library folder writable; "
+                          "your changes are kept and saved with the next change.";
+        const auto message = lastSaveProblem;
+        callListeners ([&message] (Listener& listener) { listener.librarySaveFailed (message); });
     }
 
-    // Line feeds only: the writer escapes every carriage return inside strings.
-    const auto text = dumpLibraryJsonText (libraryDocument);
-
-    const auto failure = platform::replaceFileAtomically (file, text.data(), text.size());
-
-    if (failure.isEmpty())
-    {
-        firstUnsavedEditMs.reset();
-        lastSaveProblem.clear();
-        return true;
-    }
-
-    // The edits stay in memory; the next edit schedules another try, again
-    // within the longest save delay from now.
-    firstUnsavedEditMs = juce::Time::getMillisecondCounterHiRes();
-    lastSaveProblem = "Couldn't save the library (" + failure +
-                      "). Free some disk space or make the library folder writable; "
-                      "your changes are kept and saved with the next change.";
-    const auto message = lastSaveProblem;
-    callListeners ([&message] (Listener& listener) { listener.librarySaveFailed (message); });
-    return false;
+    if (saved)
+        callListeners ([] (Listener& listener) { listener.librarySaved(); });
 }
 
 void LibraryStore::scheduleSave()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (saveDelaySeconds <= 0.0)
     {
         saveNow();
@@ -160,8 +312,7 @@ void LibraryStore::scheduleSave()
 double LibraryStore::saveDueMs() const
 {
     // Each edit restarts the quiet time, but never past the longest delay from
-    // the first unsaved edit: playback writes the position every second, which
-    // would otherwise put the save off for as long as the music plays.
+    // the first unsaved edit, so a stream of edits cannot put the save off.
     const auto quietMs = saveDelaySeconds * 1000.0;
     const auto first = firstUnsavedEditMs.value_or (lastEditMs);
     return std::min (lastEditMs + quietMs, first + std::max (longestSaveDelaySeconds * 1000.0, quietMs));
@@ -179,7 +330,12 @@ void LibraryStore::timerCallback()
         return;
     }
 
-    saveNow();
+    beginSave();
+}
+
+void LibraryStore::markEdited()
+{
+    ++changeSerial;
 }
 
 void LibraryStore::notifyChanged()
@@ -189,13 +345,20 @@ void LibraryStore::notifyChanged()
 
 void LibraryStore::saveAndNotify()
 {
+    markEdited();
     scheduleSave();
     notifyChanged();
 }
 
 void LibraryStore::saveNowAndNotify()
 {
-    saveNow();
+    markEdited();
+
+    if (saveDelaySeconds <= 0.0)
+        saveNow();
+    else
+        beginSave();
+
     notifyChanged();
 }
 

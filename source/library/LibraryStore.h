@@ -3,11 +3,14 @@
 #include "library/AudioFileInfo.h"
 #include "library/LibraryDocument.h"
 #include "library/LibraryFolders.h"
+#include "library/LibraryWriter.h"
 #include "library/Progress.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -40,6 +43,16 @@ struct AddFilesResult
     std::vector<juce::String> readInPart;
 };
 
+/** Where copyIntoMedia put one row's files in "Media": the plain names, each
+    empty when that file was not copied (a row without a video has none). */
+struct MediaCopy
+{
+    juce::String fileName;
+    juce::String videoFileName;
+    /** The video was asked for and could not be copied. */
+    bool videoNotCopied = false;
+};
+
 /** A track taken out by removeTracks, with where it stood. */
 struct RemovedTrack
 {
@@ -65,12 +78,21 @@ struct TrackRemoval
     the save (or saves at once) and then tells the listeners. A run of edits is
     saved once, one save delay after the last of them, but never later than
     `longestSaveDelaySeconds` after the first edit that was not yet saved. A
-    "library.json" that exists but cannot be read is never written over during
-    the run; a save that cannot be written completely leaves the previous file
-    in place and is reported to the listeners.
+    save takes a copy of the document (cheap: tracks share their lists) and a
+    writer thread of the store's own turns it into text and replaces the file
+    atomically, in order; the outcome comes back to the message thread, where
+    a failure reaches the listeners and the previous file stays in place.
+
+    Loading reads only a regular "library.json" of a library's size. A file
+    that cannot be read is kept aside under a dated name ("library.unreadable-
+    …"), the library is loaded from a readable "library.json.bak" or else
+    starts empty, and saving goes on; `loadNotice` says what happened. Only
+    when the file cannot be kept aside is saving blocked for the run. Stale
+    temporary files of earlier saves are removed.
 
     Owned by the player model. Message thread only, except `inspectFiles` and
-    the `probe` it calls, which run on pool threads and touch no document state. */
+    the `probe` it calls, `copyIntoMedia` and `uniqueMediaFile`, which run on
+    pool threads and touch no document state. */
 class LibraryStore : public juce::Timer
 {
 public:
@@ -85,6 +107,9 @@ public:
         double longestSaveDelaySeconds = 5.0;
         /** Reads the facts of an audio file; an empty function means probeAudioFile. */
         std::function<std::optional<AudioFileInfo> (const juce::File&)> probe = probeAudioFile;
+        /** Stands in for the atomic write of "library.json" (tests), on the writer's
+            thread: empty on success, else what went wrong. */
+        std::function<juce::String (const std::string& text)> writeDocument;
     };
 
     class Listener
@@ -98,6 +123,8 @@ public:
         /** A save failed and the previous "library.json" stays; `message` is a
             sentence for the user. The next save tries again. */
         virtual void librarySaveFailed (const juce::String& message) { juce::ignoreUnused (message); }
+        /** A save reached the disk: every edit up to savedEditSerial() is there. */
+        virtual void librarySaved() {}
     };
 
     /** Makes the folders and reads "library.json"; never throws for a missing or
@@ -105,29 +132,49 @@ public:
     explicit LibraryStore (Options options);
     /** The store of the default root, with the default options. */
     LibraryStore();
-    /** A pending save is dropped: whoever owns the store saves at shut-down. */
+    /** Waits for the saves already started; one still waiting for its delay is
+        dropped: whoever owns the store saves at shut-down. */
     ~LibraryStore() override;
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    const LibraryDocument& document() const noexcept { return libraryDocument; }
+    const LibraryDocument& document() const noexcept
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        return libraryDocument;
+    }
     const juce::File& root() const noexcept { return libraryRoot; }
     const juce::File& rootFolder() const noexcept { return libraryRoot; }
 
-    /** Writes the document now. True when "library.json" now holds it; false when
-        saving is blocked for the run or the file could not be written completely
-        (the listeners then hear librarySaveFailed). */
+    /** Saves the document now and waits until it is written. True when
+        "library.json" now holds it; false when saving is blocked for the run or
+        the file could not be written completely (the listeners then hear
+        librarySaveFailed). Blocks the message thread for the whole write: for
+        shut-down and tools. */
     bool saveNow();
-    /** Saves after the save delay, or at once when the delay is ≤ 0. */
+    /** Takes a copy of the document now and leaves the writing to the writer
+        thread; the outcome reaches the listeners later. */
+    void beginSave();
+    /** Saves after the save delay, or at once (and waits for it) when the delay is ≤ 0. */
     void scheduleSave();
-    /** True when "library.json" existed but could not be read at start-up, so
-        nothing is written over it this run. */
+    /** Waits until every save begun so far has ended and its outcome has
+        reached the listeners; false when the last of them failed. */
+    bool waitForSaves();
+    /** True when "library.json" could not be read and could not be kept aside
+        either, so nothing is written over it this run. */
     bool isSavingBlocked() const noexcept { return savingBlocked; }
+    /** What loading found wrong with "library.json" and what it did about it,
+        as a sentence for the user; empty when the library was read as it stood. */
+    const juce::String& loadNotice() const noexcept { return loadProblem; }
     /** Why the last save failed; empty when it succeeded or none was tried. */
     const juce::String& saveProblem() const noexcept { return lastSaveProblem; }
-    /** True while an edit waits for its save. */
-    bool hasUnsavedChanges() const noexcept { return firstUnsavedEditMs.has_value(); }
+    /** True while an edit (a position included) is not yet on disk. */
+    bool hasUnsavedChanges() const noexcept { return changeSerial != writtenSerial; }
+    /** Counts the edits of the run; a save holds every edit up to its count. */
+    std::uint64_t editSerial() const noexcept { return changeSerial; }
+    /** The edit count of the last save that reached the disk. */
+    std::uint64_t savedEditSerial() const noexcept { return writtenSerial; }
 
     // The one place where a track's files are located. A file name that is not
     // a plain name (empty, ".", "..", or holding "/" or "\\") names no file: the
@@ -143,8 +190,10 @@ public:
     bool hasVideoFile (const Track& track) const;
 
     // Lookups: no save, no notification.
-    /** Valid until the next edit that adds, removes or reorders tracks. */
+    /** Valid until the next edit that adds, removes or reorders tracks. A track
+        is changed only through the edits below, never through this pointer. */
     Track* findTrack (const juce::Uuid& trackId);
+    const Track* findTrack (const juce::Uuid& trackId) const;
     /** The first track group in document order that lists the track. */
     ItemGroup* findGroupOfTrack (const juce::Uuid& trackId);
     /** Copies of the group's tracks in document order. */
@@ -156,6 +205,10 @@ public:
     void updateTrack (const juce::Uuid& trackId, std::function<void (Track&)> edit);
     void updateGroup (const juce::Uuid& groupId, std::function<void (ItemGroup&)> edit);
     void updateDocument (std::function<void (LibraryDocument&)> edit);
+    /** Writes the playhead position into the track without a save or a change
+        message: it reaches the disk with the next save, which whoever plays
+        the track asks for at pause, stop or a change of track. */
+    void setLastPosition (const juce::Uuid& trackId, double seconds);
 
     // Track groups.
     /** A new group of those tracks (taken out of every other group), or nothing
@@ -166,7 +219,7 @@ public:
     void moveGroup (const juce::Uuid& groupId, const std::optional<juce::Uuid>& before);
     /** The drop of dragged tracks: before the track `before` (or at the end), at
         the end of the members of `targetGroup`, or out of every group when no
-        target is given. */
+        target is given. Ids that name no track, and repeats, are passed over. */
     void moveTracks (const std::vector<juce::Uuid>& trackIds, std::optional<juce::Uuid> before,
                      const std::optional<juce::Uuid>& targetGroup);
     /** Stable ascending sort: 0 title, 1 soloist, 2 instrument, 3 duration; any
@@ -202,8 +255,19 @@ public:
     AddFilesResult inspectFiles (const std::vector<juce::String>& paths,
                                  const ProgressCallback& progress = {}) const;
     /** Copies each row's file (and video) into "Media" under a free name and
-        appends a track per copied row; saves at once. Returns the new tracks. */
+        appends a track per copied row; saves at once. Returns the new tracks.
+        The same as copyIntoMedia followed by addCopiedFiles, on one thread. */
     std::vector<Track> addFiles (const std::vector<AddedFile>& rows);
+    /** The copying half of addFiles, for a pool thread: each row's file (and
+        video) copied into "Media" under a free name and flushed to the disk.
+        `progress` is asked as the bytes go; when it answers false the copies
+        made so far are removed and the result is empty. One entry per row. */
+    std::vector<MediaCopy> copyIntoMedia (const std::vector<AddedFile>& rows,
+                                          const ProgressCallback& progress = {}) const;
+    /** The library half of addFiles, on the message thread: a track per row
+        whose file was copied, the listeners told of the others, saved at once. */
+    std::vector<Track> addCopiedFiles (const std::vector<AddedFile>& rows,
+                                       const std::vector<MediaCopy>& copies);
     /** "Media" / name, or the first of name-2, name-3, … (before the extension)
         that does not exist. Nothing is reserved. */
     juce::File uniqueMediaFile (const juce::String& fileName) const;
@@ -212,6 +276,10 @@ public:
 
 private:
     void load();
+    void removeStaleTemporaryFiles();
+    juce::String keepAside (const juce::File& file, const std::string* bytes, const juce::File& kept);
+    void takeSaveResults();
+    void markEdited();
     void saveAndNotify();
     void saveNowAndNotify();
     void notifyChanged();
@@ -226,11 +294,32 @@ private:
     double longestSaveDelaySeconds;
     std::function<std::optional<AudioFileInfo> (const juce::File&)> probe;
     bool savingBlocked = false;
-    bool backupMade = false;
+    /** False when "library.json" is missing or was kept aside: nothing of it may
+        become the backup. */
+    bool backupWanted = true;
+    juce::String loadProblem;
     std::optional<double> firstUnsavedEditMs;
     double lastEditMs = 0.0;
     juce::String lastSaveProblem;
+    std::uint64_t changeSerial = 0;
+    /** The writer's number of the last save begun; 0 before the first. */
+    std::uint64_t lastTicket = 0;
+    std::uint64_t writtenSerial = 0;
     juce::ListenerList<Listener> listeners;
+
+    /** Brings the writer's results to the message thread. */
+    struct ResultDelivery : juce::AsyncUpdater
+    {
+        explicit ResultDelivery (LibraryStore& owner) : store (owner) {}
+        void handleAsyncUpdate() override { store.takeSaveResults(); }
+        LibraryStore& store;
+    };
+    ResultDelivery resultDelivery{*this};
+    std::function<juce::String (const std::string&)> writeDocument;
+    /** Made after loading, and destroyed first, so its last save still finds the store whole. */
+    std::unique_ptr<LibraryWriter> writer;
+
+    JUCE_DECLARE_NON_COPYABLE (LibraryStore)
 };
 
 // The order in which the notes panel lists a track's notes.

@@ -86,7 +86,20 @@ bool textBefore (const juce::String& a, const juce::String& b, const Track& trac
 //==============================================================================
 Track* LibraryStore::findTrack (const juce::Uuid& trackId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (auto& track : libraryDocument.tracks)
+        if (track.id == trackId)
+            return &track;
+
+    return nullptr;
+}
+
+const Track* LibraryStore::findTrack (const juce::Uuid& trackId) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (const auto& track : libraryDocument.tracks)
         if (track.id == trackId)
             return &track;
 
@@ -95,6 +108,8 @@ Track* LibraryStore::findTrack (const juce::Uuid& trackId)
 
 ItemGroup* LibraryStore::findGroupOfTrack (const juce::Uuid& trackId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (auto& group : libraryDocument.groups)
         if (lists (group, trackId))
             return &group;
@@ -104,6 +119,7 @@ ItemGroup* LibraryStore::findGroupOfTrack (const juce::Uuid& trackId)
 
 std::vector<Track> LibraryStore::tracksInGroup (const ItemGroup& group) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const std::set<juce::Uuid> members (group.members.begin(), group.members.end());
     std::vector<Track> tracks;
 
@@ -116,6 +132,7 @@ std::vector<Track> LibraryStore::tracksInGroup (const ItemGroup& group) const
 
 std::vector<Track> LibraryStore::ungroupedTracks() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::set<juce::Uuid> grouped;
 
     for (const auto& group : libraryDocument.groups)
@@ -133,6 +150,7 @@ std::vector<Track> LibraryStore::ungroupedTracks() const
 //==============================================================================
 void LibraryStore::updateTrack (const juce::Uuid& trackId, std::function<void (Track&)> edit)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* track = findTrack (trackId);
 
     if (track == nullptr)
@@ -146,6 +164,7 @@ void LibraryStore::updateTrack (const juce::Uuid& trackId, std::function<void (T
 
 void LibraryStore::updateGroup (const juce::Uuid& groupId, std::function<void (ItemGroup&)> edit)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto found = std::find_if (libraryDocument.groups.begin(), libraryDocument.groups.end(),
                                [&groupId] (const ItemGroup& group) { return group.id == groupId; });
 
@@ -160,10 +179,23 @@ void LibraryStore::updateGroup (const juce::Uuid& groupId, std::function<void (I
 
 void LibraryStore::updateDocument (std::function<void (LibraryDocument&)> edit)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (edit)
         edit (libraryDocument);
 
     saveAndNotify();
+}
+
+void LibraryStore::setLastPosition (const juce::Uuid& trackId, double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* track = findTrack (trackId); track != nullptr && track->lastPosition != seconds)
+    {
+        track->lastPosition = seconds;
+        markEdited();
+    }
 }
 
 void LibraryStore::takeIdsOutOfGroups (const std::set<juce::Uuid>& ids)
@@ -180,6 +212,7 @@ void LibraryStore::dropEmptyGroups()
 std::optional<ItemGroup> LibraryStore::createGroup (const juce::String& name,
                                                     const std::set<juce::Uuid>& trackIds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<juce::Uuid> members;
 
     for (const auto& track : libraryDocument.tracks)
@@ -201,6 +234,7 @@ std::optional<ItemGroup> LibraryStore::createGroup (const juce::String& name,
 
 void LibraryStore::removeGroup (const juce::Uuid& groupId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& groups = libraryDocument.groups;
     groups.erase (std::remove_if (groups.begin(), groups.end(),
                                   [&groupId] (const ItemGroup& group) { return group.id == groupId; }),
@@ -211,6 +245,7 @@ void LibraryStore::removeGroup (const juce::Uuid& groupId)
 
 void LibraryStore::moveGroup (const juce::Uuid& groupId, const std::optional<juce::Uuid>& before)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (before && *before == groupId)
         return;
 
@@ -237,12 +272,23 @@ void LibraryStore::moveGroup (const juce::Uuid& groupId, const std::optional<juc
 void LibraryStore::moveTracks (const std::vector<juce::Uuid>& trackIds, std::optional<juce::Uuid> before,
                                const std::optional<juce::Uuid>& targetGroup)
 {
-    const std::set<juce::Uuid> moving (trackIds.begin(), trackIds.end());
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& tracks = libraryDocument.tracks;
+
+    // Only ids of tracks move, each once, in the order given: a group never
+    // gains a member that names nothing or names a track twice.
+    std::set<juce::Uuid> existing;
+    for (const auto& track : tracks)
+        existing.insert (track.id);
+
+    std::set<juce::Uuid> moving;
+    std::vector<juce::Uuid> movingInOrder;
+    for (const auto& id : trackIds)
+        if (contains (existing, id) && moving.insert (id).second)
+            movingInOrder.push_back (id);
 
     if (moving.empty())
         return;
-
-    auto& tracks = libraryDocument.tracks;
 
     // Dropping onto one of the dragged tracks means before the first later
     // track that stays where it is.
@@ -272,7 +318,7 @@ void LibraryStore::moveTracks (const std::vector<juce::Uuid>& trackIds, std::opt
                           [&targetGroup] (const ItemGroup& group) { return group.id == *targetGroup; });
 
         if (target != libraryDocument.groups.end())
-            target->members.insert (target->members.end(), trackIds.begin(), trackIds.end());
+            target->members.insert (target->members.end(), movingInOrder.begin(), movingInOrder.end());
     }
 
     dropEmptyGroups();
@@ -298,6 +344,7 @@ void LibraryStore::moveTracks (const std::vector<juce::Uuid>& trackIds, std::opt
 
 void LibraryStore::sortTracks (int key)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& tracks = libraryDocument.tracks;
 
     switch (key)
@@ -334,6 +381,7 @@ void LibraryStore::sortTracks (int key)
 //==============================================================================
 TrackRemoval LibraryStore::removeTracks (const std::set<juce::Uuid>& trackIds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     TrackRemoval removal;
     removal.groupsBefore = libraryDocument.groups;
     removal.selectedBefore = libraryDocument.selectedTrackID;
@@ -364,6 +412,7 @@ TrackRemoval LibraryStore::removeTracks (const std::set<juce::Uuid>& trackIds)
 
 void LibraryStore::restoreTracks (const TrackRemoval& removal)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& tracks = libraryDocument.tracks;
     std::set<juce::Uuid> restored;
 
@@ -433,6 +482,7 @@ void LibraryStore::restoreTracks (const TrackRemoval& removal)
 
 void LibraryStore::deleteUnusedFiles (const std::vector<Track>& removedTracks)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto& tracks = libraryDocument.tracks;
 
     for (const auto& removed : removedTracks)
@@ -483,8 +533,8 @@ std::optional<ItemGroup> LibraryStore::createNoteGroup (const juce::Uuid& trackI
     updateTrack (trackId,
                  [noteIds, created] (Track& edited)
                  {
-                     takeIdsOut (edited.noteGroups, noteIds);
-                     dropEmpty (edited.noteGroups);
+                     takeIdsOut (edited.noteGroups.edit(), noteIds);
+                     dropEmpty (edited.noteGroups.edit());
                      edited.noteGroups.push_back (created);
                  });
 
@@ -497,7 +547,7 @@ void LibraryStore::addToNoteGroup (const juce::Uuid& trackId, const juce::Uuid& 
     updateTrack (trackId,
                  [noteIds, noteGroupId] (Track& track)
                  {
-                     takeIdsOut (track.noteGroups, noteIds);
+                     takeIdsOut (track.noteGroups.edit(), noteIds);
 
                      for (auto& group : track.noteGroups)
                      {
@@ -508,7 +558,7 @@ void LibraryStore::addToNoteGroup (const juce::Uuid& trackId, const juce::Uuid& 
                          }
                      }
 
-                     dropEmpty (track.noteGroups);
+                     dropEmpty (track.noteGroups.edit());
                  });
 }
 
@@ -517,8 +567,8 @@ void LibraryStore::removeFromNoteGroups (const juce::Uuid& trackId, const std::s
     updateTrack (trackId,
                  [noteIds] (Track& track)
                  {
-                     takeIdsOut (track.noteGroups, noteIds);
-                     dropEmpty (track.noteGroups);
+                     takeIdsOut (track.noteGroups.edit(), noteIds);
+                     dropEmpty (track.noteGroups.edit());
                  });
 }
 
@@ -563,8 +613,8 @@ void LibraryStore::removeLick (const juce::Uuid& trackId, const juce::Uuid& note
                                                   [&noteId] (const Lick& lick) { return lick.id == noteId; }),
                                   licks.end());
 
-                     takeIdsOut (track.noteGroups, {noteId});
-                     dropEmpty (track.noteGroups);
+                     takeIdsOut (track.noteGroups.edit(), {noteId});
+                     dropEmpty (track.noteGroups.edit());
                  });
 }
 

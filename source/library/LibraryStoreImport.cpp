@@ -1,9 +1,7 @@
 #include "library/LibraryStore.h"
 
 #include "library/MediaImport.h"
-
-#include <filesystem>
-#include <system_error>
+#include "platform/RegularFiles.h"
 
 namespace tarnwick
 {
@@ -22,30 +20,40 @@ juce::String nameWithoutExtension (const juce::String& fileName)
     return dot > 0 ? fileName.substring (0, dot) : fileName;
 }
 
-/** What sits at the path, a dangling link included. */
-bool somethingIsAt (const juce::File& file)
+/** Copies the file into "Media" under a free name made from its own (valid
+    UTF-8, so the library file can always be written; the user's file keeps its
+    name). Another copy choosing the same name at the same moment makes this
+    one take the next. The plain name of the copy, or empty. */
+juce::String copyIntoFolder (const LibraryStore& store, const juce::File& source,
+                             const std::function<bool (double)>& progress, bool& cancelled)
 {
-    return file.exists() || file.isSymbolicLink();
-}
+    if (!platform::isRegularFile (source))
+        return {};
 
-/** Copies source onto dest, replacing what is there; a failed copy leaves no
-    partial file behind. */
-bool copyOnto (const juce::File& source, const juce::File& dest)
-{
-    if (somethingIsAt (dest) && !dest.deleteFile())
-        return false;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const auto dest = store.uniqueMediaFile (withValidUtf8 (source.getFileName()));
 
-    std::error_code error;
-    const std::filesystem::path from (source.getFullPathName().toStdString());
-    const std::filesystem::path to (dest.getFullPathName().toStdString());
+        if (dest == juce::File())
+            return {};
 
-    if (std::filesystem::copy_file (from, to, std::filesystem::copy_options::none, error))
-        return true;
+        const auto failure = platform::copyFileDurably (source, dest, progress);
 
-    if (error != std::errc::file_exists)
-        std::filesystem::remove (to, error);
+        if (failure.isEmpty())
+            return dest.getFileName();
 
-    return false;
+        if (failure == "Cancelled.")
+        {
+            cancelled = true;
+            return {};
+        }
+
+        // Our own failure removes what it made; a name taken by another copy is not ours.
+        if (!platform::somethingIsAt (dest))
+            return {};
+    }
+
+    return {};
 }
 } // namespace
 
@@ -71,7 +79,7 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
         const auto name = file.getFileName();
         std::optional<AudioFileInfo> info;
 
-        if (isSupportedAudioFile (files[i]))
+        if (isSupportedAudioFile (files[i]) && platform::isRegularFile (file))
             info = probe (file);
 
         if (info)
@@ -103,7 +111,7 @@ juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName) const
 
     auto candidate = childFileNamed (mediaFolder(), fileName);
 
-    for (int number = 2; candidate != juce::File() && somethingIsAt (candidate); ++number)
+    for (int number = 2; candidate != juce::File() && platform::somethingIsAt (candidate); ++number)
         candidate = childFileNamed (mediaFolder(), stem + "-" + juce::String (number) + extension);
 
     return candidate;
@@ -111,51 +119,97 @@ juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName) const
 
 std::vector<Track> LibraryStore::addFiles (const std::vector<AddedFile>& rows)
 {
-    std::vector<Track> added;
-    std::vector<juce::String> notCopied;
+    return addCopiedFiles (rows, copyIntoMedia (rows));
+}
 
-    // The copy in "Media" gets a valid UTF-8 name, so the library file can
-    // always be written; the user's own file keeps its name.
-    const auto copyIntoMedia = [this] (const juce::File& source) -> juce::File
-    {
-        const auto dest = uniqueMediaFile (withValidUtf8 (source.getFileName()));
-
-        if (dest == juce::File())
-            return {};
-
-        if (dest == source)
-            return dest;
-
-        if (!source.existsAsFile() || !copyOnto (source, dest))
-            return {};
-
-        return dest;
-    };
+std::vector<MediaCopy> LibraryStore::copyIntoMedia (const std::vector<AddedFile>& rows,
+                                                    const ProgressCallback& progress) const
+{
+    // Progress runs over the rows' bytes together, audio and video alike.
+    std::vector<juce::File> sources;
+    double totalBytes = 0.0;
 
     for (const auto& row : rows)
     {
-        const auto source = fileAtPath (row.path);
-        const auto dest = copyIntoMedia (source);
+        sources.push_back (fileAtPath (row.path));
+        totalBytes += (double)sources.back().getSize();
 
-        if (dest == juce::File())
+        if (row.videoPath.isNotEmpty())
+            totalBytes += (double)fileAtPath (row.videoPath).getSize();
+    }
+
+    double bytesBefore = 0.0;
+    bool cancelled = false;
+    std::vector<MediaCopy> copies;
+
+    const auto copyOne = [&] (const juce::File& source)
+    {
+        const auto size = (double)source.getSize();
+        const std::function<bool (double)> fileProgress = [&] (double fraction) {
+            return keepGoing (progress,
+                              totalBytes > 0.0 ? (bytesBefore + fraction * size) / totalBytes : 1.0);
+        };
+
+        auto name = copyIntoFolder (*this, source, fileProgress, cancelled);
+        bytesBefore += size;
+        return name;
+    };
+
+    for (size_t i = 0; i < rows.size() && !cancelled; ++i)
+    {
+        MediaCopy copy;
+        copy.fileName = copyOne (sources[i]);
+
+        if (copy.fileName.isNotEmpty() && rows[i].videoPath.isNotEmpty())
+        {
+            const auto video = fileAtPath (rows[i].videoPath);
+
+            if (video.existsAsFile())
+            {
+                copy.videoFileName = copyOne (video);
+                copy.videoNotCopied = copy.videoFileName.isEmpty();
+            }
+        }
+
+        copies.push_back (copy);
+    }
+
+    if (cancelled)
+    {
+        for (const auto& copy : copies)
+            for (const auto& name : {copy.fileName, copy.videoFileName})
+                if (name.isNotEmpty())
+                    childFileNamed (mediaFolder(), name).deleteFile();
+
+        return {};
+    }
+
+    return copies;
+}
+
+std::vector<Track> LibraryStore::addCopiedFiles (const std::vector<AddedFile>& rows,
+                                                 const std::vector<MediaCopy>& copies)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<Track> added;
+    std::vector<juce::String> notCopied;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        const auto source = fileAtPath (row.path);
+        const auto copy = i < copies.size() ? copies[i] : MediaCopy();
+
+        if (copy.fileName.isEmpty())
         {
             notCopied.push_back (source.getFileName());
             continue;
         }
 
-        Track track (juce::Uuid(), dest.getFileName(),
+        Track track (juce::Uuid(), copy.fileName,
                      row.title.isNotEmpty() ? row.title : source.getFileNameWithoutExtension(), row.soloist,
                      capitaliseWords (row.instrument), std::nullopt, row.duration);
-
-        if (row.videoPath.isNotEmpty())
-        {
-            const auto video = fileAtPath (row.videoPath);
-
-            if (video.existsAsFile())
-                if (const auto videoDest = copyIntoMedia (video); videoDest != juce::File())
-                    track.videoFileName = videoDest.getFileName();
-        }
-
+        track.videoFileName = copy.videoFileName;
         added.push_back (std::move (track));
     }
 

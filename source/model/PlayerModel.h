@@ -10,11 +10,14 @@
 #include "library/LibraryStore.h"
 #include "library/Progress.h"
 #include "model/ListRows.h"
+#include "webimport/ProblemReport.h"
+#include "webimport/YtDlp.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,11 +127,15 @@ public:
         double zoomLength = 0.0;
     };
 
-    /** The pending link-tool sheet. The web import adds the record of a failed run. */
+    /** The pending link-tool sheet: a web page that yt-dlp could not import (yet). */
     struct LinkToolPrompt
     {
         juce::String link;
+        /** The last failed run on the link; empty when the sheet is to set the tool up. */
+        std::optional<YtDlpFailure> failure;
+        /** The failed run came right after an update, so another update won't help. */
         bool afterUpdate = false;
+        /** linkFailureCount when the failure was stored; 0 without one. */
         int failureNumber = 0;
     };
 
@@ -162,6 +169,9 @@ public:
         std::atomic<int> importGeneration { 0 };
         /** Stops a running download or link job. */
         std::atomic<bool> cancelRequested { false };
+        /** Stops a running tool download; apart from the link import's flag, so that
+            starting one never forgets a request to stop the other. */
+        std::atomic<bool> toolDownloadCancelled { false };
         /** Set at shut-down: every long job stops at its next block. */
         std::atomic<bool> shuttingDown { false };
     };
@@ -174,6 +184,8 @@ public:
     void filesNotCopied (const std::vector<juce::String>& fileNames) override;
     /** A save that could not be written reaches the user as a notice. */
     void librarySaveFailed (const juce::String& message) override;
+    /** Files of deleted tracks whose removal is now on disk are disposed of. */
+    void librarySaved() override;
 
     /** A copy of the current track; empty when there is none or it left the library. */
     std::optional<Track> currentTrack() const;
@@ -299,11 +311,17 @@ public:
 
     /** Sets the sidebar notice; it clears itself after the notice lifetime. */
     void showInfoMessage (const juce::String& text);
+    /** A notice that stays until dismissed; passing notices show over it for their
+        lifetime and then give it back its place. */
+    void showLastingInfoMessage (const juce::String& text);
+    /** Clears the notice, a lasting one included (a click on it). */
+    void dismissInfoMessage();
     void setBusyStatus (const juce::String& text, double progress);
     juce::String busyStatusText() const;
     /** A progress function for a download: answers false once the model is gone or
         cancelRequested is set, and posts the percentage under the label at most every 200 ms. */
-    ProgressCallback makeProgressCallback (const juce::String& label);
+    ProgressCallback makeProgressCallback (const juce::String& label,
+                                           std::atomic<bool> JobContext::* cancelFlag = &JobContext::cancelRequested);
     /** As makeProgressCallback; a negative fraction carries a line of tool output, which
         phaseOf turns into a phase text that is posted at once when it is new. */
     StatusProgressCallback makeStatusProgressCallback (const juce::String& label,
@@ -314,15 +332,51 @@ public:
 
     /** The outcome of a tool job: empty on success, else a sentence for the user. */
     using ToolDoneCallback = std::function<void (juce::String)>;
+    /** The outcome of a problem report (empty when the server took it) and the
+        report as plain text, which the sheet can copy when sending failed. */
+    using ReportDoneCallback = std::function<void (juce::String, juce::String)>;
+    /** A gathered report, before anything is sent. */
+    using ReportReadyCallback = std::function<void (ProblemReport)>;
 
-    /** Imports what a pasted text links to. */
+    /** Imports what a pasted text links to: a media link is downloaded, a web page
+        goes to yt-dlp (or the link-tool sheet), a streaming service is recorded. */
     void importLink (const juce::String& text);
-    /** Asks the running link import or tool download to stop. */
+    /** A web page: imported with yt-dlp, recorded instead, or the link-tool sheet. */
+    void importWebPage (const juce::String& url);
+    /** Runs yt-dlp on the page; one link import runs at a time. */
+    void startWebPageImport (const juce::String& url, bool clearPrompt, bool afterUpdate);
+    /** Records the computer's playback and opens the link in the browser. */
+    void recordLinkInstead (const juce::String& url);
+    /** Closes the link-tool prompt; with true, web pages are recorded from now on
+        while there is no yt-dlp. */
+    void dismissLinkPrompt (bool neverAskAgain);
+    /** Asks the running link import and any tool download to stop. */
     void cancelLinkImport();
+    /** Asks a running tool download alone to stop. */
+    void cancelToolDownload();
     /** The download tool's path, or empty when there is none. */
     juce::String ytDlpPath() const;
-    /** Updates the download tool, then hands the outcome to onDone. */
+
+    // Tool jobs: each shows a busy status, runs on the pool and hands its outcome
+    // to onDone on the message thread (dropped when the model has gone).
+    /** There is no package manager to drive: succeeds when a yt-dlp is found,
+        else names the command that installs one. */
+    void installYtDlpWithWinget (ToolDoneCallback onDone);
+    /** Updates the download tool the way it was installed; onDone gets an empty
+        text unless the update failed. */
     void updateYtDlp (ToolDoneCallback onDone);
+    void downloadYtDlp (ToolDoneCallback onDone);
+    void installYtDlpFromFile (const juce::String& path, ToolDoneCallback onDone);
+    void downloadDeno (ToolDoneCallback onDone);
+
+    /** Gathers the report of a failure (facts, tools, output) and sends it. */
+    void sendProblemReport (const YtDlpFailure& failure, const juce::String& topic, const juce::String& email,
+                            const juce::String& note, ReportDoneCallback onDone);
+    /** Gathers the report without sending it, so the user can see all of it first. */
+    void prepareProblemReport (const YtDlpFailure& failure, const juce::String& topic, const juce::String& email,
+                               const juce::String& note, ReportReadyCallback onReady);
+    /** Sends a report gathered before, exactly as it stands. */
+    void sendPreparedProblemReport (const ProblemReport& report, ReportDoneCallback onDone);
     /** A weak reference for a posted completion (message thread only). */
     juce::WeakReference<PlayerModel> weakReference();
     /** The shared state a job may read from its pool thread. */
@@ -637,6 +691,7 @@ public:
     bool& viewerMono = notesViewerMonoSum;
     juce::String& busyText = busyStatus;
     std::atomic<bool>& linkImportCancelled = cancelRequested;
+    std::atomic<bool>& toolDownloadCancelled = jobContext->toolDownloadCancelled;
 
 private:
     static std::unique_ptr<LibraryStore> makeDefaultStore (const Options& options);
@@ -648,7 +703,9 @@ private:
     /** Makes the note current and loops over it from its start. */
     void loopOverNote (const Lick& note);
     std::pair<double, double> trimmedRange() const;
-    void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview);
+    /** A computed overview is written to the track's ".peaks" file while the track is in the library. */
+    void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview,
+                              bool computed);
     void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);
     void deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile);
     void startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a, double b,
@@ -667,6 +724,20 @@ private:
     void finishExcerpt (const juce::String& error, AddFilesResult result, const Track& source,
                         const juce::String& passage, const juce::File& excerpt);
     void disposeOfDeletedTracks (int deletionSerial);
+    void disposeOfSavedDeletions();
+    void deleteNoteOfTrack (const juce::Uuid& trackId, const Lick& note);
+    void finishCommit (const std::vector<AddedFile>& rows, const std::vector<MediaCopy>& copies);
+    /** True, with the reason as a notice, when nothing may be added to the library. */
+    bool refuseWhileSavingBlocked();
+    /** The position into the current track, without a save of its own. */
+    void writePositionQuietly (std::optional<double> seconds = std::nullopt);
+    /** Loop ends copied from a track kept within [0, length]; a loop left too short goes. */
+    void clampLoopTo (double length);
+    /** The ids of filteredTracks, without copying a track. */
+    std::vector<juce::Uuid> filteredTrackIds() const;
+    /** Calls visit (group, nullptr) for each header row and visit (group or null,
+        track) for each track row of trackListEntries, in row order. */
+    template <typename Visit> void forEachListedTrack (Visit&& visit) const;
     /** Range selection over a listed order, from the anchor (or the fallback) to id. */
     static std::optional<std::set<juce::Uuid>> rangeBetween (const std::vector<juce::Uuid>& order,
                                                              std::optional<juce::Uuid> from, const juce::Uuid& to);
@@ -695,10 +766,31 @@ private:
     struct HeldDeletion
     {
         int serial = 0;
+        /** The store's edit count just after the removal: a save of it or later lacks the tracks. */
+        std::uint64_t editSerial = 0;
         std::vector<Track> tracks;
     };
     std::vector<HeldDeletion> deletionsOnUndoStack;
+    /** Deletions that can no longer be undone, whose files wait for a save without them. */
+    std::vector<HeldDeletion> deletionsAwaitingSave;
     int nextDeletionSerial = 0;
+
+    /** The track of pendingDeleteNote, found when the deletion was asked for. */
+    std::optional<juce::Uuid> pendingDeleteNoteTrack;
+    /** The notice that comes back after passing ones, until dismissed. */
+    std::optional<juce::String> lastingInfoMessage;
+    /** Position writes while playing since the position was last saved. */
+    int positionWritesSinceSave = 0;
+
+    /** Whether the current track's video file is there, asked of the disk once per track and name. */
+    struct VideoPresence
+    {
+        bool known = false;
+        juce::Uuid trackId;
+        juce::String fileName;
+        bool present = false;
+    };
+    mutable VideoPresence currentVideo;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlayerModel)
     JUCE_DECLARE_NON_COPYABLE (PlayerModel)

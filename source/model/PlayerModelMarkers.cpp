@@ -43,7 +43,7 @@ void PlayerModel::deleteMarker (const juce::Uuid& markerId)
 
     store->updateTrack (
         *currentTrackId, [&markerId] (Track& t)
-        { std::erase_if (t.markers, [&markerId] (const Marker& m) { return m.id == markerId; }); });
+        { std::erase_if (t.markers.edit(), [&markerId] (const Marker& m) { return m.id == markerId; }); });
 }
 
 void PlayerModel::deleteMarkerNearestPlayhead()

@@ -47,8 +47,14 @@ juce::File PlayerModel::recordingsFolder()
 
 juce::String PlayerModel::startRecording()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (recorder.isRecording())
         return {};
+
+    // A recording could not be added to a library that cannot be saved.
+    if (refuseWhileSavingBlocked())
+        return store->loadNotice();
 
     if (playing)
         pause();
@@ -124,8 +130,10 @@ void PlayerModel::startRecordingSaveJob (const juce::File& recording)
     pool.addJob (
         [weak = weakReference(), context = jobContext, path = recording.getFullPathName()]
         {
+            // Stopped at shut-down, the recording stays as it was, offered again next time.
             if (!context->shuttingDown)
-                normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb);
+                normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb,
+                               [context] { return context->shuttingDown.load(); });
 
             juce::MessageManager::callAsync (
                 [weak, path]

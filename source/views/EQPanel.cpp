@@ -4,7 +4,9 @@
 
 namespace tarnwick
 {
-EQPanel::EQPanel (PlayerModel& playerModel) : model (playerModel) {}
+EQPanel::EQPanel (PlayerModel& playerModel) : model (playerModel)
+{
+}
 
 EQPanel::~EQPanel() = default;
 

@@ -4,7 +4,9 @@
 
 namespace tarnwick
 {
-PianoKeyboard::PianoKeyboard (PlayerModel& playerModel) : model (playerModel) {}
+PianoKeyboard::PianoKeyboard (PlayerModel& playerModel) : model (playerModel)
+{
+}
 
 PianoKeyboard::~PianoKeyboard() = default;
 

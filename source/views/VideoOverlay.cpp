@@ -14,5 +14,7 @@ void VideoOverlay::setSource (const juce::String& path)
     videoPath = path;
 }
 
-void VideoOverlay::applyPlacement() {}
+void VideoOverlay::applyPlacement()
+{
+}
 } // namespace tarnwick

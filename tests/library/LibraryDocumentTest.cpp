@@ -43,13 +43,13 @@ TEST (LibraryDocument, kindTextsAreExactAndFallBackToPeak)
 TEST (LibraryDocument, equalityIsOrderSensitiveAndNaNNeverEqual)
 {
     Lick first;
-    first.tags = { "a", "b" };
+    first.tags = {"a", "b"};
     auto second = first;
     EXPECT_EQ (first, second);
-    second.tags = { "b", "a" };
+    second.tags = {"b", "a"};
     EXPECT_FALSE (first == second);
 
-    ItemGroup group (juce::Uuid(), "G", { juce::Uuid(), juce::Uuid() });
+    ItemGroup group (juce::Uuid(), "G", {juce::Uuid(), juce::Uuid()});
     auto reversed = group;
     std::swap (reversed.members[0], reversed.members[1]);
     EXPECT_FALSE (group == reversed);
@@ -61,12 +61,12 @@ TEST (LibraryDocument, equalityIsOrderSensitiveAndNaNNeverEqual)
 
 TEST (LibraryDocument, clampedLimitsEveryField)
 {
-    const EqBand wild { 3, EqBand::Peak, 5.0, 40.0, 20.0 };
+    const EqBand wild{3, EqBand::Peak, 5.0, 40.0, 20.0};
     const auto band = wild.clamped();
     EXPECT_EQ (band.frequency, 20.0);
     EXPECT_EQ (band.gain, 18.0);
     EXPECT_EQ (band.q, 8.0);
-    const auto low = EqBand { 3, EqBand::Peak, 50000.0, -40.0, 0.0 }.clamped();
+    const auto low = EqBand{3, EqBand::Peak, 50000.0, -40.0, 0.0}.clamped();
     EXPECT_EQ (low.frequency, 20000.0);
     EXPECT_EQ (low.gain, -18.0);
     EXPECT_EQ (low.q, 0.3);

@@ -144,6 +144,19 @@ TEST (LibraryStoreEdits, moveTracks)
         EXPECT_EQ (s.order(), "B C A") << "an unknown before goes to the end, an unknown group ungroups";
         EXPECT_EQ (s.groupsText(), "");
     }
+    {
+        StoreWithTracks s ("A B C");
+        s.store.createGroup ("G", s.ids ("C"));
+        const auto unknown = juce::Uuid();
+        s.store.moveTracks ({s.id ("A"), unknown, s.id ("A"), s.id ("B")}, std::nullopt,
+                            s.store.document().groups[0].id);
+        EXPECT_EQ (s.store.document().groups[0].members.size(), 3u) << "no phantom or repeated members";
+        EXPECT_EQ (s.groupsText(), "G:C A B");
+
+        const auto changes = s.listener.changes;
+        s.store.moveTracks ({unknown}, std::nullopt, std::nullopt);
+        EXPECT_EQ (s.listener.changes, changes) << "moving nothing that exists tells nobody";
+    }
 }
 
 TEST (LibraryStoreEdits, groups)

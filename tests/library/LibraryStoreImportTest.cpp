@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
 
 namespace tarnwick
 {
@@ -211,6 +213,55 @@ TEST (LibraryStoreImport, addFilesWithNothingCopiedStillSavesAndTells)
 
     EXPECT_EQ (listener.changes, 2);
     EXPECT_TRUE (temp.child ("lib").getChildFile ("library.json").existsAsFile());
+}
+
+TEST (LibraryStoreImport, copiesAreMadeOffTheMessageThreadAndACancelLeavesNone)
+{
+    TemporaryFolder temp;
+    LibraryStore store (importOptions (temp.child ("lib")));
+    const auto media = temp.child ("lib").getChildFile ("Media");
+
+    const auto big = temp.child ("big.wav");
+    {
+        juce::FileOutputStream out (big);
+        const std::vector<char> block ((size_t)1 << 20, 'x');
+        for (int i = 0; i < 4; ++i)
+            out.write (block.data(), block.size());
+    }
+    const auto fifo = temp.child ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::vector<double> fractions;
+    std::vector<MediaCopy> copies;
+    std::thread pool (
+        [&]
+        {
+            copies = store.copyIntoMedia ({rowFor (big), rowFor (fifo)},
+                                          [&fractions] (double f)
+                                          {
+                                              fractions.push_back (f);
+                                              return true;
+                                          });
+        });
+    pool.join();
+
+    ASSERT_EQ (copies.size(), 2u);
+    EXPECT_EQ (copies[0].fileName, "big.wav");
+    EXPECT_TRUE (copies[1].fileName.isEmpty()) << "a FIFO is never opened, so nothing waits on it";
+    EXPECT_GE (fractions.size(), 4u);
+    EXPECT_DOUBLE_EQ (fractions.back(), 1.0);
+    EXPECT_TRUE (store.document().tracks.empty()) << "copying alone adds nothing";
+
+    const auto added = store.addCopiedFiles ({rowFor (big), rowFor (fifo)}, copies);
+    ASSERT_EQ (added.size(), 1u);
+    EXPECT_EQ (media.getChildFile ("big.wav").getSize(), big.getSize());
+
+    int calls = 0;
+    const auto cancelled =
+        store.copyIntoMedia ({rowFor (big), rowFor (big)}, [&calls] (double) { return ++calls < 6; });
+    EXPECT_TRUE (cancelled.empty());
+    EXPECT_EQ (media.findChildFiles (juce::File::findFiles, false, "big*").size(), 1)
+        << "the copies a cancel stopped are removed";
 }
 
 TEST (LibraryStoreImport, namesThatAreNotUtf8AreMadeValidInMedia)

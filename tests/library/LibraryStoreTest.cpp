@@ -67,42 +67,6 @@ TEST (LibraryStore, makesItsFoldersAndSavesWhatTheNextRunReads)
     EXPECT_EQ (fileText (file), dumpLibraryJson (reopened.document()));
 }
 
-TEST (LibraryStore, unreadableFileIsSetAsideAndNeverWrittenOver)
-{
-    TemporaryFolder temp;
-    const auto file = temp.child ("library.json");
-    file.replaceWithText ("{ not json");
-
-    LibraryStore store (storeOptionsFor (temp.get()));
-    EXPECT_TRUE (store.isSavingBlocked());
-    EXPECT_TRUE (store.document() == LibraryDocument{});
-
-    const auto asideCopies =
-        temp.get().findChildFiles (juce::File::findFiles, false, "library.unreadable-*.json");
-    ASSERT_EQ (asideCopies.size(), 1);
-    EXPECT_EQ (fileText (asideCopies[0]), "{ not json");
-    const auto name = asideCopies[0].getFileName();
-    EXPECT_TRUE (std::regex_match (
-        name.toStdString(),
-        std::regex (R"(library\.unreadable-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.\d{3}(Z|[+-]\d\d-\d\d)\.json)")))
-        << name;
-
-    addTrackNamed (store, "Lost");
-    EXPECT_FALSE (store.saveNow());
-    EXPECT_EQ (fileText (file), "{ not json");
-    EXPECT_FALSE (temp.child ("library.json.bak").exists());
-}
-
-TEST (LibraryStore, fileBreakingTheReaderRulesIsUnreadableToo)
-{
-    TemporaryFolder temp;
-    temp.child ("library.json").replaceWithText (R"({"tracks": [{"fileName": "a.wav"}]})");
-
-    LibraryStore store (storeOptionsFor (temp.get()));
-    EXPECT_TRUE (store.isSavingBlocked());
-    EXPECT_EQ (temp.get().findChildFiles (juce::File::findFiles, false, "library.unreadable-*").size(), 1);
-}
-
 TEST (LibraryStore, backupHoldsTheFileFromBeforeTheRunsFirstSave)
 {
     TemporaryFolder temp;

@@ -47,7 +47,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_TRUE (juce::File (rows[1].path).isAChildOf (PlayerModel::excerptsFolder()));
     EXPECT_FALSE (model->infoMessage.has_value()) << model->infoMessage.value_or (juce::String());
 
-    model->commitImport (rows);
+    commitAndWait (rows);
 
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 3u);
@@ -116,7 +116,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_EQ (excerpt.title, juce::String ("song (0:10") + juce::String::charToString (0x2013) + "0:10)");
     EXPECT_EQ (framesIn (juce::File (excerpt.path)), 2205);
 
-    model->commitImport ({excerpt});
+    commitAndWait ({excerpt});
     EXPECT_EQ (model->store->document().tracks.size(), 4u);
     EXPECT_EQ (model->currentTrackId, song) << "a current track stays current";
     EXPECT_FALSE (juce::File (excerpt.path).exists());
@@ -142,7 +142,7 @@ TEST_F (Importing, rowsArrivingWhileTheReviewIsPendingJoinItAndOnlyAnsweredRowsL
     const auto& firstRow = rows[0].title == "Second" ? rows[1] : rows[0];
 
     // A sheet built before the second row arrived saves only what it showed.
-    model->commitImport ({firstRow});
+    commitAndWait ({firstRow});
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);
     EXPECT_EQ (model->importReview->front().id, secondRow.id);
@@ -159,7 +159,7 @@ TEST_F (Importing, anExcerptFinishingDuringAnImportJoinsTheReview)
     makeModel (makeStore());
     const auto source = userWav ("source.wav", 3.0);
     importAndWait ({source.getFullPathName()});
-    model->commitImport (*model->importReview);
+    commitAndWait (*model->importReview);
     ASSERT_TRUE (model->currentTrackId.has_value());
 
     model->makeTrackFromSelection (1.0, 2.0);
@@ -205,7 +205,7 @@ TEST_F (Importing, aRowThatCannotBeCopiedKeepsItsFileAndIsNamedInANotice)
     ASSERT_TRUE (root().getChildFile ("Media").deleteRecursively());
     ASSERT_TRUE (root().getChildFile ("Media").replaceWithText ("in the way"));
 
-    model->commitImport ({row});
+    commitAndWait ({row});
 
     EXPECT_TRUE (model->store->document().tracks.empty());
     EXPECT_TRUE (juce::File (row.path).existsAsFile());
@@ -262,7 +262,7 @@ TEST_F (Importing, nothingReadableOpensNoSheetAndCommittingNothingAddsNothing)
     model->importFiles ({}, {}, {});
     EXPECT_FALSE (model->busy);
 
-    model->commitImport ({});
+    commitAndWait ({});
     EXPECT_TRUE (model->store->document().tracks.empty());
 }
 
@@ -307,7 +307,7 @@ TEST_F (Importing, aVideosSoundIsOfferedWithTheVideoAndBothAreCopiedIn)
     EXPECT_EQ (row.videoPath, video.getFullPathName());
     EXPECT_TRUE (juce::File (row.path).isAChildOf (PlayerModel::excerptsFolder()));
 
-    model->commitImport ({row});
+    commitAndWait ({row});
     ASSERT_EQ (model->store->document().tracks.size(), 1u);
     const auto track = model->store->document().tracks[0];
     EXPECT_TRUE (model->store->hasVideoFile (track));

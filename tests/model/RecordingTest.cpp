@@ -88,7 +88,7 @@ TEST_F (Recording, whatThePlaybackDevicePlaysBecomesANormalisedTrackWithADatedNa
     EXPECT_EQ (juce::File (row.path).getParentDirectory(), PlayerModel::recordingsFolder());
     EXPECT_NEAR (peakOf (juce::File (row.path)), 0.891f, 0.01f) << "raised from 0.1";
 
-    model->commitImport ({row});
+    commitAndWait ({row});
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 2u);
     EXPECT_EQ (tracks[1].title, row.title);

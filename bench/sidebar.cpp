@@ -1,0 +1,165 @@
+// Times the sidebar's refresh on a large library, as ratios against building the
+// model's track-list rows alone in the same state: after an edit that changes
+// what one row shows, after one search keystroke, and after a change message
+// that changes no row.
+
+#include "sidebar/Sidebar.h"
+#include "library/LibraryStore.h"
+#include "model/PlayerModel.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace tarnwick;
+
+namespace
+{
+constexpr int trackCount = 5000;
+constexpr int notesPerTrack = 20;
+
+LibraryDocument generatedLibrary()
+{
+    const char* soloists[] = {"Miles Davis",    "John Coltrane",  "Charlie Parker", "Bill Evans",
+                              "Wes Montgomery", "Sonny Rollins",  "Joe Pass",       "Django Reinhardt",
+                              "Chet Baker",     "Ella Fitzgerald"};
+    const char* tags[] = {"Blues", "ii-V", "Bebop", "Ballad", "Swing", "Modal", "Altered", "Latin"};
+
+    LibraryDocument document;
+    juce::Random random (42);
+
+    for (int t = 0; t < trackCount; ++t)
+    {
+        Track track (juce::Uuid(), "track-" + juce::String (t) + ".wav",
+                     "Standard number " + juce::String (t), soloists[t % 10], "Trumpet", 1950 + t % 60,
+                     180.0 + t % 120);
+
+        for (int n = 0; n < notesPerTrack; ++n)
+        {
+            Lick lick;
+            lick.id = juce::Uuid();
+            lick.name = "Phrase " + juce::String (n) + " of " + juce::String (t);
+            lick.a = n * 8.0;
+            lick.b = n * 8.0 + 4.0;
+            lick.colorLabel = n % 9;
+            lick.tags = {tags[random.nextInt (8)], tags[random.nextInt (8)]};
+            track.licks.push_back (std::move (lick));
+        }
+
+        document.tracks.push_back (std::move (track));
+    }
+
+    for (int g = 0; g < 50; ++g)
+    {
+        std::vector<juce::Uuid> members;
+        for (int m = 0; m < 40; ++m)
+            members.push_back (document.tracks[(size_t)(g * 40 + m)].id);
+        document.groups.emplace_back (juce::Uuid(), "Group " + juce::String (g), members);
+    }
+
+    return document;
+}
+
+template <typename Work> double secondsPerRun (int runs, Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        work (i);
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / runs;
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("tarnwick-bench-" + juce::Uuid().toString());
+
+    LibraryStore::Options storeOptions;
+    storeOptions.root = folder.getChildFile ("Library");
+    storeOptions.saveDelaySeconds = 3600.0; // keep disk writes out of the figures
+    auto store = std::make_unique<LibraryStore> (std::move (storeOptions));
+
+    const auto library = generatedLibrary();
+    store->updateDocument ([&library] (LibraryDocument& d) { d = library; });
+
+    PlayerModel::Options options;
+    options.timerIntervalMs = 0;
+    PlayerModel model (std::move (store), options);
+    const auto& document = model.store->document();
+
+    Sidebar sidebar (model, 1);
+    sidebar.setSize (280, 900);
+    size_t sink = 0;
+    constexpr int runs = 20;
+
+    // One title changes between refreshes, so every refresh makes the rows again.
+    const auto rows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
+    const auto afterEdit = secondsPerRun (runs,
+                                          [&] (int i)
+                                          {
+                                              model.store->updateTrack (
+                                                  document.tracks[(size_t)(i * 37 % trackCount)].id,
+                                                  [i] (Track& t) { t.title = "Edited " + juce::String (i); });
+                                              sidebar.refresh();
+                                          });
+    const auto editOnly = secondsPerRun (runs,
+                                         [&] (int i)
+                                         {
+                                             model.store->updateTrack (
+                                                 document.tracks[(size_t)(i * 37 % trackCount)].id,
+                                                 [i] (Track& t) { t.title = "Again " + juce::String (i); });
+                                         });
+    const auto refreshAfterEdit = afterEdit - editOnly;
+
+    // Nothing a row shows changes: one comparison pass and a repaint per row.
+    const auto unchanged = secondsPerRun (runs, [&] (int) { sidebar.refresh(); });
+
+    // The first keystroke turns the grouped list into a flat one (every track
+    // matches "s"); a later one swaps one set of matches for another.
+    model.setTrackSearchText ("s");
+    const auto firstRows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
+    double firstKey = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        model.setTrackSearchText ({});
+        sidebar.refresh();
+        firstKey += secondsPerRun (1,
+                                   [&] (int)
+                                   {
+                                       model.setTrackSearchText ("s");
+                                       sidebar.refresh();
+                                   });
+    }
+    firstKey /= runs;
+
+    model.setTrackSearchText ("number 1");
+    const auto searchRows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
+    const auto keystroke = secondsPerRun (runs,
+                                          [&] (int i)
+                                          {
+                                              model.setTrackSearchText (i % 2 == 0 ? "number 2" : "number 1");
+                                              sidebar.refresh();
+                                          });
+    const auto matches = sidebar.getList().getNumRows();
+
+    std::printf ("library: %d tracks x %d notes, 50 groups of 40 (sink %zu)\n", trackCount, notesPerTrack,
+                 sink);
+    std::printf ("baseline: model rows, no search           %10.3f ms\n", rows * 1e3);
+    std::printf ("sidebar refresh after one edit            %10.3f ms  %6.2f x rows\n",
+                 refreshAfterEdit * 1e3, refreshAfterEdit / rows);
+    std::printf ("sidebar refresh, no row changed           %10.3f ms  %6.2f x rows\n", unchanged * 1e3,
+                 unchanged / rows);
+    std::printf ("baseline: model rows, search \"s\"          %10.3f ms\n", firstRows * 1e3);
+    std::printf ("sidebar refresh, first keystroke          %10.3f ms  %6.2f x rows\n", firstKey * 1e3,
+                 firstKey / firstRows);
+    std::printf ("baseline: model rows, search \"number 1\"   %10.3f ms\n", searchRows * 1e3);
+    std::printf ("sidebar refresh, next keystroke (%4d)    %10.3f ms  %6.2f x rows\n", matches,
+                 keystroke * 1e3, keystroke / searchRows);
+    const auto worst = std::max ({refreshAfterEdit / rows, firstKey / firstRows, keystroke / searchRows});
+    std::printf ("goal: within 3 x rows after an edit and after a keystroke: %s\n",
+                 worst <= 3.0 ? "met" : "NOT met");
+    folder.deleteRecursively();
+    return 0;
+}

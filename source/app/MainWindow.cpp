@@ -1,0 +1,246 @@
+#include "app/MainWindow.h"
+
+#include "app/Updates.h"
+#include "platform/NativeWindow.h"
+#include "ui/AboutView.h"
+#include "ui/TarnwickLookAndFeel.h"
+#include "ui/Theme.h"
+
+#include <TarnwickAssets.h>
+
+namespace tarnwick
+{
+namespace
+{
+constexpr int startWidth = 1180;
+constexpr int startHeight = 760;
+constexpr int menuBarPixels = 24;
+constexpr int maximumSize = 10000;
+// X drops an icon property of a 4096² image (64 MB of pixels); window managers
+// scale down from this.
+constexpr int iconSize = 256;
+} // namespace
+
+MainWindow::MainWindow() : MainWindow (std::make_unique<MainComponent>())
+{
+}
+
+MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
+    : juce::DocumentWindow ("TarnWick", Theme::window(), juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+
+    mainComponent = content.get();
+    setContentOwned (content.release(), true);
+
+    // The model has read the library's dark flag by now: take its colours
+    // before the first frame, so a dark start never flashes light.
+    if (auto* lookAndFeel = dynamic_cast<TarnwickLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        lookAndFeel->applyThemeColours();
+    setBackgroundColour (Theme::window());
+
+    setResizable (true, false);
+    setMenuBar (this, menuBarPixels);
+    updateSizeLimits();
+
+    centreWithSize (startWidth, startHeight);
+
+    const auto state = windowStateFile().loadFileAsString().trim();
+    if (state.isNotEmpty() && restoreWindowStateFromString (state))
+    {
+        setVisible (true);
+    }
+    else
+    {
+        setVisible (true);
+        setFullScreen (true);
+    }
+
+    applyWindowIcon();
+    showSizeLimitsToWindowManager();
+}
+
+MainWindow::~MainWindow()
+{
+    // The framework must not see a kiosk-mode window go; the state of a run
+    // that ended in full screen is not kept.
+    const auto wasFullScreen = isFullScreen();
+    if (wasFullScreen)
+        juce::Desktop::getInstance().setKioskModeComponent (nullptr);
+    else
+        windowStateFile().replaceWithText (getWindowStateAsString());
+
+    setMenuBar (nullptr, 0);
+    clearContentComponent();
+}
+
+void MainWindow::closeButtonPressed()
+{
+    if (auto* application = juce::JUCEApplication::getInstance())
+        application->systemRequestedQuit();
+}
+
+juce::StringArray MainWindow::getMenuBarNames()
+{
+    return {"View", "Playback", "Help"};
+}
+
+juce::PopupMenu MainWindow::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+
+    if (topLevelMenuIndex == 0)
+    {
+        juce::PopupMenu::Item item ("Full Screen");
+        item.itemID = fullScreenItem;
+        item.shortcutKeyDescription = "F11";
+        item.isTicked = isFullScreen();
+        menu.addItem (item);
+    }
+    else if (topLevelMenuIndex == 1)
+    {
+        menu.addItem (pauseInPlaceItem, "Pause in Place", true, mainComponent->getModel().stopPausesInPlace);
+    }
+    else if (topLevelMenuIndex == 2)
+    {
+        menu.addItem (aboutItem, "About TarnWick");
+        if (Updates::isConfigured())
+            menu.addItem (checkForUpdatesItem, juce::String::fromUTF8 ("Check for Updates…"));
+    }
+
+    return menu;
+}
+
+void MainWindow::menuItemSelected (int menuItemID, int)
+{
+    auto& model = mainComponent->getModel();
+
+    switch (menuItemID)
+    {
+        case fullScreenItem:
+            toggleFullScreen();
+            break;
+        case pauseInPlaceItem:
+            model.setStopPausesInPlace (!model.stopPausesInPlace);
+            break;
+        case aboutItem:
+            showAboutWindow();
+            break;
+        case checkForUpdatesItem:
+            Updates::checkNow();
+            break;
+        default:
+            break;
+    }
+}
+
+bool MainWindow::isFullScreen() const
+{
+    return juce::Desktop::getInstance().getKioskModeComponent() == this;
+}
+
+void MainWindow::toggleFullScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    auto* peer = getPeer();
+    auto* window = peer != nullptr ? peer->getNativeHandle() : nullptr;
+
+    // The window manager hears first, so that it keeps the window's own place
+    // to go back to, and gives it back before the window asks for it again.
+    if (isFullScreen())
+    {
+        platform::requestWindowManagerFullScreen (window, false);
+        desktop.setKioskModeComponent (nullptr);
+        if (maximisedBeforeFullScreen)
+        {
+            syncWithFrameworkDisplay();
+            platform::requestWindowManagerMaximised (window);
+        }
+    }
+    else
+    {
+        // The framework's full-screen state of a window with a native title bar
+        // is its maximised state.
+        maximisedBeforeFullScreen = juce::ResizableWindow::isFullScreen();
+        platform::requestWindowManagerFullScreen (window, true);
+        desktop.setKioskModeComponent (this);
+    }
+}
+
+void MainWindow::updateSizeLimits()
+{
+    setResizeLimits (mainComponent->minimumWidth(), mainComponent->minimumHeight(), maximumSize, maximumSize);
+    showSizeLimitsToWindowManager();
+}
+
+void MainWindow::showSizeLimitsToWindowManager()
+{
+    if (auto* peer = getPeer())
+    {
+        syncWithFrameworkDisplay();
+        platform::restateWindowSizeHints (peer->getNativeHandle());
+    }
+}
+
+void MainWindow::syncWithFrameworkDisplay()
+{
+    // A round trip on the framework's own display connection (it asks for the
+    // pointer), so that its requests so far reach the server before the
+    // platform layer's, which travel on a connection of their own.
+    juce::ModifierKeys::getCurrentModifiersRealtime();
+}
+
+void MainWindow::focusGained (FocusChangeType)
+{
+    // The window takes the focus when it becomes active; the shortcuts live in
+    // the main component.
+    if (mainComponent != nullptr)
+        mainComponent->grabKeyboardFocus();
+}
+
+void MainWindow::paint (juce::Graphics& g)
+{
+    juce::DocumentWindow::paint (g);
+
+    // A new native window's first paint sets its bounds once more, with no move
+    // or resize to tell of it.
+    if (auto* peer = getPeer(); peer != peerWithSizeHints)
+    {
+        peerWithSizeHints = peer;
+        showSizeLimitsToWindowManager();
+    }
+}
+
+void MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    showSizeLimitsToWindowManager();
+}
+
+void MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    showSizeLimitsToWindowManager();
+}
+
+juce::File MainWindow::windowStateFile() const
+{
+    return mainComponent->getModel().store->root().getChildFile ("window-state.txt");
+}
+
+void MainWindow::applyWindowIcon()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    auto icon = juce::ImageFileFormat::loadFrom (TarnwickAssets::tarnwicklogo_png,
+                                                 TarnwickAssets::tarnwicklogo_pngSize);
+    if (!icon.isValid())
+        return;
+
+    if (icon.getWidth() != iconSize || icon.getHeight() != iconSize)
+        icon = icon.rescaled (iconSize, iconSize, juce::Graphics::highResamplingQuality);
+    peer->setIcon (icon);
+}
+} // namespace tarnwick

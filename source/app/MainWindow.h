@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/MainComponent.h"
+
+namespace tarnwick
+{
+/** The one top-level window: native title bar, the "View", "Playback" and
+    "Help" menus, and the main component as its owned content. It restores its
+    position and size from "window-state.txt" in the library root and writes
+    them back when it goes, and keeps its minimum size in step with the panels
+    shown.
+
+    The application object makes it in initialise and deletes it in shutdown.
+    Message thread only. */
+class MainWindow : public juce::DocumentWindow, public juce::MenuBarModel
+{
+public:
+    /** The main component with the model on the environment's library. */
+    MainWindow();
+    /** Takes over the given content (tests hand in one on a library of their own). */
+    explicit MainWindow (std::unique_ptr<MainComponent> content);
+    /** Writes the window state unless full screen, then deletes the content. */
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    void focusGained (FocusChangeType) override;
+    void paint (juce::Graphics&) override;
+    void moved() override;
+    void resized() override;
+
+    /** True while the window is the desktop's kiosk-mode component. (The
+        framework's own full-screen state of a window with a native title bar is
+        its maximised state.) */
+    bool isFullScreen() const;
+    /** Enters or leaves kiosk mode, asking the window manager to follow. */
+    void toggleFullScreen();
+    /** The resize limits from the main component's minimum size. */
+    void updateSizeLimits();
+    juce::File windowStateFile() const;
+
+    MainComponent& getMainComponent() noexcept { return *mainComponent; }
+
+    enum MenuItemIds
+    {
+        aboutItem = 1,
+        checkForUpdatesItem = 2,
+        fullScreenItem = 3,
+        pauseInPlaceItem = 4
+    };
+
+private:
+    void applyWindowIcon();
+    /** The framework drops the size limits from the window manager's hints
+        whenever it moves or sizes the window, so they are restated after each
+        move and resize. */
+    void showSizeLimitsToWindowManager();
+    static void syncWithFrameworkDisplay();
+
+    MainComponent* mainComponent = nullptr;
+    juce::ComponentPeer* peerWithSizeHints = nullptr;
+    bool maximisedBeforeFullScreen = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MainWindow)
+};
+} // namespace tarnwick

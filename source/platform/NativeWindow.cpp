@@ -1,0 +1,71 @@
+#include "platform/NativeWindow.h"
+
+#include <X11/Xlib.h>
+#include <cstdint>
+
+namespace tarnwick::platform
+{
+namespace
+{
+/** A connection of our own, opened on first use: the framework keeps its
+    display to itself, and hints and client messages are the same from any
+    connection. */
+Display* display()
+{
+    static Display* const connection = XOpenDisplay (nullptr);
+    return connection;
+}
+
+Window windowOf (void* nativeWindow)
+{
+    return (Window)(std::uintptr_t)nativeWindow;
+}
+
+/** Asks the window manager to add or remove one or two _NET_WM_STATE states. */
+void requestWindowManagerState (void* nativeWindow, bool add, const char* first, const char* second)
+{
+    auto* connection = display();
+    if (nativeWindow == nullptr || connection == nullptr)
+        return;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windowOf (nativeWindow);
+    event.xclient.message_type = XInternAtom (connection, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] = (long)XInternAtom (connection, first, False);
+    event.xclient.data.l[2] = second != nullptr ? (long)XInternAtom (connection, second, False) : 0;
+    event.xclient.data.l[3] = 1; // from an ordinary application
+
+    XSendEvent (connection, DefaultRootWindow (connection), False,
+                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush (connection);
+}
+} // namespace
+
+void requestWindowManagerFullScreen (void* nativeWindow, bool fullScreen)
+{
+    requestWindowManagerState (nativeWindow, fullScreen, "_NET_WM_STATE_FULLSCREEN", nullptr);
+}
+
+void requestWindowManagerMaximised (void* nativeWindow)
+{
+    requestWindowManagerState (nativeWindow, true, "_NET_WM_STATE_MAXIMIZED_VERT",
+                               "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void restateWindowSizeHints (void* nativeWindow)
+{
+    auto* connection = display();
+    if (nativeWindow == nullptr || connection == nullptr)
+        return;
+
+    XEvent event{};
+    event.xgravity.type = GravityNotify;
+    event.xgravity.event = windowOf (nativeWindow);
+    event.xgravity.window = windowOf (nativeWindow);
+    XSendEvent (connection, windowOf (nativeWindow), False, StructureNotifyMask, &event);
+    XFlush (connection);
+}
+} // namespace tarnwick::platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/PlayerModel.h"
+#include "sidebar/SheetBase.h"
+
+#include <memory>
+#include <vector>
+
+namespace tarnwick
+{
+/** The sheet every import ends in: one row per file waiting in the model's
+    import review, each with editable Title, Soloist and Instrument fields.
+    "Add" hands the rows as edited to the model's commitImport, which completes
+    the import; Cancel discards it with the temporary files made for it.
+
+    The rows are copies of the review taken at construction; the prompt overlay
+    rebuilds the sheet when the review's rows change. Message thread only. */
+class ImportSheet : public SheetBase
+{
+public:
+    static constexpr int sheetWidth = 560;
+    static constexpr int rowHeight = 74;
+    static constexpr int minimumBodyHeight = 120;
+    static constexpr int maximumBodyHeight = 420;
+
+    explicit ImportSheet (PlayerModel& model);
+    ~ImportSheet() override;
+
+    /** One file of the import with its three fields. */
+    class Row : public juce::Component
+    {
+    public:
+        Row (AddedFile file, SheetBase& sheet);
+
+        /** The file with the fields' texts exactly as typed. */
+        AddedFile toAddedFile() const;
+        /** The source file's name, or the video's with "  ·  audio + video"
+            while the video file exists. */
+        juce::String fileLineText() const;
+
+        LabelledField& getTitleField() noexcept { return titleField; }
+        LabelledField& getSoloistField() noexcept { return soloistField; }
+        LabelledField& getInstrumentField() noexcept { return instrumentField; }
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+    private:
+        AddedFile file;
+        LabelledField titleField{"Title"};
+        LabelledField soloistField{"Soloist"};
+        LabelledField instrumentField{"Instrument"};
+
+        JUCE_DECLARE_NON_COPYABLE (Row)
+    };
+
+    /** Every row's toAddedFile, in row order: what "Add" commits. */
+    std::vector<AddedFile> editedRows() const;
+    int getNumRows() const noexcept { return (int)rows.size(); }
+    Row& getRow (int index) { return *rows[(size_t)index]; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    /** "n to add", drawn at the right of the title strip. */
+    juce::String countText() const;
+
+    void layoutBody (juce::Rectangle<int> body) override;
+    int bodyHeight() const override;
+    void focusFirstField() override;
+    void paint (juce::Graphics&) override;
+
+private:
+    PlayerModel& model;
+    juce::Viewport viewport;
+    juce::Component content;
+    std::vector<std::unique_ptr<Row>> rows;
+
+    JUCE_DECLARE_NON_COPYABLE (ImportSheet)
+};
+} // namespace tarnwick

@@ -1,0 +1,413 @@
+#include "sidebar/SidebarList.h"
+
+#include "sidebar/GroupHeaderRow.h"
+#include "sidebar/Menus.h"
+#include "sidebar/SidebarRow.h"
+#include "ui/Theme.h"
+
+#include <unordered_set>
+
+namespace tarnwick
+{
+namespace
+{
+std::map<const juce::Component*, RowPressState>& pressStates()
+{
+    static std::map<const juce::Component*, RowPressState> states;
+    return states;
+}
+
+/** How near the viewport's edge a dragging pointer makes the list scroll, how
+    many pixels per step, and how often the steps come while the pointer rests. */
+constexpr int autoScrollBorder = 24;
+constexpr int autoScrollSpeed = 12;
+constexpr int autoScrollIntervalMs = 40;
+} // namespace
+
+RowPressState& pressStateFor (const juce::Component* row)
+{
+    return pressStates()[row];
+}
+
+void forgetPressState (const juce::Component* row)
+{
+    pressStates().erase (row);
+}
+
+bool listsTheSame (const TrackListEntry& a, const TrackListEntry& b)
+{
+    if (a.kind != b.kind || a.owningGroup() != b.owningGroup())
+        return false;
+
+    if (a.kind == 0)
+        return a.group == b.group;
+
+    const auto& x = a.track;
+    const auto& y = b.track;
+    return x.id == y.id && x.title == y.title && x.soloist == y.soloist && x.instrument == y.instrument &&
+           x.year == y.year && x.colorLabel == y.colorLabel && x.duration == y.duration &&
+           x.licks.size() == y.licks.size();
+}
+
+//==============================================================================
+SidebarList::SidebarList (PlayerModel& playerModel) : model (playerModel)
+{
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+SidebarList::~SidebarList()
+{
+    // The rows refer to the list and its entries: they go first.
+    removeAllChildren();
+    rows.clear();
+}
+
+void SidebarList::rebuild()
+{
+    if (drag)
+        return;
+
+    auto fresh = model.trackListEntries();
+
+    const auto unchanged = fresh.size() == entries.size() && rows.size() == entries.size() &&
+                           std::equal (fresh.begin(), fresh.end(), entries.begin(), listsTheSame);
+
+    if (unchanged)
+    {
+        for (auto& row : rows)
+            row->repaint();
+        return;
+    }
+
+    // The rows show the stored entries' tracks: they go before the entries do.
+    // Taking them all out first spares a search of the children per row.
+    removeAllChildren();
+    rows.clear();
+    rowTops.clear();
+    rowHeights.clear();
+    entries = std::move (fresh);
+
+    // A header shows how many of its members are tracks of the library.
+    std::unordered_set<juce::Uuid> trackIds;
+    const auto& document = model.store->document();
+    if (!document.groups.empty())
+        for (const auto& track : document.tracks)
+            trackIds.insert (track.id);
+
+    rows.reserve (entries.size());
+    rowTops.reserve (entries.size());
+    rowHeights.reserve (entries.size());
+    const auto width = getWidth();
+    int y = 0;
+
+    for (const auto& entry : entries)
+    {
+        std::unique_ptr<juce::Component> row;
+        int height = 0;
+
+        if (entry.kind == 0)
+        {
+            int count = 0;
+            for (const auto& member : entry.group.members)
+                count += trackIds.count (member) > 0 ? 1 : 0;
+
+            row = std::make_unique<GroupHeaderRow> (entry.group, count, model, *this);
+            height = GroupHeaderRow::rowHeight;
+        }
+        else
+        {
+            row = std::make_unique<SidebarRow> (entry.track, entry.inGroup, model, *this);
+            height = SidebarRow::rowHeight;
+        }
+
+        row->setBounds (0, y, width, height);
+        addAndMakeVisible (*row);
+        rowTops.push_back (y);
+        rowHeights.push_back (height);
+        rows.push_back (std::move (row));
+        y += height;
+    }
+
+    totalHeight = y;
+    const auto parentHeight = getParentComponent() != nullptr ? getParentHeight() : 0;
+    setSize (width, juce::jmax (totalHeight, parentHeight));
+    repaint();
+}
+
+juce::Component* SidebarList::rowFor (const juce::Uuid& id) const
+{
+    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
+        if (entryId (entries[i]) == id)
+            return rows[i].get();
+
+    return nullptr;
+}
+
+//==============================================================================
+juce::Rectangle<int> SidebarList::visibleArea() const
+{
+    if (auto* parent = getParentComponent())
+        return getLocalArea (parent, parent->getLocalBounds()).getIntersection (getLocalBounds());
+
+    return getLocalBounds();
+}
+
+void SidebarList::takeSnapshot (DragState& state) const
+{
+    const auto blockTop = (int)state.layout->blockTop;
+    const auto block = juce::Rectangle<int> (0, blockTop, getWidth(), (int)state.layout->blockHeight);
+    auto shown = block.getIntersection (visibleArea());
+
+    if (shown.isEmpty())
+        shown = block.withHeight (juce::jmin (block.getHeight(), SidebarRow::rowHeight));
+
+    state.snapshotOffset = (float)(shown.getY() - blockTop);
+    state.snapshot = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()),
+                                  juce::jmax (1, shown.getHeight()), true, juce::NativeImageType());
+
+    juce::Graphics g (state.snapshot);
+
+    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
+    {
+        const auto& id = entryId (entries[i]);
+        if (state.draggedIds.count (id) == 0)
+            continue;
+
+        const auto top = rowTops[i];
+        if (top + rowHeights[i] <= shown.getY() || top >= shown.getBottom())
+            continue;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOrigin ({0, top - shown.getY()});
+        rows[i]->paintEntireComponent (g, false);
+    }
+}
+
+void SidebarList::beginDrag (int kind, const juce::Uuid& id, float startY)
+{
+    DragState state;
+    state.kind = kind;
+    state.grabbedId = id;
+    state.startY = startY;
+    state.draggedIds.insert (id);
+
+    if (kind == 1)
+        for (const auto& entry : entries)
+            if (entry.kind == 1 && entry.owningGroup() == id)
+                state.draggedIds.insert (entry.track.id);
+
+    std::vector<juce::Uuid> ids;
+    std::map<juce::Uuid, std::pair<float, float>> extents;
+    ids.reserve (entries.size());
+
+    for (size_t i = 0; i < entries.size() && i < rowTops.size(); ++i)
+    {
+        const auto& entryKey = entryId (entries[i]);
+        ids.push_back (entryKey);
+        const auto top = (float)rowTops[i];
+        extents[entryKey] = {top, top + (float)rowHeights[i]};
+    }
+
+    state.layout = std::make_unique<DropLayout> (computeDropLayout (ids, extents, state.draggedIds));
+    state.dropIndex = state.layout->rowsAbove;
+    state.blockTop = state.layout->blockTop;
+    takeSnapshot (state);
+
+    drag = std::move (state);
+
+    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
+        if (drag->draggedIds.count (entryId (entries[i])) > 0)
+            rows[i]->setVisible (false);
+
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    repaint();
+
+    // Drag events keep coming while the pointer rests, so the list can scroll.
+    juce::Desktop::getInstance().beginDragAutoRepeat (autoScrollIntervalMs);
+}
+
+void SidebarList::dragMoved (float y)
+{
+    if (!drag)
+        return;
+
+    drag->delta = y - drag->startY;
+
+    const auto count = drag->layout->dropIndexFor (y);
+    if (count != drag->dropIndex)
+    {
+        drag->dropIndex = count;
+        layoutRowsForDrag();
+    }
+
+    repaint();
+
+    // A long list follows the pointer when it is held near the viewport's edge.
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
+    {
+        const auto inViewport = viewport->getLocalPoint (this, juce::Point<int> (0, juce::roundToInt (y)));
+        viewport->autoScroll (viewport->getWidth() / 2, inViewport.y, autoScrollBorder, autoScrollSpeed);
+    }
+}
+
+void SidebarList::layoutRowsForDrag()
+{
+    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
+    {
+        const auto& id = entryId (entries[i]);
+        const auto offset = drag ? drag->layout->offsetFor (id, drag->dropIndex) : 0.0f;
+        auto& row = *rows[i];
+        row.setTopLeftPosition (row.getX(), rowTops[i] + (int)offset);
+    }
+}
+
+std::vector<juce::Uuid> SidebarList::idsNotDragged() const
+{
+    std::vector<juce::Uuid> ids;
+
+    for (const auto& entry : entries)
+        if (drag->draggedIds.count (entryId (entry)) == 0)
+            ids.push_back (entryId (entry));
+
+    return ids;
+}
+
+std::optional<juce::Uuid> SidebarList::dropBeforeId() const
+{
+    if (!drag)
+        return std::nullopt;
+
+    const auto ids = idsNotDragged();
+    if (drag->dropIndex >= 0 && drag->dropIndex < (int)ids.size())
+        return ids[(size_t)drag->dropIndex];
+
+    return std::nullopt;
+}
+
+std::optional<juce::Uuid> SidebarList::dropTargetGroup() const
+{
+    if (!drag || drag->kind == 1)
+        return std::nullopt;
+
+    std::vector<const TrackListEntry*> remaining;
+    for (const auto& entry : entries)
+        if (drag->draggedIds.count (entryId (entry)) == 0)
+            remaining.push_back (&entry);
+
+    const auto above = drag->dropIndex - 1;
+    if (drag->dropIndex <= 0 || above >= (int)remaining.size())
+        return std::nullopt;
+
+    const auto& entry = *remaining[(size_t)above];
+
+    if (entry.kind == 0)
+        return entry.group.id;
+
+    if (auto owner = entry.owningGroup())
+        return owner;
+
+    // While searching no track is listed under a header; the library still
+    // knows its group.
+    if (const auto* group = model.store->findGroupOfTrack (entry.track.id))
+        return group->id;
+
+    return std::nullopt;
+}
+
+void SidebarList::endDrag()
+{
+    if (!drag)
+        return;
+
+    const auto before = dropBeforeId();
+    const auto target = dropTargetGroup();
+    const auto kind = drag->kind;
+    const auto grabbedId = drag->grabbedId;
+
+    drag.reset();
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    for (auto& row : rows)
+        row->setVisible (true);
+
+    layoutRowsForDrag();
+
+    if (kind == 1)
+        model.moveTrackGroup (grabbedId, before);
+    else
+        model.moveTracks (model.trackIdsForActionInOrder (grabbedId), before, target);
+
+    rebuild();
+}
+
+//==============================================================================
+juce::PopupMenu SidebarList::sortItems (PlayerModel& model)
+{
+    juce::PopupMenu menu;
+    auto weakModel = model.weakReference();
+    const char* keys[] = {"Title", "Soloist", "Instrument", "Duration"};
+
+    for (int key = 0; key < 4; ++key)
+        menu.addItem (keys[key],
+                      [weakModel, key]
+                      {
+                          if (auto* m = weakModel.get())
+                              m->sortTracks (key);
+                      });
+
+    return menu;
+}
+
+juce::PopupMenu SidebarList::emptyAreaMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Sort Library By", sortItems (model));
+    return menu;
+}
+
+void SidebarList::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        emptyAreaMenu().showMenuAsync (Menus::optionsAtMouse());
+}
+
+void SidebarList::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown() || e.y < totalHeight)
+        return;
+
+    model.selectedTrackIds.clear();
+    model.sendChangeMessage();
+}
+
+void SidebarList::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::window());
+}
+
+void SidebarList::paintOverChildren (juce::Graphics& g)
+{
+    if (!drag || !drag->snapshot.isValid())
+        return;
+
+    const auto top = drag->blockTop + drag->delta;
+    const auto w = (float)getWidth();
+    const auto& picture = drag->snapshot;
+    const auto pictureHeight = (float)picture.getHeight() / (float)picture.getWidth() * (w - 2.0f);
+
+    g.setOpacity (1.0f);
+    g.drawImage (picture, {1.0f, top + drag->snapshotOffset, w - 2.0f, pictureHeight},
+                 juce::RectanglePlacement::stretchToFit);
+
+    g.setColour (Theme::choose (0x1e2a5e, 0x8fb6e8));
+    g.drawRoundedRectangle ({1.0f, top, w - 2.0f, drag->layout->blockHeight}, 3.0f, 1.0f);
+}
+
+void SidebarList::resized()
+{
+    const auto count = juce::jmin (rows.size(), entries.size());
+    for (size_t i = 0; i < count; ++i)
+        rows[i]->setBounds (rows[i]->getBounds().withWidth (getWidth()));
+}
+} // namespace tarnwick

@@ -1,0 +1,46 @@
+#include "webimport/WebSettings.h"
+
+#include <cstdlib>
+
+#ifndef TARNWICK_RELEASE_SERVER
+#define TARNWICK_RELEASE_SERVER "https://github.com"
+#endif
+#ifndef TARNWICK_YTDLP_RELEASE
+#define TARNWICK_YTDLP_RELEASE "2025.01.26"
+#endif
+#ifndef TARNWICK_DENO_RELEASE
+#define TARNWICK_DENO_RELEASE "v2.1.7"
+#endif
+#ifndef TARNWICK_REPORT_SERVER
+#define TARNWICK_REPORT_SERVER ""
+#endif
+#ifndef TARNWICK_REPORT_CONTACT
+#define TARNWICK_REPORT_CONTACT ""
+#endif
+
+namespace tarnwick
+{
+namespace
+{
+juce::String setting (const char* name, const char* builtIn)
+{
+    if (const char* value = std::getenv (name); value != nullptr && *value != 0)
+        return juce::String::fromUTF8 (value).trim();
+
+    return juce::String::fromUTF8 (builtIn);
+}
+} // namespace
+
+WebSettings webSettings()
+{
+    WebSettings settings;
+    settings.releaseServer =
+        setting ("TARNWICK_RELEASE_SERVER", TARNWICK_RELEASE_SERVER).trimCharactersAtEnd ("/");
+    settings.ytDlpRelease = setting ("TARNWICK_YTDLP_RELEASE", TARNWICK_YTDLP_RELEASE);
+    settings.denoRelease = setting ("TARNWICK_DENO_RELEASE", TARNWICK_DENO_RELEASE);
+    settings.reportServer =
+        setting ("TARNWICK_REPORT_SERVER", TARNWICK_REPORT_SERVER).trimCharactersAtEnd ("/");
+    settings.reportContact = setting ("TARNWICK_REPORT_CONTACT", TARNWICK_REPORT_CONTACT);
+    return settings;
+}
+} // namespace tarnwick

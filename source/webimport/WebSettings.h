@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwick
+{
+/** The addresses the web side talks to. Each comes from an environment variable
+    when that is set and otherwise from the build (CMake cache variables of the
+    same names); nothing here has a built-in address of a server we do not know.
+
+    - TARNWICK_RELEASE_SERVER: where the tools' releases are downloaded from
+      ("https://github.com" by default).
+    - TARNWICK_YTDLP_RELEASE, TARNWICK_DENO_RELEASE: the pinned release tags.
+    - TARNWICK_REPORT_SERVER: the base address of the problem-report server (an
+      https address without a trailing "/"); empty by default, so no report is sent.
+    - TARNWICK_REPORT_CONTACT: the address a report can be mailed to by hand.
+
+    Read afresh at every call, on any thread. */
+struct WebSettings
+{
+    juce::String releaseServer;
+    juce::String ytDlpRelease;
+    juce::String denoRelease;
+    juce::String reportServer;
+    juce::String reportContact;
+};
+
+WebSettings webSettings();
+} // namespace tarnwick

@@ -1,0 +1,100 @@
+#include "webimport/ToolRunner.h"
+
+#include "support/TemporaryFolder.h"
+#include "webimport/FakeTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tarnwick
+{
+namespace
+{
+class ToolRunner : public testing::Test
+{
+protected:
+    juce::String script (const juce::String& body) const
+    {
+        return test::writeScript (folder.child ("tool-" + juce::String (++count)), body).getFullPathName();
+    }
+
+    test::TemporaryFolder folder;
+    mutable int count = 0;
+};
+
+TEST_F (ToolRunner, returnsAllOutputInOrderWithTheExitCode)
+{
+    const auto tool = script ("i=0; while [ $i -lt 1000 ]; do printf '%09d\\n' $i; i=$((i+1)); done; exit 4");
+    int exitCode = 1;
+    const auto output = runProcess ({tool}, 20000, &exitCode, nullptr);
+
+    ASSERT_EQ (output.length(), 10000);
+    EXPECT_TRUE (output.startsWith ("000000000\n000000001\n"));
+    EXPECT_TRUE (output.endsWith ("000000999\n"));
+    EXPECT_EQ (exitCode, 4);
+}
+
+TEST_F (ToolRunner, takesStandardErrorAsOutput)
+{
+    const auto result = runTool ({script ("echo 'ERROR: only here' >&2")}, 20000);
+    EXPECT_EQ (result.output, "ERROR: only here\n");
+    EXPECT_TRUE (result.succeeded());
+}
+
+TEST_F (ToolRunner, decodesACharacterSplitAcrossWrites)
+{
+    // "é" is C3 A9; the two bytes reach the pipe a quarter of a second apart.
+    const auto result = runTool ({script ("printf 'caf\\303'; sleep 0.25; printf '\\251\\n'")}, 20000);
+    EXPECT_EQ (result.output, juce::String::fromUTF8 ("caf\xc3\xa9\n"));
+}
+
+TEST_F (ToolRunner, endsASilentToolAtItsLimitAsAFailure)
+{
+    const auto tool = script ("echo started; sleep 30");
+    const auto result = runTool ({tool}, 1000);
+
+    EXPECT_TRUE (result.timedOut);
+    EXPECT_FALSE (result.succeeded());
+    EXPECT_EQ (result.output, "started\n");
+    EXPECT_TRUE (result.abnormalEndText().contains ("too long"));
+
+    int exitCode = 0;
+    runProcess ({tool}, 500, &exitCode, nullptr);
+    EXPECT_EQ (exitCode, 124);
+}
+
+TEST_F (ToolRunner, aKilledToolIsNeverASuccess)
+{
+    const auto result = runTool ({script ("echo partial; kill -9 $$")}, 20000);
+    EXPECT_EQ (result.signal, 9);
+    EXPECT_FALSE (result.succeeded());
+    EXPECT_EQ (result.abnormalEndText(), "It was stopped by signal 9 (SIGKILL).");
+
+    int exitCode = 0;
+    runProcess ({script ("kill -9 $$")}, 20000, &exitCode, nullptr);
+    EXPECT_EQ (exitCode, 137);
+}
+
+TEST_F (ToolRunner, aFailedStartLeavesTheExitCodeAndNamesTheReason)
+{
+    const auto notAProgram = folder.child ("yt-dlp");
+    notAProgram.replaceWithText ("\x7f not a program", false, false, "\n");
+    std::filesystem::permissions (notAProgram.getFullPathName().toStdString(),
+                                  std::filesystem::perms::owner_all);
+
+    int exitCode = 1;
+    juce::String launchError;
+    EXPECT_EQ (runProcess ({folder.child ("missing").getFullPathName()}, 1000, &exitCode, &launchError), "");
+    EXPECT_EQ (exitCode, 1);
+    EXPECT_TRUE (launchError.startsWith ("The system couldn't find the yt-dlp file"));
+    EXPECT_TRUE (launchError.endsWith (" (error ENOENT)"));
+
+    runProcess ({notAProgram.getFullPathName()}, 1000, &exitCode, &launchError);
+    EXPECT_TRUE (launchError.startsWith ("That yt-dlp isn't a program this computer can run."));
+
+    EXPECT_TRUE (launchErrorText (EACCES).contains ("permission denied"));
+    EXPECT_TRUE (launchErrorText (12345).startsWith ("The system couldn't start yt-dlp."));
+}
+} // namespace
+} // namespace tarnwick
