@@ -154,7 +154,7 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb,
     // recording is never left half rewritten.
     const auto failure = platform::replaceFileAtomically (
         file,
-        [&reader, &cancelled, gain] (juce::OutputStream& stream)
+        [&reader, gain, &cancelled] (juce::OutputStream& stream)
         {
             juce::WavAudioFormat wav;
             auto borrowed = std::make_unique<BorrowedStream> (stream);
@@ -171,7 +171,7 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb,
 
             for (juce::int64 position = 0; ok && position < reader->lengthInSamples; position += blockFrames)
             {
-                // Giving up leaves the recording as it was.
+                // A cancelled rewrite is never put in place: the recording stays as it was.
                 if (cancelled())
                     return false;
 

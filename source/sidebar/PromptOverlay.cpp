@@ -3,6 +3,7 @@
 #include "sidebar/ConfirmPrompt.h"
 #include "sidebar/ImportSheet.h"
 #include "sidebar/InfoSheet.h"
+#include "sidebar/LinkToolSheet.h"
 #include "sidebar/NamePrompt.h"
 #include "sidebar/NotePromptSheet.h"
 #include "ui/Theme.h"
@@ -251,6 +252,8 @@ std::unique_ptr<SheetBase> PromptOverlay::createSheet (SheetKind which)
         }
 
         case SheetKind::linkTool:
+            return std::make_unique<LinkToolSheet> (model);
+
         case SheetKind::none:
             break;
     }
