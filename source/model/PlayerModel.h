@@ -457,7 +457,8 @@ public:
     static juce::File excerptsFolder();
     /** Decodes a compressed file beside a download, or else into the excerpts folder;
         a decoded download is deleted. progress may stop the decode early. */
-    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {});
+    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {},
+                                 bool* readToTheEnd = nullptr);
     static bool isDirectlyReadable (const juce::File& file);
     /** A file the model made for an import: inside the excerpts folder, or a dated
         recording in the recordings folder. */
