@@ -18,7 +18,6 @@ constexpr double ticksPerSecond = (double)Reader::ticksPerSecond;
 constexpr double longestForwardDecode = 3.0;
 
 constexpr int idleWaitMs = 40;
-constexpr int threadStopTimeoutMs = 4000;
 
 // Requests beyond any real media time are held here, so they stay exact in ticks.
 constexpr double latestRequest = 1.0e9;
@@ -39,7 +38,10 @@ public:
         signalThreadShouldExit();
         reader->interrupt();
         wakeEvent.signal();
-        stopThread (threadStopTimeoutMs);
+
+        // However long a read takes to give up: a thread killed by force would
+        // leave FFmpeg's state and our locks behind half-changed.
+        stopThread (-1);
     }
 
     int getState() const override { return state.load(); }
