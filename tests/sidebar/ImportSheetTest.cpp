@@ -125,6 +125,8 @@ TEST_F (ImportSheetTest, addCommitsTheRowsAsTypedAndTheModelCompletesTheImport)
     EXPECT_EQ (edited[0].id, model->importReview->at (0).id);
 
     sheet.save();
+    // The copies into "Media" are made on the pool.
+    EXPECT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     EXPECT_FALSE (model->importReview.has_value());
     // The copies into "Media" are made on the model's pool.
