@@ -55,8 +55,8 @@ LibraryDocument generatedLibrary (int groupCount)
         document.tracks.push_back (std::move (track));
     }
 
-    // The first 2,000 tracks are grouped, however many groups share them.
-    const auto perGroup = 2000 / groupCount;
+    // 50 groups of 40 tracks, or 2,500 groups of 2: every track is then in a group.
+    const auto perGroup = std::min (40, trackCount / groupCount);
     for (int g = 0; g < groupCount; ++g)
     {
         std::vector<juce::Uuid> members;
