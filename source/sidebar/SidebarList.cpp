@@ -123,10 +123,13 @@ void SidebarList::rebuild()
 
     // A header shows how many of its members are tracks of the library.
     std::unordered_set<juce::Uuid> trackIds;
-    const auto& document = model.store->document();
-    if (!document.groups.empty())
-        for (const auto& track : document.tracks)
+    if (std::any_of (entries.begin(), entries.end(), [] (const TrackListEntry& e) { return e.kind == 0; }))
+    {
+        const auto& tracks = model.store->document().tracks;
+        trackIds.reserve (tracks.size());
+        for (const auto& track : tracks)
             trackIds.insert (track.id);
+    }
 
     int y = 0;
 
