@@ -4,6 +4,8 @@
 
 #include "notes/NotesViewer.h"
 
+#include "ui/Cursors.h"
+
 #include "notes/NotesLook.h"
 #include "sidebar/Menus.h"
 #include "ui/Glyphs.h"
@@ -27,29 +29,6 @@ juce::uint8 alphaByte (float fraction)
 double nowMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
-}
-
-/** A closed hand for panning. The framework's own dragging hand is decoded
-    from a GIF by a loader that reads before its buffer, which the sanitized
-    builds stop at; this one is drawn. Made once, on first use. */
-const juce::MouseCursor& panningCursor()
-{
-    static const juce::MouseCursor cursor = []
-    {
-        juce::Image image (juce::Image::ARGB, 16, 16, true);
-        juce::Graphics g (image);
-        juce::Path hand;
-        hand.addRoundedRectangle (3.0f, 6.5f, 10.5f, 7.5f, 3.0f);
-        for (auto [x, y] : {std::pair{4.5f, 6.0f}, {7.0f, 5.0f}, {9.5f, 5.0f}, {12.0f, 6.0f}})
-            hand.addEllipse (x - 1.8f, y - 1.8f, 3.6f, 3.6f);
-        hand.addEllipse (1.5f, 8.0f, 3.5f, 3.5f);
-        g.setColour (juce::Colours::black);
-        g.strokePath (hand, juce::PathStrokeType (2.0f));
-        g.setColour (juce::Colours::white);
-        g.fillPath (hand);
-        return juce::MouseCursor (image, 8, 8);
-    }();
-    return cursor;
 }
 
 /** The theme's font of the base height, scaled by the zoom. The theme keeps one
@@ -600,7 +579,7 @@ void NotesViewer::Canvas::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isMiddleButtonDown())
     {
         panning = true;
-        setMouseCursor (panningCursor());
+        setMouseCursor (draggingHandCursor());
     }
 }
 
@@ -616,7 +595,7 @@ void NotesViewer::Canvas::mouseDrag (const juce::MouseEvent& e)
     if (!panning && e.getDistanceFromDragStart() > 3)
     {
         panning = true;
-        setMouseCursor (panningCursor());
+        setMouseCursor (draggingHandCursor());
     }
 
     if (panning)
