@@ -155,7 +155,10 @@ juce::WeakReference<PlayerModel> PlayerModel::weakReference()
 void PlayerModel::timerCallback()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (recorder.isRecording() && recorder.getElapsedSeconds() >= recordingLimitSeconds)
+    // At the limit, or when the recording ended by itself (its device went
+    // away, the disk filled): what was recorded is saved, with a word why.
+    if (recorder.isRecording() &&
+        (recorder.getElapsedSeconds() >= recordingLimitSeconds || recorder.hasEndedByItself()))
         stopRecordingAndSave();
 
     if (engine.isPlaying())

@@ -84,18 +84,32 @@ void PlayerModel::stopRecordingAndSave()
 {
     if (recorder.isRecording() && !recorder.hasHeardAudio())
     {
+        const auto why = recorder.getEndMessage();
         cancelRecording();
+        if (why.isNotEmpty())
+            showInfoMessage (why);
         return;
     }
 
     trackBeforeRecording.reset();
-    const auto finished = recorder.stop();
+    juce::String problem;
+    const auto finished = recorder.stop (problem);
     sendChangeMessage();
 
     if (finished == juce::File() || !finished.existsAsFile())
+    {
+        if (problem.isNotEmpty())
+            showInfoMessage (problem);
         return;
+    }
 
-    startRecordingSaveJob (giveDatedName (finished));
+    const auto named = giveDatedName (finished);
+
+    if (problem.isNotEmpty())
+        showInfoMessage (problem + " What was recorded is kept as \"" + named.getFileNameWithoutExtension() +
+                         "\".");
+
+    startRecordingSaveJob (named);
 }
 
 void PlayerModel::cancelRecording()
