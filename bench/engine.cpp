@@ -1,10 +1,13 @@
-// Offline figures for the playback engine, run by hand: build/bench/engine [--full]
+// Figures for the playback engine, run by hand: build/bench/engine [--full]
 //
 // Renders a generated stereo file through the engine (on an offline device
-// driven block by block) and the same settings through the bare stretcher, in
-// the same run, and prints real-time factors and the engine's overhead as a
-// ratio against the bare stretcher. Also: how long play and seek hold the
-// message thread, and the device callback's share of a block's duration.
+// driven block by block) and the same settings through the bare stretcher with
+// either window, in the same run, and prints real-time factors on one core,
+// which window the engine chooses for each setting, and the engine's overhead
+// as a ratio against the bare stretcher it uses. Also: how long play and seek
+// hold the message thread, the drop-outs of ten minutes of audio played by the
+// real producer thread against a device thread running faster than real time,
+// and the device callback's share of a block's duration.
 // By default 8 s of source per setting, best of three interleaved runs;
 // --full renders the whole 3 minutes once.
 
@@ -15,8 +18,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 using namespace tarnwick;
 
@@ -42,7 +48,7 @@ public:
 
     juce::StringArray getOutputChannelNames() override { return {"L", "R"}; }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0, 96000.0}; }
     juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
     int getDefaultBufferSize() override { return blockSize; }
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double rate, int) override
@@ -186,6 +192,7 @@ double bareStretcher (const juce::AudioBuffer<float>& source, double rate, Setti
 struct EngineFigures
 {
     double realTime = 0, playMs = 0, seekMs = 0;
+    bool shortWindow = false;
 };
 
 /** Output seconds per wall second through the engine and its device callback. */
@@ -200,7 +207,7 @@ EngineFigures engineRun (AudioEngine& engine, const juce::File& file, Setting s,
     engine.play();
     figures.playMs = (now() - t) * 1000;
     t = now();
-    engine.seek (60.0);
+    engine.seek (30.0);
     figures.seekMs = (now() - t) * 1000; // while playing: re-primes and fills 0.25 s
 
     // Timed like the bare stretcher: from the prime at the start, and counting
@@ -220,6 +227,7 @@ EngineFigures engineRun (AudioEngine& engine, const juce::File& file, Setting s,
 
     const auto rendered = blocks * device->blockSize / rate + 0.5;
     figures.realTime = rendered / (now() - started);
+    figures.shortWindow = engine.usesShortWindow();
     engine.pause();
     return figures;
 }
@@ -240,25 +248,69 @@ double callbackMicros (AudioEngine& engine, int blocks)
 
     return total / blocks * 1.0e6;
 }
-} // namespace
 
-int main (int argc, char** argv)
+struct DropOuts
 {
-    juce::ScopedJuceInitialiser_GUI framework;
-    std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    const bool full = argc > 1 && juce::String (argv[1]) == "--full";
-    const auto sourceSeconds = full ? 180.0 : 8.0;
-    const int repeats = full ? 1 : 3;
+    int silentWithSoundQueued = 0, silentBlocks = 0, paddedBlocks = 0;
+    double wallSeconds = 0;
+};
 
-    auto& manager = AudioOutput::instance().deviceManager;
-    auto typeOwned = std::make_unique<OfflineDeviceType>();
-    auto& type = *typeOwned;
-    manager.addAudioDeviceType (std::move (typeOwned));
+/** The engine's own producer thread against a device thread that asks for a
+    block every blockSize / (rate × pace) seconds: ten minutes of audio, counting
+    blocks that came out silent and blocks the engine had to pad. */
+DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, double pace, double audioSeconds)
+{
+    engine.load (file, 1.0);
+    engine.setSpeed (s.speed);
+    engine.setPitchCents (s.cents);
+    engine.setLoop (1.0, 170.0, true);
+    engine.seek (1.0);
+    engine.play();
 
-    std::printf ("Generating 3 minutes of stereo at 44.1 kHz and 1 minute at 96 kHz...\n");
-    const auto file44 = makeFile (44100, 180);
-    const auto file96 = makeFile (96000, 60);
+    auto* device = currentDevice();
+    const auto blocks = (int)(audioSeconds * device->getCurrentSampleRate() / device->blockSize);
+    const auto period =
+        std::chrono::duration<double> (device->blockSize / device->getCurrentSampleRate() / pace);
+    const auto paddedBefore = engine.getDropOutCount();
+    DropOuts result;
+    const auto started = now();
 
+    std::thread deviceThread (
+        [&]
+        {
+            auto next = std::chrono::steady_clock::now();
+
+            for (int i = 0; i < blocks; ++i)
+            {
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+                std::this_thread::sleep_until (next);
+
+                // Sound for the whole block was there: a silent block now would
+                // be the callback's own doing (a lock it could not get), not a
+                // producer that the machine starved.
+                const auto queued = engine.getFramesAheadOfDevice() >= device->blockSize + 8;
+                device->renderBlock();
+
+                if (device->buffer.getMagnitude (0, 0, device->blockSize) < 1.0e-4f)
+                {
+                    ++result.silentBlocks;
+                    result.silentWithSoundQueued += queued ? 1 : 0;
+                }
+            }
+        });
+
+    deviceThread.join();
+    result.wallSeconds = now() - started;
+    result.paddedBlocks = engine.getDropOutCount() - paddedBefore;
+    engine.pause();
+    engine.setLoop (std::nullopt, std::nullopt, false);
+    return result;
+}
+/** The real-time factors of every setting through the bare stretcher, with
+    either window, and through the engine, at 44.1 and 96 kHz. */
+void stretchTables (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44,
+                    const juce::File& file96, double sourceSeconds, int repeats)
+{
     auto readAll = [] (const juce::File& f)
     {
         juce::WavAudioFormat wav;
@@ -271,18 +323,17 @@ int main (int argc, char** argv)
 
     const auto source44 = readAll (file44);
     const auto source96 = readAll (file96);
-    const std::vector<Setting> settings{{0.25, 0},  {0.25, 700},  {0.25, -1200}, {0.5, 0},
-                                        {0.5, 700}, {0.5, -1200}, {1, 0},        {1, 700},
-                                        {1, -1200}, {2, 0},       {2, 700},      {2, -1200}};
+    const std::vector<Setting> settings{{0.25, 0},    {0.25, 700}, {0.25, -1200}, {0.5, 0},   {0.5, 700},
+                                        {0.5, -1200}, {1, 0},      {1, 700},      {1, -1200}, {2, 0},
+                                        {2, 700},     {2, -1200},  {2, 2400}};
 
-    AudioEngine engine;
-    AudioOutput::instance().ensureOpen();
+    setDeviceRate (type, 44100);
 
-    std::printf ("\n44.1 kHz, %.0f s of source per setting, best of runs (real-time factors; overhead = bare "
-                 "/ engine)\n",
+    std::printf ("\n44.1 kHz file on a 44.1 kHz device, %.0f s of source per setting, best of runs\n"
+                 "(real-time factors on one core; overhead = the chosen bare stretcher / the engine)\n",
                  sourceSeconds);
-    std::printf ("%6s %7s | %9s %9s | %9s %8s | %8s %8s\n", "speed", "cents", "bare std", "bare short",
-                 "engine", "overhead", "play ms", "seek ms");
+    std::printf ("%6s %7s | %9s %9s | %6s %9s %8s | %8s %8s\n", "speed", "cents", "bare std", "bare short",
+                 "window", "engine", "overhead", "play ms", "seek ms");
 
     for (const auto& s : settings)
     {
@@ -298,37 +349,112 @@ int main (int argc, char** argv)
             e.realTime = std::max (e.realTime, f.realTime);
             e.playMs = run == 0 ? f.playMs : std::min (e.playMs, f.playMs);
             e.seekMs = run == 0 ? f.seekMs : std::min (e.seekMs, f.seekMs);
+            e.shortWindow = f.shortWindow;
         }
 
-        const auto bareChosen = TimeStretcher::needsShortWindow (44100, s.speed, s.cents) ? bareShort : bareStandard;
-        std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %9.2f %8.3f | %8.2f %8.2f\n", s.speed, s.cents,
-                     bareStandard, bareShort, e.realTime, bareChosen / e.realTime, e.playMs, e.seekMs);
+        const auto direct = s.speed == 1 && s.cents == 0;
+        const auto bareChosen = e.shortWindow ? bareShort : bareStandard;
+        std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %6s %9.2f %8.3f | %8.2f %8.2f\n", s.speed, s.cents,
+                     bareStandard, bareShort, direct ? "-" : (e.shortWindow ? "short" : "std"), e.realTime,
+                     direct ? 0.0 : bareChosen / e.realTime, e.playMs, e.seekMs);
     }
 
     std::printf (
-        "\n96 kHz, bare stretcher, %.0f s of source per setting (and the engine on a 96 kHz device)\n",
+        "\n96 kHz file, %.0f s of source per setting: the bare stretcher at 96 kHz, the engine on a\n"
+        "96 kHz device (stretching at 96 kHz) and on a 48 kHz device (the file converted to 48 kHz\n"
+        "before the stretcher)\n",
         std::min (sourceSeconds, 60.0));
-    std::printf ("%6s %7s | %9s %9s | %9s\n", "speed", "cents", "bare std", "bare short", "engine");
-    setDeviceRate (type, 96000);
+    std::printf ("%6s %7s | %9s %9s | %6s %9s | %6s %9s\n", "speed", "cents", "bare std", "bare short",
+                 "window", "on 96k", "window", "on 48k");
 
-    std::vector<Setting> settings96 = settings;
-    settings96.push_back ({2, 2400});
-
-    for (const auto& s : settings96)
+    struct Figures96
     {
-        const auto secs = std::min (sourceSeconds, 60.0);
-        double bareStandard = 0, bareShort = 0, engineRealTime = 0;
+        double bareStandard = 0, bareShort = 0;
+        EngineFigures at96, at48;
+    };
+    std::vector<Figures96> figures96 (settings.size());
+    const auto secs = std::min (sourceSeconds, 60.0);
 
+    setDeviceRate (type, 96000);
+    for (size_t i = 0; i < settings.size(); ++i)
         for (int run = 0; run < repeats; ++run)
         {
-            bareStandard = std::max (bareStandard, bareStretcher (source96, 96000, s, false, secs));
-            bareShort = std::max (bareShort, bareStretcher (source96, 96000, s, true, secs));
-            engineRealTime = std::max (engineRealTime, engineRun (engine, file96, s, secs).realTime);
+            auto& f = figures96[i];
+            f.bareStandard =
+                std::max (f.bareStandard, bareStretcher (source96, 96000, settings[i], false, secs));
+            f.bareShort = std::max (f.bareShort, bareStretcher (source96, 96000, settings[i], true, secs));
+            const auto e = engineRun (engine, file96, settings[i], secs);
+            f.at96.realTime = std::max (f.at96.realTime, e.realTime);
+            f.at96.shortWindow = e.shortWindow;
         }
 
-        std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %9.2f\n", s.speed, s.cents, bareStandard, bareShort,
-                     engineRealTime);
+    setDeviceRate (type, 48000);
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (int run = 0; run < repeats; ++run)
+        {
+            auto& f = figures96[i];
+            const auto e = engineRun (engine, file96, settings[i], secs);
+            f.at48.realTime = std::max (f.at48.realTime, e.realTime);
+            f.at48.shortWindow = e.shortWindow;
+        }
+
+    for (size_t i = 0; i < settings.size(); ++i)
+    {
+        const auto& s = settings[i];
+        const auto& f = figures96[i];
+        const auto direct = s.speed == 1 && s.cents == 0;
+        std::printf ("%6.2f %+7.0f | %9.2f %9.2f | %6s %9.2f | %6s %9.2f\n", s.speed, s.cents, f.bareStandard,
+                     f.bareShort, direct ? "-" : (f.at96.shortWindow ? "short" : "std"), f.at96.realTime,
+                     direct ? "-" : (f.at48.shortWindow ? "short" : "std"), f.at48.realTime);
     }
+}
+
+/** The real producer thread against a device thread faster than real time. */
+void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44)
+{
+    // Drop-outs: the real producer thread, a device thread faster than real time.
+    setDeviceRate (type, 44100);
+    std::printf ("\nDrop-outs over 10 minutes of audio, 512-frame blocks, the producer thread against a\n"
+                 "device thread running faster than real time: silent blocks though the sound was queued\n"
+                 "(the callback's own; goal 0), and all silent and padded blocks (the ring ran dry: the\n"
+                 "producer did not keep up, as on a machine busy with other work)\n");
+
+    for (const auto& [s, pace] : {std::pair{Setting{1, 0}, 8.0}, std::pair{Setting{0.8, -200}, 2.0}})
+    {
+        const auto d = dropOutRun (engine, file44, s, pace, 600.0);
+        std::printf (
+            "speed %.2f %+5.0f cents at %.0fx real time: %d silent with sound queued; %d silent and %d "
+            "padded in all (%.0f s)\n",
+            s.speed, s.cents, pace, d.silentWithSoundQueued, d.silentBlocks, d.paddedBlocks, d.wallSeconds);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    const bool full = argc > 1 && juce::String (argv[1]) == "--full";
+    const bool dropOutsOnly = argc > 1 && juce::String (argv[1]) == "--drop-outs";
+    const auto sourceSeconds = full ? 180.0 : 8.0;
+    const int repeats = full ? 1 : 3;
+
+    auto& manager = AudioOutput::instance().deviceManager;
+    auto typeOwned = std::make_unique<OfflineDeviceType>();
+    auto& type = *typeOwned;
+    manager.addAudioDeviceType (std::move (typeOwned));
+
+    std::printf ("Generating 3 minutes of stereo at 44.1 kHz and 1 minute at 96 kHz...\n");
+    const auto file44 = makeFile (44100, 180);
+    const auto file96 = makeFile (96000, 60);
+
+    AudioEngine engine;
+    AudioOutput::instance().ensureOpen();
+
+    if (!dropOutsOnly)
+        stretchTables (engine, type, file44, file96, sourceSeconds, repeats);
+
+    dropOutTable (engine, type, file44);
 
     // The callback alone: 44.1 kHz file on a 48 kHz device, five active bands,
     // balance, at speed 1 (the producer's cost is not in the callback).

@@ -9,8 +9,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -61,13 +63,22 @@ LibraryDocument generatedLibrary()
     return document;
 }
 
-template <typename Work> double secondsPerRun (int runs, Work&& work)
+/** The median time of one run of work, each run after an untimed prepare, so
+    that a busy machine moves the figures less. */
+template <typename Prepare, typename Work> double medianSeconds (int runs, Prepare&& prepare, Work&& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i)
+    {
+        prepare (i);
+        const auto start = std::chrono::steady_clock::now();
         work (i);
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / runs;
+        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort (times.begin(), times.end());
+    return times[times.size() / 2];
 }
+
 } // namespace
 
 int main()
@@ -92,57 +103,44 @@ int main()
     Sidebar sidebar (model, 1);
     sidebar.setSize (280, 900);
     size_t sink = 0;
-    constexpr int runs = 20;
+    constexpr int runs = 41;
+    const auto nothing = [] (int) {};
+    const auto buildRows = [&] (int) { sink += model.trackListEntries().size(); };
+    const auto refresh = [&] (int) { sidebar.refresh(); };
 
-    // One title changes between refreshes, so every refresh makes the rows again.
-    const auto rows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
-    const auto afterEdit = secondsPerRun (runs,
-                                          [&] (int i)
-                                          {
-                                              model.store->updateTrack (
-                                                  document.tracks[(size_t)(i * 37 % trackCount)].id,
-                                                  [i] (Track& t) { t.title = "Edited " + juce::String (i); });
-                                              sidebar.refresh();
-                                          });
-    const auto editOnly = secondsPerRun (runs,
-                                         [&] (int i)
-                                         {
-                                             model.store->updateTrack (
-                                                 document.tracks[(size_t)(i * 37 % trackCount)].id,
-                                                 [i] (Track& t) { t.title = "Again " + juce::String (i); });
-                                         });
-    const auto refreshAfterEdit = afterEdit - editOnly;
+    // One title changes before each refresh, so every refresh makes the rows again.
+    const auto rows = medianSeconds (runs, nothing, buildRows);
+    const auto refreshAfterEdit = medianSeconds (
+        runs,
+        [&] (int i)
+        {
+            model.store->updateTrack (document.tracks[(size_t)(i * 37 % trackCount)].id,
+                                      [i] (Track& t) { t.title = "Edited " + juce::String (i); });
+        },
+        refresh);
 
     // Nothing a row shows changes: one comparison pass and a repaint per row.
-    const auto unchanged = secondsPerRun (runs, [&] (int) { sidebar.refresh(); });
+    const auto unchanged = medianSeconds (runs, nothing, refresh);
 
     // The first keystroke turns the grouped list into a flat one (every track
     // matches "s"); a later one swaps one set of matches for another.
     model.setTrackSearchText ("s");
-    const auto firstRows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
-    double firstKey = 0.0;
-    for (int i = 0; i < runs; ++i)
-    {
-        model.setTrackSearchText ({});
-        sidebar.refresh();
-        firstKey += secondsPerRun (1,
-                                   [&] (int)
-                                   {
-                                       model.setTrackSearchText ("s");
-                                       sidebar.refresh();
-                                   });
-    }
-    firstKey /= runs;
+    const auto firstRows = medianSeconds (runs, nothing, buildRows);
+    const auto firstKey = medianSeconds (
+        runs,
+        [&] (int)
+        {
+            model.setTrackSearchText ({});
+            sidebar.refresh();
+            model.setTrackSearchText ("s");
+        },
+        refresh);
 
     model.setTrackSearchText ("number 1");
-    const auto searchRows = secondsPerRun (runs, [&] (int) { sink += model.trackListEntries().size(); });
-    const auto keystroke = secondsPerRun (runs,
-                                          [&] (int i)
-                                          {
-                                              model.setTrackSearchText (i % 2 == 0 ? "number 2" : "number 1");
-                                              sidebar.refresh();
-                                          });
-    const auto matches = sidebar.getList().getNumRows();
+    const auto searchRows = medianSeconds (runs, nothing, buildRows);
+    const auto keystroke = medianSeconds (
+        runs, [&] (int i) { model.setTrackSearchText (i % 2 == 0 ? "number 2" : "number 1"); }, refresh);
+    const auto matches = (int)sidebar.getList().getEntries().size();
 
     std::printf ("library: %d tracks x %d notes, 50 groups of 40 (sink %zu)\n", trackCount, notesPerTrack,
                  sink);

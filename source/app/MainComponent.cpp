@@ -51,14 +51,6 @@ MainComponent::MainComponent (std::unique_ptr<PlayerModel> givenModel) : model (
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
 
-    // The panels start in line with the library the model has just read, rather
-    // than waiting for the model's first change.
-    notesViewer->refresh();
-    sidebar->refresh();
-    waveformPanel->refresh();
-    notesPanel->refresh();
-    promptOverlay->refresh();
-
     setSize (startWidth, startHeight);
 }
 
@@ -118,25 +110,31 @@ void MainComponent::resized()
     sidebar->setBounds (remaining.removeFromLeft (juce::jmin (sidebarWidth, remaining.getWidth())));
     remaining.removeFromLeft (juce::jmin (gap, remaining.getWidth()));
 
-    // The notes viewer's back button stands where the notes panel's viewer
-    // button stands, whether or not the panel is shown.
-    auto besideNotes = remaining;
-    const auto notesArea = besideNotes.removeFromRight (juce::jmin (notesPanelWidth, besideNotes.getWidth()));
-    besideNotes.removeFromRight (juce::jmin (gap, besideNotes.getWidth()));
-
     if (model->notesPanelVisible)
     {
-        notesPanel->setBounds (notesArea);
-        remaining = besideNotes;
+        notesPanel->setBounds (
+            remaining.removeFromRight (juce::jmin (notesPanelWidth, remaining.getWidth())));
+        remaining.removeFromRight (juce::jmin (gap, remaining.getWidth()));
     }
 
     waveformPanel->setBounds (remaining);
 
     notesViewer->setBounds (working);
-    notesViewer->setBackButtonBounds (NotesPanel::viewerButtonArea (notesArea) - working.getPosition());
+    notesViewer->setBackButtonBounds (notesViewerBackButtonArea (working));
 
     promptOverlay->setBounds (getLocalBounds());
     dropOverlay->setBounds (getLocalBounds());
+}
+
+juce::Rectangle<int> MainComponent::notesViewerBackButtonArea (juce::Rectangle<int> working)
+{
+    // Where the notes panel would stand beside the sidebar, shown or not, in
+    // the coordinates of the viewer, which fills the working area.
+    const auto viewerOrigin = working.getPosition();
+    working.removeFromLeft (juce::jmin (sidebarWidth, working.getWidth()));
+    working.removeFromLeft (juce::jmin (gap, working.getWidth()));
+    const auto notesArea = working.removeFromRight (juce::jmin (notesPanelWidth, working.getWidth()));
+    return NotesPanel::viewerButtonArea (notesArea) - viewerOrigin;
 }
 
 //==============================================================================

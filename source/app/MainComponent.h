@@ -64,6 +64,10 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Where the notes viewer's back button goes, in the coordinates of the
+        viewer filling the working area: on the notes panel's viewer button. */
+    static juce::Rectangle<int> notesViewerBackButtonArea (juce::Rectangle<int> working);
+
     /** Whether a dragged path is one the import can take: an existing folder,
         or a name with an audio or video extension. */
     static bool isImportablePath (const juce::String& path);

@@ -143,16 +143,18 @@ void MainWindow::toggleFullScreen()
 {
     auto& desktop = juce::Desktop::getInstance();
     auto* peer = getPeer();
+    auto* window = peer != nullptr ? peer->getNativeHandle() : nullptr;
 
+    // The window manager hears first, so that it keeps the window's own place
+    // to go back to, and gives it back before the window asks for it again.
     if (isFullScreen())
     {
+        platform::requestWindowManagerFullScreen (window, false);
         desktop.setKioskModeComponent (nullptr);
-        if (peer != nullptr)
+        if (maximisedBeforeFullScreen)
         {
             syncWithFrameworkDisplay();
-            platform::requestWindowManagerFullScreen (peer->getNativeHandle(), false);
-            if (maximisedBeforeFullScreen)
-                platform::requestWindowManagerMaximised (peer->getNativeHandle());
+            platform::requestWindowManagerMaximised (window);
         }
     }
     else
@@ -160,12 +162,8 @@ void MainWindow::toggleFullScreen()
         // The framework's full-screen state of a window with a native title bar
         // is its maximised state.
         maximisedBeforeFullScreen = juce::ResizableWindow::isFullScreen();
+        platform::requestWindowManagerFullScreen (window, true);
         desktop.setKioskModeComponent (this);
-        if (peer != nullptr)
-        {
-            syncWithFrameworkDisplay();
-            platform::requestWindowManagerFullScreen (peer->getNativeHandle(), true);
-        }
     }
 }
 

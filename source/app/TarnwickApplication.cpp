@@ -52,8 +52,9 @@ void TarnwickApplication::initialise (const juce::String&)
     Updates::initialiseIfConfigured();
 
     if (singleInstance != nullptr)
-        singleInstance->onPathsReceived = [this] (const juce::StringArray& paths)
-        { importPaths (existingPaths (paths, juce::File::getCurrentWorkingDirectory())); };
+        singleInstance->setPathsReceiver (
+            [this] (const juce::StringArray& paths)
+            { importPaths (existingPaths (paths, juce::File::getCurrentWorkingDirectory())); });
 
     // The arguments as the system passed them, so that a path holding quotes
     // or blanks arrives whole.
@@ -64,7 +65,10 @@ void TarnwickApplication::shutdown()
 {
     // A launch from now on waits for this instance to end, then runs itself.
     if (singleInstance != nullptr)
+    {
+        singleInstance->setPathsReceiver (nullptr);
         singleInstance->stopListening();
+    }
 
     if (mainWindow != nullptr)
         mainWindow->getMainComponent().getModel().storePositionAndSave();

@@ -1,6 +1,7 @@
 #include "engine/Excerpts.h"
 
 #include "library/AudioFileInfo.h"
+#include "platform/FileReplacement.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,6 +17,21 @@ constexpr int blockFrames = 32768;
 // converted chunks, and a buffered stream would report the failure of its last
 // flush (a full disk) nowhere, so a short file would pass for a complete one.
 constexpr size_t unbuffered = 0;
+
+/** Hands a writer a stream it may delete without deleting the stream itself. */
+class BorrowedStream : public juce::OutputStream
+{
+public:
+    explicit BorrowedStream (juce::OutputStream& streamToUse) : stream (streamToUse) {}
+
+    void flush() override { stream.flush(); }
+    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return stream.write (data, numBytes); }
+
+private:
+    juce::OutputStream& stream;
+};
 constexpr double shortestExcerptSeconds = 0.05;
 
 /** The frame at a time, truncated and kept within the file; a time that is
@@ -41,7 +57,7 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 } // namespace
 
 juce::String writeExcerpt (const juce::File& source, double startSeconds, double endSeconds,
-                           const juce::File& destination)
+                           const juce::File& destination, const std::function<bool()>& shouldCancel)
 {
     const juce::String writeMessage = "Couldn't write the new track.";
     auto reader = readerFor (source);
@@ -76,6 +92,9 @@ juce::String writeExcerpt (const juce::File& source, double startSeconds, double
 
     for (auto position = first; position < last; position += blockFrames)
     {
+        if (shouldCancel && shouldCancel())
+            return "Cancelled.";
+
         const auto frames = (int)juce::jmin<juce::int64> (blockFrames, last - position);
 
         if (!reader->read (&block, 0, frames, position, true, true))
@@ -88,8 +107,11 @@ juce::String writeExcerpt (const juce::File& source, double startSeconds, double
     return {};
 }
 
-float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
+float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb,
+                     const std::function<bool()>& shouldCancel)
 {
+    const auto cancelled = [&shouldCancel] { return shouldCancel && shouldCancel(); };
+
     float peak = 0.0f;
     {
         auto reader = readerFor (file);
@@ -101,6 +123,9 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
 
         for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockFrames)
         {
+            if (cancelled())
+                return 0.0f;
+
             const auto frames =
                 (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
 
@@ -120,44 +145,51 @@ float normalisePeak (const juce::File& file, float targetPeak, float maxGainDb)
     if (std::abs (juce::Decibels::gainToDecibels (gain)) < 0.1f)
         return 1.0f;
 
-    juce::TemporaryFile rewritten (file);
     auto reader = readerFor (file);
 
     if (reader == nullptr)
         return 0.0f;
 
-    auto stream = rewritten.getFile().createOutputStream (unbuffered);
+    // Written beside the file and put in its place only once complete, so the
+    // recording is never left half rewritten.
+    const auto failure = platform::replaceFileAtomically (
+        file,
+        [&reader, gain, &cancelled] (juce::OutputStream& stream)
+        {
+            juce::WavAudioFormat wav;
+            auto borrowed = std::make_unique<BorrowedStream> (stream);
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (borrowed.get(), reader->sampleRate, reader->numChannels, 32, {}, 0));
 
-    if (stream == nullptr)
-        return 0.0f;
+            if (writer == nullptr)
+                return false;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), reader->sampleRate, reader->numChannels, 32, {}, 0));
+            borrowed.release(); // the writer owns it now
 
-    if (writer == nullptr)
-        return 0.0f;
+            juce::AudioBuffer<float> block ((int)reader->numChannels, blockFrames);
+            auto ok = true;
 
-    stream.release(); // the writer owns it now
+            for (juce::int64 position = 0; ok && position < reader->lengthInSamples; position += blockFrames)
+            {
+                // A cancelled rewrite is never put in place: the recording stays as it was.
+                if (cancelled())
+                    return false;
 
-    juce::AudioBuffer<float> block ((int)reader->numChannels, blockFrames);
+                const auto frames =
+                    (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
+                ok = reader->read (&block, 0, frames, position, true, true);
 
-    for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockFrames)
-    {
-        const auto frames = (int)juce::jmin<juce::int64> (blockFrames, reader->lengthInSamples - position);
+                for (int channel = 0; ok && channel < block.getNumChannels(); ++channel)
+                    juce::FloatVectorOperations::multiply (block.getWritePointer (channel), gain, frames);
 
-        if (!reader->read (&block, 0, frames, position, true, true))
-            return 0.0f;
+                ok = ok && writer->writeFromFloatArrays (block.getArrayOfReadPointers(),
+                                                         block.getNumChannels(), frames);
+            }
 
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::multiply (block.getWritePointer (channel), gain, frames);
+            writer.reset(); // finishes the header; the stream tells whether it could
+            return ok;
+        });
 
-        if (!writer->writeFromFloatArrays (block.getArrayOfReadPointers(), block.getNumChannels(), frames))
-            return 0.0f;
-    }
-
-    writer.reset();
-    reader.reset();
-    return rewritten.overwriteTargetFileWithTemporary() ? gain : 0.0f;
+    return failure.isEmpty() ? gain : 0.0f;
 }
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "engine/PeakOverview.h"
 
+#include "platform/FileReplacement.h"
+
 #include "engine/ChannelSum.h"
 #include "library/AudioFileInfo.h"
 
@@ -80,9 +82,12 @@ bool operator== (const PeakOverview& a, const PeakOverview& b)
 }
 
 std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
-                                                 const std::function<bool()>& shouldCancel)
+                                                 const std::function<bool()>& shouldCancel, bool* readWhole)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (audioFile));
+
+    if (readWhole != nullptr)
+        *readWhole = false;
 
     if (reader == nullptr)
         return std::nullopt;
@@ -91,7 +96,11 @@ std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
     const auto length = reader->lengthInSamples;
 
     if (length < 1)
+    {
+        if (readWhole != nullptr)
+            *readWhole = true;
         return overview;
+    }
 
     const int n = PeakOverview::columnCount;
     overview.minima.assign ((size_t)n, 0.0f);
@@ -113,7 +122,7 @@ std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
         const auto count = static_cast<int> (std::min<juce::int64> (blockSize, length - blockStart));
 
         if (!reader->read (block.getArrayOfWritePointers(), channels, blockStart, count))
-            break;
+            return overview;
 
         const float* sum = sumOfChannels (block, count, scratch);
 
@@ -151,6 +160,9 @@ std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
         }
     }
 
+    if (readWhole != nullptr)
+        *readWhole = true;
+
     return overview;
 }
 
@@ -173,10 +185,7 @@ juce::MemoryBlock serialisePeakOverview (const PeakOverview& overview)
 void writePeakOverview (const PeakOverview& overview, const juce::File& peaksFile)
 {
     const auto data = serialisePeakOverview (overview);
-    juce::TemporaryFile temporary (peaksFile);
-
-    if (temporary.getFile().replaceWithData (data.getData(), data.getSize()))
-        temporary.overwriteTargetFileWithTemporary();
+    platform::replaceFileAtomically (peaksFile, data.getData(), data.getSize());
 }
 
 std::optional<PeakOverview> parsePeakOverview (const void* data, size_t numBytes)
@@ -233,12 +242,16 @@ std::optional<LoadedPeakOverview> loadOrComputePeakOverview (const juce::File& a
     if (auto cached = readPeakOverview (peaksFile))
         return LoadedPeakOverview{std::move (*cached), true};
 
-    auto computed = computePeakOverview (audioFile, shouldCancel);
+    bool readWhole = false;
+    auto computed = computePeakOverview (audioFile, shouldCancel, &readWhole);
 
     if (!computed)
         return std::nullopt;
 
-    writePeakOverview (*computed, peaksFile);
+    // What a read error cut short is shown, but never kept in place of the
+    // whole overview: the next selection tries again.
+    if (readWhole)
+        writePeakOverview (*computed, peaksFile);
     return LoadedPeakOverview{std::move (*computed), false};
 }
 

@@ -32,9 +32,11 @@ bool operator== (const PeakOverview& a, const PeakOverview& b);
 /** Reads the whole audio file into an overview (pool thread). Nothing when no
     reader can be made or when shouldCancel, asked before every block read,
     answers true; a read error part-way keeps the columns gathered so far and
-    leaves the rest at 0. */
+    leaves the rest at 0. readWhole, when given, says whether the file was read
+    to its end. */
 std::optional<PeakOverview> computePeakOverview (const juce::File& audioFile,
-                                                 const std::function<bool()>& shouldCancel = {});
+                                                 const std::function<bool()>& shouldCancel = {},
+                                                 bool* readWhole = nullptr);
 
 /** Writes the ".peaks" file through a temporary file beside it, so an existing
     file is replaced whole or left as it was. Failures are ignored: the overview
@@ -57,8 +59,9 @@ struct LoadedPeakOverview
 };
 
 /** The cached overview when the ".peaks" file reads; otherwise the overview
-    computed from the audio file and written to the ".peaks" file; nothing when
-    neither works or the computation was cancelled. */
+    computed from the audio file and written to the ".peaks" file (only when
+    the whole file could be read); nothing when neither works or the
+    computation was cancelled. */
 std::optional<LoadedPeakOverview> loadOrComputePeakOverview (const juce::File& audioFile,
                                                              const juce::File& peaksFile,
                                                              const std::function<bool()>& shouldCancel = {});

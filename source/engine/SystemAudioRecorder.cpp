@@ -4,9 +4,11 @@
 #include "platform/PrivateFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace tarnwick
@@ -25,7 +27,6 @@ constexpr double secondsPerPoint = 0.043;
 constexpr double quietBeforeFilling = 0.2;
 
 constexpr int idleWaitMs = 8;
-constexpr int threadStopTimeoutMs = 2000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,6 +49,46 @@ juce::String messageFor (platform::LoopbackCapture::Failure failure)
     }
     return "Could not start loopback capture on this device.";
 }
+
+const juce::String deviceGoneMessage ("The recording stopped because the playback device went away.");
+const juce::String serverGoneMessage ("The recording stopped because the audio system stopped answering.");
+
+/** Hands the samples on to the file's writer on the disk thread and keeps the
+    first failure, which the threaded writer in between would drop. */
+class WatchedWriter : public juce::AudioFormatWriter
+{
+public:
+    WatchedWriter (std::unique_ptr<juce::AudioFormatWriter> inner, juce::FileOutputStream& streamToWatch,
+                   std::function<void (const juce::String&)> onFailure)
+        : juce::AudioFormatWriter (nullptr, "WAV", inner->getSampleRate(),
+                                   (unsigned int)inner->getNumChannels(),
+                                   (unsigned int)inner->getBitsPerSample()),
+          writer (std::move (inner)), stream (streamToWatch), failed (std::move (onFailure))
+    {
+        usesFloatingPointData = writer->isFloatingPoint();
+    }
+
+    bool write (const int** samples, int numSamples) override
+    {
+        if (hasFailed)
+            return false;
+
+        if (writer->write (samples, numSamples))
+            return true;
+
+        hasFailed = true;
+        failed (stream.getStatus().getErrorMessage());
+        return false;
+    }
+
+    bool flush() override { return writer->flush(); }
+
+private:
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream& stream;
+    std::function<void (const juce::String&)> failed;
+    bool hasFailed = false;
+};
 
 /** Recordings are written into the user's private temporary folder, where no
     one else can read them while they run. */
@@ -82,10 +123,12 @@ public:
     ~Impl() override { closeDevice (false); }
 
     bool start (juce::String& error);
-    juce::File stop();
+    juce::File stop (juce::String& problem);
     void cancel();
 
     bool isRecording() const { return recording.load(); }
+    bool hasEndedByItself() const { return recording.load() && endedByItself.load(); }
+    juce::String getEndMessage() const { return hasEndedByItself() ? endMessage : juce::String(); }
     bool hasHeardAudio() const { return heardAudio.load(); }
 
     double getElapsedSeconds() const
@@ -104,6 +147,8 @@ private:
     double maximumFrames() const { return options.maximumSeconds * sampleRate; }
     double secondsSinceStart() const;
 
+    void endByItself (const juce::String& why);
+    juce::String writeProblem() const;
     void takePacket (const platform::LoopbackCapture::Packet& packet);
     void listenForFirstSound (int offset, int count, int& firstHeard);
     void fillSilence();
@@ -124,6 +169,16 @@ private:
     std::atomic<float> level{0.0f};
     std::atomic<bool> recording{false};
     std::atomic<bool> heardAudio{false};
+
+    // Why the recording ended by itself: written by the capture thread before
+    // the flag is set, read after it.
+    std::atomic<bool> endedByItself{false};
+    juce::String endMessage;
+    bool endedForWrite = false;
+
+    // The first failed write: written by the disk thread before the flag.
+    std::atomic<bool> writeFailed{false};
+    juce::String writeFailure;
     juce::AudioBuffer<float> captureBuffer;
     double startTime = 0.0;
     double lastDelivery = 0.0;
@@ -153,17 +208,33 @@ bool SystemAudioRecorder::Impl::start (juce::String& error)
     channels = deviceChannels < 2 ? 1 : 2;
 
     file = newRecordingFile();
+    endedByItself = false;
+    endedForWrite = false;
+    endMessage.clear();
+    writeFailed = false;
+    writeFailure.clear();
+
     std::unique_ptr<juce::AudioFormatWriter> fileWriter;
     const bool reserved = file != juce::File() && platform::createFileExclusively (file);
     if (reserved)
     {
-        if (auto stream = std::make_unique<juce::FileOutputStream> (file); stream->openedOk())
+        // Unbuffered, so that every failed write (a full disk) reaches the
+        // writer, which a buffered stream's last flush would not report.
+        if (auto stream = std::make_unique<juce::FileOutputStream> (file, 0); stream->openedOk())
         {
             // The writer takes the stream over only when it could be made.
-            fileWriter.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate,
-                                                                      (unsigned int)channels, 32, {}, 0));
-            if (fileWriter != nullptr)
-                stream.release();
+            std::unique_ptr<juce::AudioFormatWriter> wav (juce::WavAudioFormat().createWriterFor (
+                stream.get(), sampleRate, (unsigned int)channels, 32, {}, 0));
+            if (wav != nullptr)
+            {
+                auto& watched = *stream.release();
+                fileWriter = std::make_unique<WatchedWriter> (std::move (wav), watched,
+                                                              [this] (const juce::String& reason)
+                                                              {
+                                                                  writeFailure = reason;
+                                                                  writeFailed = true;
+                                                              });
+            }
         }
     }
 
@@ -207,15 +278,45 @@ bool SystemAudioRecorder::Impl::start (juce::String& error)
     return true;
 }
 
-juce::File SystemAudioRecorder::Impl::stop()
+juce::File SystemAudioRecorder::Impl::stop (juce::String& problem)
 {
     if (!recording.exchange (false))
         return {};
 
     closeDevice (false);
 
+    // A write that failed says so; a device that went away says that first.
+    problem = writeProblem();
+    if (endedByItself.load() && !endedForWrite)
+        problem = problem.isEmpty() ? endMessage : endMessage + " " + problem;
+
     // The finished file is the caller's now: a later cancel must not delete it.
     return std::exchange (file, juce::File());
+}
+
+juce::String SystemAudioRecorder::Impl::writeProblem() const
+{
+    // The file as it ended up: its header says how much of it is sound.
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    const auto kept = reader != nullptr ? reader->lengthInSamples : 0;
+
+    if (!writeFailed.load() && reader != nullptr && kept >= framesWritten.load())
+        return {};
+
+    const auto seconds = juce::String ((double)kept / sampleRate, 1);
+    const auto reason =
+        writeFailed.load() && writeFailure.isNotEmpty() ? ": " + writeFailure : juce::String();
+    return "The recording could not be written in full" + reason + "; its first " + seconds + " s are kept.";
+}
+
+void SystemAudioRecorder::Impl::endByItself (const juce::String& why)
+{
+    if (endedByItself.load())
+        return;
+
+    endMessage = why;
+    endedByItself = true;
 }
 
 void SystemAudioRecorder::Impl::cancel()
@@ -228,18 +329,22 @@ void SystemAudioRecorder::Impl::cancel()
 
 void SystemAudioRecorder::Impl::closeDevice (bool keepWriter)
 {
+    // The threads are waited for, never killed: a killed capture thread could
+    // leave the sound server's connection half used.
     if (capture != nullptr)
     {
         signalThreadShouldExit();
         capture->wakeUp();
     }
-    stopThread (threadStopTimeoutMs);
+    waitForThreadToExit (-1);
     capture.reset();
 
     if (!keepWriter)
     {
         writer.reset(); // writes out what is queued and finishes the header
-        diskThread.stopThread (threadStopTimeoutMs);
+        diskThread.signalThreadShouldExit();
+        diskThread.notify();
+        diskThread.waitForThreadToExit (-1);
     }
 }
 
@@ -266,11 +371,30 @@ double SystemAudioRecorder::Impl::secondsSinceStart() const
 
 void SystemAudioRecorder::Impl::run()
 {
+    const auto lost = [this]
+    {
+        if (!threadShouldExit())
+            endByItself (capture->getLoss() == platform::LoopbackCapture::Loss::serverGone
+                             ? serverGoneMessage
+                             : deviceGoneMessage);
+    };
+
     while (!threadShouldExit())
     {
+        // Once the disk takes no more, the recording is over: what was written stays.
+        if (writeFailed.load())
+        {
+            endedForWrite = true;
+            endByItself (writeProblem());
+            return;
+        }
+
         platform::LoopbackCapture::Packet packet;
         if (!capture->nextPacket (packet))
-            break;
+        {
+            lost();
+            return;
+        }
 
         if (packet.frames > 0)
         {
@@ -282,7 +406,10 @@ void SystemAudioRecorder::Impl::run()
 
         fillSilence();
         if (!capture->waitForData (idleWaitMs))
-            break;
+        {
+            lost();
+            return;
+        }
     }
 }
 
@@ -429,16 +556,35 @@ SystemAudioRecorder::~SystemAudioRecorder()
 
 bool SystemAudioRecorder::start (juce::String& error)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return impl->start (error);
 }
 
 juce::File SystemAudioRecorder::stop()
 {
-    return impl->stop();
+    juce::String problem;
+    return impl->stop (problem);
+}
+
+juce::File SystemAudioRecorder::stop (juce::String& problem)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return impl->stop (problem);
+}
+
+bool SystemAudioRecorder::hasEndedByItself() const
+{
+    return impl->hasEndedByItself();
+}
+
+juce::String SystemAudioRecorder::getEndMessage() const
+{
+    return impl->getEndMessage();
 }
 
 void SystemAudioRecorder::cancel()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     impl->cancel();
 }
 

@@ -13,7 +13,9 @@ namespace tarnwick
 
     Leading silence is left out: writing begins with the first sample above 0.004.
     Pauses in the played sound are kept as silence, so the recording follows real
-    time. At most 1200 s are written (the limit of the player model).
+    time. At most 1200 s are written (the limit of the player model). When the
+    device goes away or a write to the disk fails, the recording ends by itself
+    and keeps what was written; stop then says why.
 
     The player model owns one recorder and calls every operation on the message
     thread. A capture thread ("wasapi loopback capture") reads the sound and a disk
@@ -49,10 +51,21 @@ public:
         empty file when nothing was recording. */
     juce::File stop();
 
+    /** As stop; problem receives, for the user, why the recording ended before
+        it was stopped or could not be written in full (its file then holds
+        what was written), and stays empty when all went well. */
+    juce::File stop (juce::String& problem);
+
     /** Ends any recording and deletes its file. */
     void cancel();
 
     bool isRecording() const;
+
+    /** True when the recording ended by itself, still to be stopped: the
+        playback device went away or the disk took no more. getEndMessage says
+        which, for the user. */
+    bool hasEndedByItself() const;
+    juce::String getEndMessage() const;
 
     /** True once a sample above the threshold of hearing has arrived. */
     bool hasHeardAudio() const;

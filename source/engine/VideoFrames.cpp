@@ -2,6 +2,8 @@
 
 #include "platform/VideoFrameReader.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -35,13 +37,14 @@ public:
 
     ~ThreadedVideoFrames() override
     {
+        JUCE_ASSERT_MESSAGE_THREAD
+        // Waited for, never killed: the interrupt makes every read give up
+        // soon, and a killed decoder could leave the libraries' state half
+        // changed.
         signalThreadShouldExit();
         reader->interrupt();
         wakeEvent.signal();
-
-        // However long a read takes to give up: a thread killed by force would
-        // leave FFmpeg's state and our locks behind half-changed.
-        stopThread (-1);
+        waitForThreadToExit (-1);
     }
 
     int getState() const override { return state.load(); }
@@ -49,6 +52,7 @@ public:
 
     void requestTime (double seconds) override
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         requestedTime = seconds > 0.0 ? std::min (seconds, latestRequest) : 0.0; // NaN too
         wakeEvent.signal();
     }
@@ -84,7 +88,8 @@ private:
         // Seek back before the picture on show; seek ahead over long jumps, but
         // not once the stream has ended: there is nothing further to seek to,
         // and trying again on every pass would decode the last stretch of the
-        // file over and over while the sound plays on past the picture.
+        // file over and over while the sound plays on past the picture. A
+        // stretch that failed to decode is not the end.
         const bool before = shownTime >= 0 && d < shownTime;
         const bool farAhead = !endOfStream && t > (double)pendingTime / ticksPerSecond + longestForwardDecode;
         if (before || farAhead)
@@ -125,7 +130,10 @@ private:
     void readNext()
     {
         pending = threadShouldExit() ? nullptr : reader->readNextFrame();
-        endOfStream = pending == nullptr;
+
+        // Damage is not the end: the next pass reads on past it, and a request
+        // far ahead seeks over it.
+        endOfStream = pending == nullptr && reader->reachedEnd();
         if (pending != nullptr)
         {
             pendingTime = pending->time;

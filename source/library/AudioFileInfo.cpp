@@ -1,9 +1,12 @@
 #include "library/AudioFileInfo.h"
 
 #include "platform/AudioDecoder.h"
+#include "platform/GaplessMp3Format.h"
+#include "platform/RegularFiles.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
+#include <taglib/wavfile.h>
 
 #include <cwctype>
 #include <set>
@@ -30,7 +33,15 @@ juce::AudioFormatManager& sharedFormatManager()
     // Static initialisation is thread-safe, so concurrent first calls register once.
     struct Registered
     {
-        Registered() { manager.registerBasicFormats(); }
+        Registered()
+        {
+            manager.registerFormat (new juce::WavAudioFormat(), true);
+            manager.registerFormat (new juce::AiffAudioFormat(), false);
+            manager.registerFormat (new juce::FlacAudioFormat(), false);
+            manager.registerFormat (new juce::OggVorbisAudioFormat(), false);
+            // In place of the framework's MP3 reader, which keeps the encoder's delay.
+            manager.registerFormat (new platform::GaplessMp3Format(), false);
+        }
         juce::AudioFormatManager manager;
     };
     static Registered registered;
@@ -75,6 +86,10 @@ std::optional<double> coreAudioFileDuration (const juce::File& file)
 
 std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
 {
+    // Opening a FIFO would wait for a writer for ever, and a device never ends.
+    if (!platform::isRegularFile (file))
+        return std::nullopt;
+
     AudioFileInfo info;
 
     if (lowerCaseExtension (file.getFullPathName()) == "caf")
@@ -102,6 +117,9 @@ std::optional<AudioFileInfo> probeAudioFile (const juce::File& file)
 
 void readTags (const juce::File& file, AudioFileInfo& info)
 {
+    if (!platform::isRegularFile (file))
+        return;
+
     TagLib::FileStream stream (file.getFullPathName().toRawUTF8(), true);
 
     if (!stream.isOpen())
@@ -112,13 +130,29 @@ void readTags (const juce::File& file, AudioFileInfo& info)
     if (reference.isNull() || reference.tag() == nullptr)
         return;
 
-    const auto* tag = reference.tag();
+    AudioFileInfo found;
+    const auto take = [&found] (const TagLib::Tag& tag)
+    {
+        if (!found.title && !tag.title().isEmpty())
+            found.title = juce::String::fromUTF8 (tag.title().toCString (true));
 
-    if (!tag->title().isEmpty())
-        info.title = juce::String::fromUTF8 (tag->title().toCString (true));
+        if (!found.artist && !tag.artist().isEmpty())
+            found.artist = juce::String::fromUTF8 (tag.artist().toCString (true));
+    };
 
-    if (!tag->artist().isEmpty())
-        info.artist = juce::String::fromUTF8 (tag->artist().toCString (true));
+    take (*reference.tag());
+
+    // A WAV's generic tag is only its ID3v2 chunk; most WAVs carry their title
+    // and artist in the RIFF INFO chunk instead.
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*> (reference.file());
+        wav != nullptr && wav->hasInfoTag())
+        take (*wav->InfoTag());
+
+    if (found.title)
+        info.title = found.title;
+
+    if (found.artist)
+        info.artist = found.artist;
 }
 
 } // namespace tarnwick

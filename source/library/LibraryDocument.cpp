@@ -2,6 +2,15 @@
 
 namespace tarnwick
 {
+namespace
+{
+/** Copies share their text, so the same text is found without reading it. */
+bool sameText (const juce::String& a, const juce::String& b)
+{
+    return a.getCharPointer() == b.getCharPointer() || a == b;
+}
+} // namespace
+
 juce::String EqBand::kindName (Kind kind)
 {
     switch (kind)
@@ -51,8 +60,8 @@ const std::vector<EqBand>& defaultEqBands()
 
 bool operator== (const Lick& a, const Lick& b)
 {
-    return a.id == b.id && a.name == b.name && a.a == b.a && a.b == b.b && a.colorLabel == b.colorLabel &&
-           a.tags == b.tags;
+    return a.id == b.id && sameText (a.name, b.name) && a.a == b.a && a.b == b.b &&
+           a.colorLabel == b.colorLabel && a.tags == b.tags;
 }
 
 bool operator== (const Marker& a, const Marker& b)
@@ -67,8 +76,8 @@ ItemGroup::ItemGroup (juce::Uuid groupId, juce::String groupName, std::vector<ju
 
 bool operator== (const ItemGroup& a, const ItemGroup& b)
 {
-    return a.id == b.id && a.name == b.name && a.colorLabel == b.colorLabel && a.members == b.members &&
-           a.collapsed == b.collapsed;
+    return a.id == b.id && sameText (a.name, b.name) && a.colorLabel == b.colorLabel &&
+           a.members == b.members && a.collapsed == b.collapsed;
 }
 
 namespace
@@ -96,14 +105,15 @@ Track::Track (juce::Uuid trackId, juce::String mediaFileName, juce::String track
 
 bool operator== (const Track& a, const Track& b)
 {
-    return a.id == b.id && a.fileName == b.fileName && a.videoFileName == b.videoFileName &&
-           a.title == b.title && a.soloist == b.soloist && a.instrument == b.instrument && a.year == b.year &&
-           a.colorLabel == b.colorLabel && a.duration == b.duration && a.speed == b.speed &&
-           a.semitones == b.semitones && a.cents == b.cents && a.loopA == b.loopA && a.loopB == b.loopB &&
-           a.loopEnabled == b.loopEnabled && a.lastPosition == b.lastPosition && a.notes == b.notes &&
-           a.licks == b.licks && a.markers == b.markers && a.monoSum == b.monoSum &&
-           a.channelBlend == b.channelBlend && a.trimStartSilence == b.trimStartSilence &&
-           a.trimEndSilence == b.trimEndSilence && a.eqBands == b.eqBands && a.noteGroups == b.noteGroups;
+    return a.id == b.id && sameText (a.fileName, b.fileName) && sameText (a.videoFileName, b.videoFileName) &&
+           sameText (a.title, b.title) && sameText (a.soloist, b.soloist) &&
+           sameText (a.instrument, b.instrument) && a.year == b.year && a.colorLabel == b.colorLabel &&
+           a.duration == b.duration && a.speed == b.speed && a.semitones == b.semitones &&
+           a.cents == b.cents && a.loopA == b.loopA && a.loopB == b.loopB && a.loopEnabled == b.loopEnabled &&
+           a.lastPosition == b.lastPosition && sameText (a.notes, b.notes) && a.licks == b.licks &&
+           a.markers == b.markers && a.monoSum == b.monoSum && a.channelBlend == b.channelBlend &&
+           a.trimStartSilence == b.trimStartSilence && a.trimEndSilence == b.trimEndSilence &&
+           a.eqBands == b.eqBands && a.noteGroups == b.noteGroups;
 }
 
 bool operator== (const VideoFrameLayout& a, const VideoFrameLayout& b)

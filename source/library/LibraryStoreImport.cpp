@@ -79,7 +79,7 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
         const auto name = file.getFileName();
         std::optional<AudioFileInfo> info;
 
-        if (isSupportedAudioFile (files[i]))
+        if (isSupportedAudioFile (files[i]) && platform::isRegularFile (file))
             info = probe (file);
 
         if (info)

@@ -8,7 +8,8 @@ namespace tarnwick
 {
 /** One row of the sidebar's track list as the player model builds it: a group
     header (kind 0) or a track (kind 1). Every row holds its own copy of the group
-    or track, so a row list stays valid after the library changes. */
+    or track, so a row list stays valid after the library changes; the copy is
+    cheap, since a track's lists are shared until changed. */
 struct TrackListEntry
 {
     int kind = 1;
@@ -25,6 +26,7 @@ struct TrackListEntry
     }
 };
 
+/** Rows are equal when they show the same: the track's playhead position is not compared. */
 bool operator== (const TrackListEntry& a, const TrackListEntry& b);
 
 /** One row of the notes panel: a note-group header (kind 0) or a note (kind 1). */

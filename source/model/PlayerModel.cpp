@@ -11,6 +11,9 @@ namespace
 {
 constexpr double recordingLimitSeconds = 1200.0;
 constexpr int ticksPerPositionWrite = 60;
+/** While a track plays its position is written every second (60 ticks) but saved
+    only every minute: a save of a large library costs more than the position is worth. */
+constexpr int positionWritesPerSave = 60;
 } // namespace
 
 std::unique_ptr<LibraryStore> PlayerModel::makeDefaultStore (const Options& options)
@@ -81,25 +84,34 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     if (store->root() == libraryRootFolder())
         offerUnsavedRecordings();
 
+    // What loading could not read, and what it did about it, stays until dismissed.
+    if (store->loadNotice().isNotEmpty())
+        showLastingInfoMessage (store->loadNotice());
+
     if (options.timerIntervalMs > 0)
         startTimer (options.timerIntervalMs);
 }
 
 PlayerModel::~PlayerModel()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
     keepRecordingAtShutdown();
     masterReference.clear();
     store->removeListener (this);
 
-    // Long jobs watch this flag once per block; waiting for them (rather than letting
-    // the pool kill a thread mid-write) keeps files and shared state whole.
+    // Long jobs watch this flag once per block, so they end well within the wait;
+    // one that does not is left to the pool rather than hanging the shut-down.
     jobContext->shuttingDown = true;
     jobContext->cancelRequested = true;
+    pool.removeAllJobs (true, options.jobShutdownWaitMs);
 
-    while (!pool.removeAllJobs (true, options.jobShutdownWaitMs))
-    {
-    }
+    // Whatever is not on disk yet is saved before the undo entries go, so that
+    // the files of deleted tracks are disposed of only once the library no
+    // longer names them.
+    storePosition();
+    if (store->hasUnsavedChanges())
+        store->saveNow();
 
     dropRemainingUndoEntries();
     importChooser.reset();
@@ -142,7 +154,11 @@ juce::WeakReference<PlayerModel> PlayerModel::weakReference()
 //==============================================================================
 void PlayerModel::timerCallback()
 {
-    if (recorder.isRecording() && recorder.getElapsedSeconds() >= recordingLimitSeconds)
+    JUCE_ASSERT_MESSAGE_THREAD
+    // At the limit, or when the recording ended by itself (its device went
+    // away, the disk filled): what was recorded is saved, with a word why.
+    if (recorder.isRecording() &&
+        (recorder.getElapsedSeconds() >= recordingLimitSeconds || recorder.hasEndedByItself()))
         stopRecordingAndSave();
 
     if (engine.isPlaying())
@@ -180,7 +196,13 @@ void PlayerModel::timerCallback()
         if (++tickCount >= ticksPerPositionWrite)
         {
             tickCount = 0;
-            storePosition();
+            writePositionQuietly();
+
+            if (++positionWritesSinceSave >= positionWritesPerSave)
+            {
+                positionWritesSinceSave = 0;
+                store->scheduleSave();
+            }
         }
     }
     else if (playing)
@@ -192,7 +214,13 @@ void PlayerModel::timerCallback()
 
 void PlayerModel::libraryChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     sendChangeMessage();
+}
+
+void PlayerModel::librarySaved()
+{
+    disposeOfSavedDeletions();
 }
 
 //==============================================================================
@@ -216,6 +244,8 @@ bool PlayerModel::hasPendingPrompt() const
 
 void PlayerModel::rescanMissingMedia()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    currentVideo = {};
     std::set<juce::Uuid> missing;
 
     for (const auto& track : store->document().tracks)
@@ -233,6 +263,7 @@ void PlayerModel::rescanMissingMedia()
 void PlayerModel::pushUndo (juce::String label, std::function<void()> undoFunction,
                             std::function<void()> onDrop)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     undoStack.push_back ({std::move (label), std::move (undoFunction), std::move (onDrop)});
 
     while ((int)undoStack.size() > maxUndoEntries)
@@ -247,6 +278,7 @@ void PlayerModel::pushUndo (juce::String label, std::function<void()> undoFuncti
 
 void PlayerModel::undo()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (undoStack.empty())
         return;
 

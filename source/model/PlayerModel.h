@@ -17,6 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -183,6 +184,8 @@ public:
     void filesNotCopied (const std::vector<juce::String>& fileNames) override;
     /** A save that could not be written reaches the user as a notice. */
     void librarySaveFailed (const juce::String& message) override;
+    /** Files of deleted tracks whose removal is now on disk are disposed of. */
+    void librarySaved() override;
 
     /** A copy of the current track; empty when there is none or it left the library. */
     std::optional<Track> currentTrack() const;
@@ -308,6 +311,11 @@ public:
 
     /** Sets the sidebar notice; it clears itself after the notice lifetime. */
     void showInfoMessage (const juce::String& text);
+    /** A notice that stays until dismissed; passing notices show over it for their
+        lifetime and then give it back its place. */
+    void showLastingInfoMessage (const juce::String& text);
+    /** Clears the notice, a lasting one included (a click on it). */
+    void dismissInfoMessage();
     void setBusyStatus (const juce::String& text, double progress);
     juce::String busyStatusText() const;
     /** A progress function for a download: answers false once the model is gone or
@@ -463,7 +471,8 @@ public:
     static juce::File excerptsFolder();
     /** Decodes a compressed file beside a download, or else into the excerpts folder;
         a decoded download is deleted. progress may stop the decode early. */
-    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {});
+    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {},
+                                 bool* readToTheEnd = nullptr);
     static bool isDirectlyReadable (const juce::File& file);
     /** A file the model made for an import: inside the excerpts folder, or a dated
         recording in the recordings folder. */
@@ -708,7 +717,9 @@ private:
     /** Makes the note current and loops over it from its start. */
     void loopOverNote (const Lick& note);
     std::pair<double, double> trimmedRange() const;
-    void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview);
+    /** A computed overview is written to the track's ".peaks" file while the track is in the library. */
+    void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview,
+                              bool computed);
     void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);
     void deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile);
     void startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a, double b,
@@ -727,6 +738,20 @@ private:
     void finishExcerpt (const juce::String& error, AddFilesResult result, const Track& source,
                         const juce::String& passage, const juce::File& excerpt);
     void disposeOfDeletedTracks (int deletionSerial);
+    void disposeOfSavedDeletions();
+    void deleteNoteOfTrack (const juce::Uuid& trackId, const Lick& note);
+    void finishCommit (const std::vector<AddedFile>& rows, const std::vector<MediaCopy>& copies);
+    /** True, with the reason as a notice, when nothing may be added to the library. */
+    bool refuseWhileSavingBlocked();
+    /** The position into the current track, without a save of its own. */
+    void writePositionQuietly (std::optional<double> seconds = std::nullopt);
+    /** Loop ends copied from a track kept within [0, length]; a loop left too short goes. */
+    void clampLoopTo (double length);
+    /** The ids of filteredTracks, without copying a track. */
+    std::vector<juce::Uuid> filteredTrackIds() const;
+    /** Calls visit (group, nullptr) for each header row and visit (group or null,
+        track) for each track row of trackListEntries, in row order. */
+    template <typename Visit> void forEachListedTrack (Visit&& visit) const;
     /** Range selection over a listed order, from the anchor (or the fallback) to id. */
     static std::optional<std::set<juce::Uuid>> rangeBetween (const std::vector<juce::Uuid>& order,
                                                              std::optional<juce::Uuid> from, const juce::Uuid& to);
@@ -755,10 +780,31 @@ private:
     struct HeldDeletion
     {
         int serial = 0;
+        /** The store's edit count just after the removal: a save of it or later lacks the tracks. */
+        std::uint64_t editSerial = 0;
         std::vector<Track> tracks;
     };
     std::vector<HeldDeletion> deletionsOnUndoStack;
+    /** Deletions that can no longer be undone, whose files wait for a save without them. */
+    std::vector<HeldDeletion> deletionsAwaitingSave;
     int nextDeletionSerial = 0;
+
+    /** The track of pendingDeleteNote, found when the deletion was asked for. */
+    std::optional<juce::Uuid> pendingDeleteNoteTrack;
+    /** The notice that comes back after passing ones, until dismissed. */
+    std::optional<juce::String> lastingInfoMessage;
+    /** Position writes while playing since the position was last saved. */
+    int positionWritesSinceSave = 0;
+
+    /** Whether the current track's video file is there, asked of the disk once per track and name. */
+    struct VideoPresence
+    {
+        bool known = false;
+        juce::Uuid trackId;
+        juce::String fileName;
+        bool present = false;
+    };
+    mutable VideoPresence currentVideo;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlayerModel)
     JUCE_DECLARE_NON_COPYABLE (PlayerModel)

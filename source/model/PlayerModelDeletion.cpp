@@ -4,6 +4,7 @@ namespace tarnwick
 {
 void PlayerModel::requestDeleteTracks (const std::set<juce::Uuid>& ids)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::set<juce::Uuid> existing;
     for (const auto& id : ids)
         if (store->findTrack (id) != nullptr)
@@ -18,6 +19,7 @@ void PlayerModel::requestDeleteTracks (const std::set<juce::Uuid>& ids)
 
 void PlayerModel::commitDeleteTracks()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (!pendingDeleteTracks)
         return;
 
@@ -45,7 +47,7 @@ void PlayerModel::commitDeleteTracks()
     // While the entry can be undone its tracks' files stay in use, also for the
     // entries below it that might share them.
     const auto serial = ++nextDeletionSerial;
-    deletionsOnUndoStack.push_back ({serial, removedTracks});
+    deletionsOnUndoStack.push_back ({serial, store->editSerial(), removedTracks});
 
     pushUndo (
         label,
@@ -70,8 +72,33 @@ void PlayerModel::disposeOfDeletedTracks (int deletionSerial)
     if (held == deletionsOnUndoStack.end())
         return;
 
-    auto tracks = std::move (held->tracks);
+    // The deletion can no longer be undone; its files go once a save without its
+    // tracks reached the disk, since until then "library.json" still names them.
+    deletionsAwaitingSave.push_back (std::move (*held));
     deletionsOnUndoStack.erase (held);
+    disposeOfSavedDeletions();
+}
+
+void PlayerModel::disposeOfSavedDeletions()
+{
+    const auto saved = store->savedEditSerial();
+    std::vector<HeldDeletion> due;
+
+    for (auto it = deletionsAwaitingSave.begin(); it != deletionsAwaitingSave.end();)
+    {
+        if (it->editSerial <= saved)
+        {
+            due.push_back (std::move (*it));
+            it = deletionsAwaitingSave.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    if (due.empty())
+        return;
 
     std::set<juce::String> mediaInUse, videosInUse;
     for (const auto& other : deletionsOnUndoStack)
@@ -85,7 +112,8 @@ void PlayerModel::disposeOfDeletedTracks (int deletionSerial)
     // The store spares files that tracks of the library still use; a track a
     // newer undo entry can bring back needs its files just as much.
     std::vector<Track> disposable;
-    for (auto& track : tracks)
+    for (auto& deletion : due)
+        for (auto& track : deletion.tracks)
     {
         if (mediaInUse.count (track.fileName) > 0)
             continue;
@@ -100,20 +128,49 @@ void PlayerModel::disposeOfDeletedTracks (int deletionSerial)
 
 void PlayerModel::requestDeleteNote (const Lick& note)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The note's own track, whichever track is current when the user confirms.
+    const auto holds = [&note] (const Track& track)
+    {
+        return std::any_of (track.licks.begin(), track.licks.end(),
+                            [&note] (const Lick& lick) { return lick.id == note.id; });
+    };
+
+    pendingDeleteNoteTrack.reset();
+
+    if (const auto* current = currentTrackId ? store->findTrack (*currentTrackId) : nullptr;
+        current != nullptr && holds (*current))
+        pendingDeleteNoteTrack = current->id;
+    else
+        for (const auto& track : store->document().tracks)
+            if (holds (track))
+            {
+                pendingDeleteNoteTrack = track.id;
+                break;
+            }
+
     pendingDeleteNote = note;
     sendChangeMessage();
 }
 
 void PlayerModel::commitDeleteNote()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!pendingDeleteNote)
         return;
 
     const auto note = std::move (*pendingDeleteNote);
+    const auto trackId = pendingDeleteNoteTrack;
     pendingDeleteNote.reset();
+    pendingDeleteNoteTrack.reset();
 
     currentNoteId.reset();
-    deleteNote (note);
+
+    if (trackId)
+        deleteNoteOfTrack (*trackId, note);
+
     sendChangeMessage();
 }
 

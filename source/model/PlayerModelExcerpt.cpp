@@ -13,7 +13,9 @@ bool PlayerModel::canMakeTrackFromSelection (double a, double b) const
 
 void PlayerModel::makeTrackFromSelection (double a, double b)
 {
-    if (!canMakeTrackFromSelection (a, b))
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!canMakeTrackFromSelection (a, b) || refuseWhileSavingBlocked())
         return;
 
     const auto track = *currentTrack();
@@ -38,28 +40,46 @@ void PlayerModel::makeTrackFromSelection (double a, double b)
     importJobStarted();
     ++importGeneration;
 
+    // The file is the job's until the model takes it: when the job never runs, or
+    // its result never arrives (the model went first, or the program quit with the
+    // message still queued), it is deleted with the last holder of this.
+    struct ExcerptFile
+    {
+        explicit ExcerptFile (juce::File made) : file (std::move (made)) {}
+        ~ExcerptFile()
+        {
+            if (file != juce::File())
+                file.deleteFile();
+        }
+        juce::File take() { return std::exchange (file, juce::File()); }
+
+        juce::File file;
+    };
+
+    auto owned = std::make_shared<ExcerptFile> (excerpt);
+
     pool.addJob (
         [weak = weakReference(), context = jobContext,
-         storeForJob = static_cast<const LibraryStore*> (store.get()), source, excerpt, a, b, track, passage]
+         storeForJob = static_cast<const LibraryStore*> (store.get()), source, owned, a, b, track, passage]
         {
             juce::String error;
             AddFilesResult result;
+            const auto excerptFile = owned->file;
 
             if (context->shuttingDown)
                 error = "Cancelled.";
             else
-                error = writeExcerpt (source, a, b, excerpt);
+                error = writeExcerpt (source, a, b, excerptFile,
+                                      [context] { return context->shuttingDown.load(); });
 
             if (error.isEmpty())
-                result = storeForJob->inspectFiles ({excerpt.getFullPathName()});
+                result = storeForJob->inspectFiles ({excerptFile.getFullPathName()});
 
             juce::MessageManager::callAsync (
-                [weak, error, result = std::move (result), track, passage, excerpt]() mutable
+                [weak, error, result = std::move (result), track, passage, owned]() mutable
                 {
                     if (auto* model = weak.get())
-                        model->finishExcerpt (error, std::move (result), track, passage, excerpt);
-                    else
-                        excerpt.deleteFile();
+                        model->finishExcerpt (error, std::move (result), track, passage, owned->take());
                 });
         });
 }

@@ -4,7 +4,9 @@
 #include "model/ImportNotices.h"
 #include "model/RecordingName.h"
 #include "platform/PrivateFiles.h"
+#include "platform/RegularFiles.h"
 
+#include <limits>
 #include <map>
 
 namespace tarnwick
@@ -13,6 +15,7 @@ namespace
 {
 const juce::String chooserTitle ("Add audio to the Tarnwick library (files are copied in)");
 const juce::String chooserPatterns ("*.mp3;*.m4a;*.aac;*.wav;*.aif;*.aiff;*.flac;*.caf;*.mp4;*.mov;*.m4v");
+const juce::String copyingStatus ("Copying into the library");
 
 juce::String lowerCaseExtension (const juce::String& path)
 {
@@ -60,7 +63,7 @@ bool PlayerModel::isTemporaryImportFile (const juce::File& file)
 }
 
 bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath,
-                                   const ProgressCallback& progress)
+                                   const ProgressCallback& progress, bool* readToTheEnd)
 {
     const auto excerpts = excerptsFolder();
     if (excerpts == juce::File())
@@ -70,7 +73,7 @@ bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath
     const bool downloaded = file.isAChildOf (excerpts);
     const auto folder = downloaded ? file.getParentDirectory() : excerpts;
 
-    if (decodeToWav (file.getFullPathName(), folder, wavPath, progress).isNotEmpty())
+    if (decodeToWav (file.getFullPathName(), folder, wavPath, progress, readToTheEnd).isNotEmpty())
         return false;
 
     if (downloaded)
@@ -117,6 +120,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     // Read before any temporary file is deleted: a decoded WAV has no tags of its own,
     // and a downloaded source is removed once it is decoded.
     std::map<juce::String, AudioFileInfo> tagsOf;
+    std::vector<juce::String> readInPart;
 
     const auto decodeCompressed = [&] (const juce::File& source) -> std::optional<juce::String>
     {
@@ -127,8 +131,12 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
             readTags (source, tags);
 
         juce::String wav;
-        if (!decodeForImport (source, wav, progress))
+        bool readToTheEnd = true;
+        if (!decodeForImport (source, wav, progress, &readToTheEnd))
             return std::nullopt;
+
+        if (!readToTheEnd)
+            readInPart.push_back (source.getFileName());
 
         if (hasTags)
             tagsOf[wav] = tags;
@@ -137,7 +145,8 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 
     const juce::File videoFile (juce::File::isAbsolutePath (job.videoPath) ? job.videoPath : juce::String());
 
-    if (job.videoPath.isNotEmpty() && videoFile.existsAsFile() && files.size() == 1)
+    if (job.videoPath.isNotEmpty() && platform::isRegularFile (videoFile) && files.size() == 1 &&
+        platform::isRegularFile (juce::File (files.front())))
     {
         const juce::File source (files.front());
         auto out = source.getFullPathName();
@@ -162,6 +171,13 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 
             const juce::File source (path);
 
+            // A FIFO or a device would block the decoder, or never end.
+            if (!platform::isRegularFile (source))
+            {
+                skipped.push_back (fileNameOf (path));
+                continue;
+            }
+
             if (!isSupportedAudioFile (path) || isDirectlyReadable (source))
             {
                 if (!isVideoFile (path))
@@ -171,10 +187,15 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
                 }
 
                 juce::String wav;
-                if (excerpts != juce::File() && decodeToWav (path, excerpts, wav, progress).isEmpty())
+                bool readToTheEnd = true;
+                if (excerpts != juce::File() &&
+                    decodeToWav (path, excerpts, wav, progress, &readToTheEnd).isEmpty())
                 {
                     readable.push_back (wav);
                     videoOf[wav] = path;
+
+                    if (!readToTheEnd)
+                        readInPart.push_back (fileNameOf (path));
                 }
                 else
                 {
@@ -210,6 +231,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     }
 
     result.skipped.insert (result.skipped.end(), skipped.begin(), skipped.end());
+    result.readInPart = std::move (readInPart);
     return result;
 }
 
@@ -231,7 +253,9 @@ void PlayerModel::importJobFinished()
 void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juce::String& sheetTitle,
                                const juce::String& videoPath)
 {
-    if (paths.empty())
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (paths.empty() || refuseWhileSavingBlocked())
         return;
 
     importJobStarted();
@@ -264,8 +288,14 @@ void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheet
 {
     importJobFinished();
 
-    if (!result.skipped.empty())
-        showInfoMessage (skippedFilesNotice (result.skipped));
+    // One notice for both, since each would replace the other.
+    juce::StringArray notices;
+    notices.add (skippedFilesNotice (result.skipped));
+    notices.add (readInPartNotice (result.readInPart));
+    notices.removeEmptyStrings();
+
+    if (!notices.isEmpty())
+        showInfoMessage (notices.joinIntoString ("; "));
 
     if (!result.files.empty())
         offerRows (std::move (result.files), sheetTitle);
@@ -328,6 +358,8 @@ void PlayerModel::filesNotCopied (const std::vector<juce::String>& fileNames)
 
 void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // A copy first: the caller may hand over the pending list itself.
     const auto rows = editedRows;
     auto pending = importReview.value_or (std::vector<AddedFile>());
@@ -354,36 +386,103 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
     if (rows.empty())
         return;
 
+    // Nothing is taken into a library that cannot be saved; every file stays where it is.
+    if (refuseWhileSavingBlocked())
+        return;
+
+    importJobStarted();
+
+    // The copies (a video may take a while) are made on the pool; the library
+    // takes them in on the message thread. Copies whose arrival nobody takes
+    // in (the model went first) are removed again, so "Media" holds no strays.
+    struct CopiesInMedia
+    {
+        CopiesInMedia (juce::File folder, std::vector<MediaCopy> made)
+            : media (std::move (folder)), copies (std::move (made))
+        {
+        }
+        ~CopiesInMedia()
+        {
+            for (const auto& copy : copies)
+                for (const auto& name : {copy.fileName, copy.videoFileName})
+                    if (name.isNotEmpty())
+                        childFileNamed (media, name).deleteFile();
+        }
+        std::vector<MediaCopy> take() { return std::exchange (copies, {}); }
+
+        juce::File media;
+        std::vector<MediaCopy> copies;
+    };
+
+    auto lastPostMs = std::make_shared<double> (std::numeric_limits<double>::lowest());
+    const ProgressCallback progress =
+        [weak = weakReference(), context = jobContext, lastPostMs] (double fraction)
+    {
+        if (context->shuttingDown)
+            return false;
+
+        if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - *lastPostMs > 200.0)
+        {
+            *lastPostMs = now;
+            juce::MessageManager::callAsync (
+                [weak, fraction]
+                {
+                    if (auto* model = weak.get(); model != nullptr && model->importJobsRunning > 0)
+                        if (model->busyStatus.isEmpty() || model->busyStatus == copyingStatus)
+                            model->setBusyStatus (copyingStatus, std::clamp (fraction, 0.0, 1.0));
+                });
+        }
+
+        return true;
+    };
+
+    pool.addJob (
+        [weak = weakReference(), context = jobContext,
+         storeForJob = static_cast<const LibraryStore*> (store.get()), media = store->mediaFolder(), rows,
+         progress]
+        {
+            std::vector<MediaCopy> copies;
+
+            if (!context->shuttingDown)
+                copies = storeForJob->copyIntoMedia (rows, progress);
+
+            auto made = std::make_shared<CopiesInMedia> (media, std::move (copies));
+            juce::MessageManager::callAsync (
+                [weak, rows, made]
+                {
+                    if (auto* model = weak.get())
+                        model->finishCommit (rows, made->take());
+                });
+        });
+}
+
+void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, const std::vector<MediaCopy>& copies)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    importJobFinished();
+
+    if (busyStatus == copyingStatus)
+        setBusyStatus ({}, -1.0);
+
     filesNotCopiedInCommit.clear();
-    const auto added = store->addFiles (rows);
+    const auto added = store->addCopiedFiles (rows, copies);
     const auto notCopied = std::exchange (filesNotCopiedInCommit, {});
 
-    // Pair rows with the tracks made from them to find what did not arrive in
-    // "Media": those files are kept, so nothing the user brought is lost.
-    std::multiset<juce::String> failedNames (notCopied.begin(), notCopied.end());
+    // What did not arrive in "Media" is kept, so nothing the user brought is lost.
     std::vector<AddedFile> arrived;
     std::vector<juce::String> videosNotCopied;
-    size_t nextTrack = 0;
 
-    for (const auto& row : rows)
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        if (const auto failed = failedNames.find (fileNameOf (row.path)); failed != failedNames.end())
-        {
-            failedNames.erase (failed);
+        if (i >= copies.size() || copies[i].fileName.isEmpty())
             continue;
-        }
 
-        auto kept = row;
-        if (nextTrack < added.size())
-        {
-            const auto& track = added[nextTrack++];
-            if (row.videoPath.isNotEmpty() && juce::File::isAbsolutePath (row.videoPath) &&
-                juce::File (row.videoPath).existsAsFile() && track.videoFileName.isEmpty())
+        auto kept = rows[i];
+        if (copies[i].videoNotCopied)
             {
-                videosNotCopied.push_back (fileNameOf (row.videoPath));
+            videosNotCopied.push_back (fileNameOf (rows[i].videoPath));
                 kept.videoPath = {};
             }
-        }
         arrived.push_back (std::move (kept));
     }
 
@@ -403,6 +502,15 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
         selectTrack (added.front().id, false);
 
     sendChangeMessage();
+}
+
+bool PlayerModel::refuseWhileSavingBlocked()
+{
+    if (!store->isSavingBlocked())
+        return false;
+
+    showLastingInfoMessage (store->loadNotice());
+    return true;
 }
 
 void PlayerModel::cancelImport()

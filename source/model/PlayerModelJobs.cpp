@@ -44,6 +44,7 @@ bool progressPostDue (double& lastPostMs)
 //==============================================================================
 void PlayerModel::showInfoMessage (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     infoMessage = text;
     sendChangeMessage();
 
@@ -52,13 +53,36 @@ void PlayerModel::showInfoMessage (const juce::String& text)
     infoMessageExpiry.startTimer (options.infoMessageLifetimeMs);
 }
 
+void PlayerModel::showLastingInfoMessage (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    lastingInfoMessage = text;
+    infoMessageExpiry.stopTimer();
+    infoMessage = text;
+    sendChangeMessage();
+}
+
+void PlayerModel::dismissInfoMessage()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    lastingInfoMessage.reset();
+    infoMessageExpiry.stopTimer();
+
+    if (infoMessage.has_value())
+    {
+        infoMessage.reset();
+        sendChangeMessage();
+    }
+}
+
 void PlayerModel::InfoMessageExpiry::timerCallback()
 {
     stopTimer();
 
-    if (model.infoMessage.has_value())
+    // A passing notice gives the place back to a lasting one.
+    if (model.infoMessage != model.lastingInfoMessage)
     {
-        model.infoMessage.reset();
+        model.infoMessage = model.lastingInfoMessage;
         model.sendChangeMessage();
     }
 }
@@ -70,6 +94,7 @@ void PlayerModel::librarySaveFailed (const juce::String& message)
 
 void PlayerModel::setBusyStatus (const juce::String& text, double progress)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (text == busyStatus && progress == busyProgress)
         return;
 
@@ -153,6 +178,7 @@ PlayerModel::makeStatusProgressCallback (const juce::String& label,
 //==============================================================================
 void PlayerModel::startPeaksJob (const Track& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const int generation = ++peaksGeneration;
 
     pool.addJob (
@@ -162,19 +188,32 @@ void PlayerModel::startPeaksJob (const Track& track)
             if (context->shuttingDown)
                 return;
 
-            // Only shut-down stops it: the file it writes serves the next selection.
-            auto loaded =
-                loadOrComputePeakOverview (media, peaks, [context] { return context->shuttingDown.load(); });
+            if (auto cached = readPeakOverview (peaks))
+            {
+                postToModel (weak, [generation, trackId, result = std::move (*cached)] (PlayerModel& m)
+                             { m.deliverPeakOverview (generation, trackId, result, false); });
+                return;
+            }
 
-            if (loaded)
-                postToModel (weak,
-                             [generation, trackId, result = std::move (loaded->overview)] (PlayerModel& m)
-                             { m.deliverPeakOverview (generation, trackId, result); });
+            // Only shut-down stops it: the file it makes serves the next selection. The
+            // file is written on the message thread, and only while the track is still
+            // in the library, so a deleted track never gets an overview back.
+            auto computed = computePeakOverview (media, [context] { return context->shuttingDown.load(); });
+
+            if (computed)
+                postToModel (weak, [generation, trackId, result = std::move (*computed)] (PlayerModel& m)
+                             { m.deliverPeakOverview (generation, trackId, result, true); });
         });
 }
 
-void PlayerModel::deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview)
+void PlayerModel::deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview,
+                                       bool computed)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (computed && store->findTrack (trackId) != nullptr)
+        writePeakOverview (overview, store->peaksFileFor (trackId));
+
     if (generation != peaksGeneration || currentTrackId != trackId)
         return;
 
@@ -186,6 +225,7 @@ void PlayerModel::deliverPeakOverview (int generation, const juce::Uuid& trackId
 
 void PlayerModel::startWaveformJob (const Track& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const int generation = ++trackGeneration;
     waveform.reset();
 
@@ -220,6 +260,7 @@ void PlayerModel::deliverWaveform (int generation, const juce::Uuid& trackId,
 //==============================================================================
 void PlayerModel::scheduleLoopAnalysis()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // Every call makes any pending or running analysis stale.
     const int generation = ++analysisGeneration;
 

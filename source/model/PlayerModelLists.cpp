@@ -1,6 +1,7 @@
 #include "model/PlayerModel.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tarnwick
 {
@@ -52,9 +53,9 @@ const Lick& noNote()
     return note;
 }
 
-TrackListEntry trackRow (Track track, const ItemGroup* underGroup)
+TrackListEntry trackRow (const Track& track, const ItemGroup* underGroup)
 {
-    TrackListEntry row{1, noGroup(), std::move (track), juce::Uuid::null(), underGroup != nullptr};
+    TrackListEntry row{1, noGroup(), track, juce::Uuid::null(), underGroup != nullptr};
 
     if (underGroup != nullptr)
         row.groupId = underGroup->id;
@@ -90,6 +91,7 @@ bool PlayerModel::noteMatches (const Lick& note, const juce::String& query)
 
 std::vector<Track> PlayerModel::filteredTracks() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto& tracks = store->document().tracks;
     const auto query = normalisedQuery (trackSearchText);
 
@@ -105,36 +107,90 @@ std::vector<Track> PlayerModel::filteredTracks() const
     return matching;
 }
 
-std::vector<TrackListEntry> PlayerModel::trackListEntries() const
+std::vector<juce::Uuid> PlayerModel::filteredTrackIds() const
 {
-    std::vector<TrackListEntry> rows;
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto query = normalisedQuery (trackSearchText);
+    std::vector<juce::Uuid> ids;
+
+    for (const auto& track : store->document().tracks)
+        if (query.isEmpty() || trackMatches (track, query))
+            ids.push_back (track.id);
+
+    return ids;
+}
+
+template <typename Visit> void PlayerModel::forEachListedTrack (Visit&& visit) const
+{
+    const auto& document = store->document();
 
     // Tested before trimming: a search of only blanks lists every track, flat.
     if (trackSearchText.isNotEmpty())
     {
-        auto tracks = filteredTracks();
-        rows.reserve (tracks.size());
+        const auto query = normalisedQuery (trackSearchText);
 
-        for (auto& track : tracks)
-            rows.push_back (trackRow (std::move (track), nullptr));
+        for (const auto& track : document.tracks)
+            if (query.isEmpty() || trackMatches (track, query))
+                visit (nullptr, &track);
 
-        return rows;
+        return;
     }
 
-    const auto& document = store->document();
-    rows.reserve (document.tracks.size() + document.groups.size());
+    // One pass over the tracks finds every group's members in document order,
+    // however many groups there are.
+    std::unordered_map<juce::Uuid, std::vector<size_t>> groupsListing;
+    groupsListing.reserve (document.tracks.size());
+    for (size_t g = 0; g < document.groups.size(); ++g)
+        for (const auto& member : document.groups[g].members)
+            groupsListing[member].push_back (g);
 
-    for (const auto& group : document.groups)
+    std::vector<std::vector<const Track*>> members (document.groups.size());
+    std::vector<const Track*> ungrouped;
+
+    for (const auto& track : document.tracks)
     {
-        rows.push_back ({0, group, noTrack(), juce::Uuid::null(), false});
+        const auto found = groupsListing.find (track.id);
+
+        if (found == groupsListing.end())
+        {
+            ungrouped.push_back (&track);
+            continue;
+        }
+
+        // A group that lists a track twice still shows it once.
+        for (size_t i = 0; i < found->second.size(); ++i)
+            if (i == 0 || found->second[i] != found->second[i - 1])
+                members[found->second[i]].push_back (&track);
+    }
+
+    for (size_t g = 0; g < document.groups.size(); ++g)
+    {
+        const auto& group = document.groups[g];
+        visit (&group, nullptr);
 
         if (!group.collapsed)
-            for (auto& track : store->tracksInGroup (group))
-                rows.push_back (trackRow (std::move (track), &group));
+            for (const auto* track : members[g])
+                visit (&group, track);
     }
 
-    for (auto& track : store->ungroupedTracks())
-        rows.push_back (trackRow (std::move (track), nullptr));
+    for (const auto* track : ungrouped)
+        visit (nullptr, track);
+}
+
+std::vector<TrackListEntry> PlayerModel::trackListEntries() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<TrackListEntry> rows;
+    rows.reserve (store->document().tracks.size() + store->document().groups.size());
+
+    forEachListedTrack (
+        [&rows] (const ItemGroup* group, const Track* track)
+        {
+            if (track == nullptr)
+                rows.push_back ({0, *group, noTrack(), juce::Uuid::null(), false});
+            else
+                rows.push_back (trackRow (*track, group));
+        });
 
     return rows;
 }
@@ -181,11 +237,15 @@ std::vector<NoteListEntry> PlayerModel::noteListEntries() const
 
 std::vector<juce::Uuid> PlayerModel::visibleTrackIds() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::vector<juce::Uuid> ids;
 
-    for (const auto& row : trackListEntries())
-        if (row.kind == 1)
-            ids.push_back (row.track.id);
+    forEachListedTrack (
+        [&ids] (const ItemGroup*, const Track* track)
+        {
+            if (track != nullptr)
+                ids.push_back (track->id);
+        });
 
     return ids;
 }

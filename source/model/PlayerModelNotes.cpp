@@ -122,23 +122,48 @@ void PlayerModel::commitNotePrompt()
 
 void PlayerModel::deleteNote (const Lick& note)
 {
-    if (!currentTrackId)
+    if (currentTrackId)
+        deleteNoteOfTrack (*currentTrackId, note);
+}
+
+void PlayerModel::deleteNoteOfTrack (const juce::Uuid& trackId, const Lick& note)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* track = store->findTrack (trackId);
+
+    // Nothing removed, nothing to undo: an undo must never add a note twice.
+    if (track == nullptr || std::none_of (track->licks.begin(), track->licks.end(),
+                                          [&note] (const Lick& lick) { return lick.id == note.id; }))
         return;
 
-    const auto trackId = *currentTrackId;
-    pushUndo ("deleted note " + quoted (note.name),
-              [this, trackId, note]
-              { store->updateTrack (trackId, [&note] (Track& t) { t.licks.push_back (note); }); },
+    const auto stored = *std::find_if (track->licks.begin(), track->licks.end(),
+                                       [&note] (const Lick& lick) { return lick.id == note.id; });
+
+    pushUndo ("deleted note " + quoted (stored.name),
+              [this, trackId, stored]
+              {
+                  store->updateTrack (trackId,
+                                      [&stored] (Track& t)
+                                      {
+                                          if (findNote (t, stored.id) == nullptr)
+                                              t.licks.push_back (stored);
+                                      });
+              },
               {});
 
     selectedNoteIds.erase (note.id);
+    if (noteSelectionAnchor == note.id)
+        noteSelectionAnchor.reset();
+    if (currentNoteId == note.id)
+        currentNoteId.reset();
+
     store->removeLick (trackId, note.id);
 }
 
 void PlayerModel::clearNotes()
 {
     const auto track = currentTrack();
-    if (!track)
+    if (!track || track->licks.empty())
         return;
 
     const auto trackId = track->id;
@@ -157,6 +182,11 @@ void PlayerModel::clearNotes()
                                       });
               },
               {});
+
+    // The cleared notes can be neither selected nor current any more.
+    selectedNoteIds.clear();
+    noteSelectionAnchor.reset();
+    currentNoteId.reset();
 
     store->updateTrack (trackId, [] (Track& t) { t.licks.clear(); });
 }

@@ -47,8 +47,14 @@ juce::File PlayerModel::recordingsFolder()
 
 juce::String PlayerModel::startRecording()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (recorder.isRecording())
         return {};
+
+    // A recording could not be added to a library that cannot be saved.
+    if (refuseWhileSavingBlocked())
+        return store->loadNotice();
 
     if (playing)
         pause();
@@ -78,18 +84,32 @@ void PlayerModel::stopRecordingAndSave()
 {
     if (recorder.isRecording() && !recorder.hasHeardAudio())
     {
+        const auto why = recorder.getEndMessage();
         cancelRecording();
+        if (why.isNotEmpty())
+            showInfoMessage (why);
         return;
     }
 
     trackBeforeRecording.reset();
-    const auto finished = recorder.stop();
+    juce::String problem;
+    const auto finished = recorder.stop (problem);
     sendChangeMessage();
 
     if (finished == juce::File() || !finished.existsAsFile())
+    {
+        if (problem.isNotEmpty())
+            showInfoMessage (problem);
         return;
+    }
 
-    startRecordingSaveJob (giveDatedName (finished));
+    const auto named = giveDatedName (finished);
+
+    if (problem.isNotEmpty())
+        showInfoMessage (problem + " What was recorded is kept as \"" + named.getFileNameWithoutExtension() +
+                         "\".");
+
+    startRecordingSaveJob (named);
 }
 
 void PlayerModel::cancelRecording()
@@ -110,8 +130,10 @@ void PlayerModel::startRecordingSaveJob (const juce::File& recording)
     pool.addJob (
         [weak = weakReference(), context = jobContext, path = recording.getFullPathName()]
         {
+            // Stopped at shut-down, the recording stays as it was, offered again next time.
             if (!context->shuttingDown)
-                normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb);
+                normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb,
+                               [context] { return context->shuttingDown.load(); });
 
             juce::MessageManager::callAsync (
                 [weak, path]

@@ -42,6 +42,7 @@ void PlayerModel::toggleTrackSelected (const juce::Uuid& id)
 
 void PlayerModel::extendTrackSelection (const juce::Uuid& id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto from = trackSelectionAnchor ? trackSelectionAnchor : currentTrackId;
 
     if (auto range = rangeBetween (visibleTrackIds(), from, id))
@@ -73,7 +74,8 @@ std::vector<juce::Uuid> PlayerModel::trackIdsForActionInOrder (const juce::Uuid&
 
 void PlayerModel::selectAdjacentTrack (int delta)
 {
-    const auto list = filteredTracks();
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto list = filteredTrackIds();
     if (list.empty())
         return;
 
@@ -82,8 +84,7 @@ void PlayerModel::selectAdjacentTrack (int delta)
 
     if (currentTrackId)
     {
-        const auto found = std::find_if (list.begin(), list.end(),
-                                         [this] (const Track& track) { return track.id == *currentTrackId; });
+        const auto found = std::find (list.begin(), list.end(), *currentTrackId);
         if (found != list.end())
         {
             target = (int)std::distance (list.begin(), found) + delta;
@@ -92,7 +93,7 @@ void PlayerModel::selectAdjacentTrack (int delta)
         }
     }
 
-    selectTrack (list[(size_t)target].id, false);
+    selectTrack (list[(size_t)target], false);
     seek (0.0);
 }
 

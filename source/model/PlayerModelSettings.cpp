@@ -217,11 +217,19 @@ void PlayerModel::setNoteSearchText (const juce::String& text)
 
 bool PlayerModel::currentTrackHasVideo() const
 {
-    if (currentTrackId)
-        if (const auto* track = store->findTrack (*currentTrackId))
-            return store->hasVideoFile (*track);
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* track = currentTrackId ? store->findTrack (*currentTrackId) : nullptr;
 
+    if (track == nullptr)
     return false;
+
+    // Asked at every change message: the disk is asked only when the track or
+    // its video changes, and again at every rescan of the media.
+    if (!currentVideo.known || currentVideo.trackId != track->id ||
+        currentVideo.fileName != track->videoFileName)
+        currentVideo = {true, track->id, track->videoFileName, store->hasVideoFile (*track)};
+
+    return currentVideo.present;
 }
 
 } // namespace tarnwick

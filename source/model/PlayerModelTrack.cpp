@@ -2,6 +2,8 @@
 
 #include "model/ModelMaths.h"
 
+#include <limits>
+
 namespace tarnwick
 {
 using model::clampedInt;
@@ -14,6 +16,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, int flags)
 
 void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto* found = store->findTrack (id);
 
     if (found == nullptr)
@@ -45,6 +48,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
     loopA = track.loopA;
     loopB = track.loopB;
     loopEnabled = track.loopEnabled;
+    clampLoopTo (track.duration);
     monoSum = track.monoSum;
     channelBlend = clampedOr (track.channelBlend, -1.0, 1.0, 0.0);
 
@@ -86,6 +90,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
     }
 
     loadedTrackId = id;
+    clampLoopTo (engine.getDuration());
     applySettingsToEngine (track);
 
     if (play)
@@ -134,15 +139,48 @@ void PlayerModel::applySettingsToEngine (const Track& track)
     engine.setVolume (clampedOr (volume, 0.0, 1.0, 0.0));
 }
 
+namespace
+{
+/** The end held within [0, length] (any length when that is not known); no end
+    for a value that is not a number. */
+std::optional<double> endWithin (std::optional<double> end, double length)
+{
+    if (!end || !std::isfinite (*end))
+        return std::nullopt;
+
+    const auto limit = length > 0.0 && std::isfinite (length) ? length : std::numeric_limits<double>::max();
+    return std::clamp (*end, 0.0, limit);
+}
+} // namespace
+
+void PlayerModel::clampLoopTo (double length)
+{
+    // The file may hold any number: ends are kept within the track, and a loop
+    // that is then too short to play is no loop at all.
+    loopA = endWithin (loopA, length);
+    loopB = endWithin (loopB, length);
+
+    if (loopA && loopB && !isLoopLongEnough (loopA, loopB))
+    {
+        loopA.reset();
+        loopB.reset();
+        loopEnabled = false;
+    }
+}
+
 void PlayerModel::handLoopToEngine()
 {
+    // Whatever set the loop (a note read from the file included), the engine only
+    // ever sees ends within its file.
+    const auto a = endWithin (loopA, engine.getDuration());
+    auto b = endWithin (loopB, engine.getDuration());
+
     // A loop the model counts as long enough may fall a rounding error short of the
     // minimum in the engine's exact test; its end is moved by that error so both agree.
-    auto end = loopB;
-    if (loopA && loopB && isLoopLongEnough (loopA, loopB))
-        end = std::max (*loopB, *loopA + loopMinimum);
+    if (a && b && isLoopLongEnough (a, b))
+        b = std::max (*b, *a + loopMinimum);
 
-    engine.setLoop (loopA, end, loopEnabled);
+    engine.setLoop (a, b, loopEnabled);
 }
 
 bool PlayerModel::isCurrentTrackLoaded() const
@@ -178,11 +216,23 @@ void PlayerModel::unloadCurrentTrack()
 
 void PlayerModel::storePosition (std::optional<double> seconds)
 {
+    // Pause, stop, a change of track and shut-down: the position is saved soon,
+    // with whatever else waits.
+    writePositionQuietly (seconds);
+    positionWritesSinceSave = 0;
+
+    if (store->hasUnsavedChanges() && !store->isSavingBlocked())
+        store->scheduleSave();
+}
+
+void PlayerModel::writePositionQuietly (std::optional<double> seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!currentTrackId || notesViewerOpen || restoringFromNotesViewer)
         return;
 
-    const auto value = seconds.value_or (position);
-    store->updateTrack (*currentTrackId, [value] (Track& track) { track.lastPosition = value; });
+    store->setLastPosition (*currentTrackId, seconds.value_or (position));
 }
 
 void PlayerModel::storeTrackSettings()
@@ -208,7 +258,7 @@ void PlayerModel::storeTrackSettings()
 
 void PlayerModel::storePositionAndSave()
 {
-    storePosition();
+    writePositionQuietly();
     store->saveNow();
 }
 

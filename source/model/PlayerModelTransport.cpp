@@ -25,8 +25,8 @@ void PlayerModel::togglePlayPause()
         auto id = currentTrackId;
 
         if (!id)
-            if (const auto listed = filteredTracks(); !listed.empty())
-                id = listed.front().id;
+            if (const auto listed = filteredTrackIds(); !listed.empty())
+                id = listed.front();
 
         if (id)
             selectTrack (*id, true);

@@ -1,8 +1,8 @@
 #include "notes/NotesPanel.h"
 
-#include "notes/NoDefaultFocus.h"
 #include "notes/NoteGroupHeaderRow.h"
 #include "notes/NoteRow.h"
+#include "notes/NotesFocus.h"
 #include "notes/NotesLook.h"
 #include "ui/Glyphs.h"
 #include "ui/Theme.h"
@@ -61,11 +61,11 @@ NotesPanel::NotesPanel (PlayerModel& playerModel) : model (playerModel), list (p
     searchField.setSelectAllWhenFocused (false);
     searchField.setEscapeAndReturnKeysConsumed (true);
     searchField.onTextChange = [this] { model.setNoteSearchText (searchField.getText()); };
-    searchField.onReturnKey = [this] { searchField.giveAwayKeyboardFocus(); };
+    searchField.onReturnKey = [this] { returnKeyboardFocus (searchField); };
     searchField.onEscapeKey = [this]
     {
         searchField.setText ({}, true);
-        searchField.giveAwayKeyboardFocus();
+        returnKeyboardFocus (searchField);
     };
     addAndMakeVisible (searchField);
 

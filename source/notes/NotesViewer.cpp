@@ -1,6 +1,6 @@
 #include "notes/NotesViewer.h"
 
-#include "notes/NoDefaultFocus.h"
+#include "notes/NotesFocus.h"
 #include "notes/NotesLook.h"
 #include "ui/Glyphs.h"
 #include "ui/Theme.h"
@@ -76,13 +76,13 @@ NotesViewer::NotesViewer (PlayerModel& playerModel)
         clearButton.setVisible (searchField.getText().isNotEmpty());
         applySearch();
     };
-    searchField.onReturnKey = [this] { searchField.giveAwayKeyboardFocus(); };
+    searchField.onReturnKey = [this] { returnKeyboardFocus (searchField); };
     searchField.onEscapeKey = [this]
     {
         if (searchField.getText().isEmpty())
             model.setNotesViewerOpen (false);
         searchField.setText ({}, true);
-        searchField.giveAwayKeyboardFocus();
+        returnKeyboardFocus (searchField);
     };
     addAndMakeVisible (searchField);
 

@@ -1,7 +1,9 @@
 #include "platform/FileReplacement.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,11 +40,102 @@ bool writeAll (int descriptor, const char* bytes, size_t numBytes, int& error)
 
     return true;
 }
+
+/** An unbuffered stream onto an open file that remembers its first failure. */
+class DescriptorStream : public juce::OutputStream
+{
+public:
+    explicit DescriptorStream (int fileDescriptor) : descriptor (fileDescriptor) {}
+
+    int error = 0;
+
+    void flush() override {}
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (error != 0 || ::lseek (descriptor, (off_t)newPosition, SEEK_SET) < 0)
+        {
+            error = error != 0 ? error : errno;
+            return false;
+        }
+
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (error != 0 || !writeAll (descriptor, static_cast<const char*> (data), numBytes, error))
+            return false;
+
+        position += (juce::int64)numBytes;
+        return true;
+    }
+
+private:
+    int descriptor;
+    juce::int64 position = 0;
+};
+
+/** The file a path leads to: the path itself, or for a symbolic link (even
+    one whose file does not exist yet) the file at the end of the links. */
+juce::String resolvedTarget (const juce::String& path)
+{
+    auto current = path.toStdString();
+
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (current.c_str(), &info) != 0 || !S_ISLNK (info.st_mode))
+            return juce::String::fromUTF8 (current.c_str());
+
+        char link[PATH_MAX];
+        const auto length = ::readlink (current.c_str(), link, sizeof (link) - 1);
+
+        if (length < 0)
+            return juce::String::fromUTF8 (current.c_str());
+
+        link[length] = 0;
+
+        if (link[0] == '/')
+        {
+            current = link;
+        }
+        else
+        {
+            const auto slash = current.rfind ('/');
+            current = (slash == std::string::npos ? std::string() : current.substr (0, slash + 1)) + link;
+        }
+    }
+
+    return juce::String::fromUTF8 (current.c_str());
+}
+
+/** Makes the rename durable: without it a power cut can undo the rename. */
+void flushFolderOf (const juce::String& path)
+{
+    const auto folder = path.upToLastOccurrenceOf ("/", false, false);
+    const auto descriptor =
+        ::open (folder.isEmpty() ? "." : folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (descriptor >= 0)
+    {
+        ::fsync (descriptor);
+        ::close (descriptor);
+    }
+}
 } // namespace
 
-juce::String replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+juce::String replaceFileAtomically (const juce::File& target,
+                                    const std::function<bool (juce::OutputStream&)>& write,
+                                    int newFilePermissions)
 {
-    const auto targetPath = target.getFullPathName();
+    const auto targetPath = resolvedTarget (target.getFullPathName());
     juce::String temporaryPath;
     int descriptor = -1;
 
@@ -50,8 +143,8 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
     {
         temporaryPath =
             targetPath + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-        descriptor =
-            ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        descriptor = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             (mode_t)newFilePermissions);
 
         if (descriptor < 0 && errno != EEXIST)
             return errorText (errno);
@@ -61,7 +154,32 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
         return errorText (EEXIST);
 
     int error = 0;
-    auto ok = writeAll (descriptor, static_cast<const char*> (data), numBytes, error);
+    auto ok = true;
+
+    // The replacement keeps the permissions the target has now; a new file
+    // gets exactly the ones asked for, whatever the process's mask.
+    struct stat existing
+    {
+    };
+    const auto mode = ::stat (targetPath.toRawUTF8(), &existing) == 0 ? (mode_t)(existing.st_mode & 07777)
+                                                                      : (mode_t)newFilePermissions;
+
+    if (::fchmod (descriptor, mode) != 0)
+    {
+        error = errno;
+        ok = false;
+    }
+
+    if (ok)
+    {
+        DescriptorStream stream (descriptor);
+        const auto wrote = write (stream);
+        error = stream.error;
+        ok = wrote && error == 0;
+
+        if (!wrote && error == 0)
+            error = EIO;
+    }
 
     if (ok && ::fsync (descriptor) != 0)
     {
@@ -87,6 +205,15 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
         return errorText (error);
     }
 
+    flushFolderOf (targetPath);
     return {};
+}
+
+juce::String replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes,
+                                    int newFilePermissions)
+{
+    return replaceFileAtomically (
+        target, [data, numBytes] (juce::OutputStream& stream) { return stream.write (data, numBytes); },
+        newFilePermissions);
 }
 } // namespace tarnwick::platform

@@ -22,6 +22,10 @@ struct LoopbackCapture::Connection
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
 
+    // Set from the main loop's callbacks, which run on the thread iterating it.
+    bool started = false;
+    bool deviceLost = false;
+
     Connection() : mainLoop (pa_mainloop_new()) {}
 
     ~Connection()
@@ -102,8 +106,22 @@ struct LoopbackCapture::Connection
 
     bool isHealthy() const
     {
-        return pa_context_get_state (context) == PA_CONTEXT_READY && stream != nullptr &&
+        return !deviceLost && pa_context_get_state (context) == PA_CONTEXT_READY && stream != nullptr &&
                pa_stream_get_state (stream) == PA_STREAM_READY;
+    }
+
+    static void streamMoved (pa_stream*, void* userData)
+    {
+        static_cast<Connection*> (userData)->deviceLost = true;
+    }
+
+    static void streamSuspended (pa_stream* suspended, void* userData)
+    {
+        auto& connection = *static_cast<Connection*> (userData);
+
+        // A device asleep before the capture starts wakes when it starts.
+        if (connection.started && pa_stream_is_suspended (suspended) > 0)
+            connection.deviceLost = true;
     }
 };
 
@@ -227,7 +245,12 @@ std::unique_ptr<LoopbackCapture> LoopbackCapture::open (const juce::String& serv
     bufferAttributes.minreq = (uint32_t)-1;
     bufferAttributes.fragsize = (uint32_t)pa_usec_to_bytes (fragmentMicroseconds, &captureSpec);
 
-    const auto flags = (pa_stream_flags_t)(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    // Never moved to another source when the device goes: the server's
+    // default source is the microphone, which must not be recorded instead.
+    pa_stream_set_moved_callback (connection->stream, &Connection::streamMoved, connection.get());
+    pa_stream_set_suspended_callback (connection->stream, &Connection::streamSuspended, connection.get());
+    const auto flags =
+        (pa_stream_flags_t)(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
     auto* stream = connection->stream;
     auto settled = [stream]
     {
@@ -261,8 +284,21 @@ LoopbackCapture::~LoopbackCapture() = default;
 bool LoopbackCapture::start()
 {
     int success = 0;
-    return connection->await (pa_stream_cork (connection->stream, 0, receiveSuccess, &success)) &&
-           success != 0;
+    const auto uncorked =
+        connection->await (pa_stream_cork (connection->stream, 0, receiveSuccess, &success)) && success != 0;
+    connection->started = uncorked;
+    return uncorked;
+}
+
+LoopbackCapture::Loss LoopbackCapture::getLoss() const
+{
+    if (pa_context_get_state (connection->context) != PA_CONTEXT_READY)
+        return Loss::serverGone;
+
+    if (connection->deviceLost || pa_stream_get_state (connection->stream) != PA_STREAM_READY)
+        return Loss::deviceGone;
+
+    return Loss::none;
 }
 
 bool LoopbackCapture::nextPacket (Packet& packet)

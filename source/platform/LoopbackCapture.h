@@ -11,6 +11,10 @@ namespace tarnwick::platform
     that device, as interleaved 32-bit float samples at the device's own rate and
     channel count.
 
+    Only that device: when it goes away or is suspended, capturing ends rather
+    than letting the server move the stream to another source, which on a
+    desktop is the microphone.
+
     One thread at a time uses it: the recorder opens and starts it on the message
     thread, its capture thread then waits for and takes packets, and the message
     thread closes it after that thread has ended. Only wakeUp may be called from
@@ -68,6 +72,15 @@ public:
 
     /** Any thread: ends a wait at once. */
     void wakeUp();
+
+    /** Why capturing ended, once nextPacket or waitForData said it failed. */
+    enum class Loss
+    {
+        none,
+        deviceGone, // the device was removed, suspended or another took its place
+        serverGone, // the sound server stopped answering
+    };
+    Loss getLoss() const;
 
     struct Connection;
 

@@ -146,16 +146,8 @@ int makeSocket()
 //==============================================================================
 struct SingleInstance::Listener : juce::Thread
 {
-    /** What posted deliveries reach; cleared on the message thread when the
-        instance goes, so a delivery still queued then does nothing. */
-    struct Delivery
-    {
-        std::function<void (const juce::StringArray&)> onPaths;
-    };
-
-    Listener (int listeningSocket, std::function<void (const juce::StringArray&)> onPaths)
-        : juce::Thread ("Tarnwick instance listener"), socket (listeningSocket),
-          delivery (std::make_shared<Delivery> (Delivery{std::move (onPaths)}))
+    Listener (int listeningSocket, std::shared_ptr<Delivery> target)
+        : juce::Thread ("Tarnwick instance listener"), socket (listeningSocket), delivery (std::move (target))
     {
         if (::pipe2 (wakePipe, O_CLOEXEC) != 0)
             wakePipe[0] = wakePipe[1] = -1;
@@ -170,7 +162,6 @@ struct SingleInstance::Listener : juce::Thread
             [[maybe_unused]] auto written = ::write (wakePipe[1], &wake, 1);
         }
         stopThread (5000);
-        delivery->onPaths = nullptr;
 
         for (auto descriptor : {wakePipe[0], wakePipe[1], socket})
             if (descriptor >= 0)
@@ -235,10 +226,17 @@ SingleInstance::SingleInstance (const juce::File& libraryRoot) : socketFile (soc
 
 SingleInstance::~SingleInstance()
 {
+    // A delivery still queued then does nothing.
+    delivery->onPaths = nullptr;
     stopListening();
 
     if (lockDescriptor >= 0)
         ::close (lockDescriptor);
+}
+
+void SingleInstance::setPathsReceiver (std::function<void (const juce::StringArray&)> receiver)
+{
+    delivery->onPaths = std::move (receiver);
 }
 
 juce::File SingleInstance::socketFileFor (const juce::File& libraryRoot)
@@ -320,7 +318,7 @@ bool SingleInstance::listen()
         return false;
     }
 
-    listener = std::make_unique<Listener> (socket, onPathsReceived);
+    listener = std::make_unique<Listener> (socket, delivery);
     listener->startThread();
     return true;
 }

@@ -40,9 +40,10 @@ public:
     /** Stops listening and releases the socket and the lock. */
     ~SingleInstance();
 
-    /** Called on the message thread with the paths a later launch sent; set
-        before start. */
-    std::function<void (const juce::StringArray&)> onPathsReceived;
+    /** Who hears, on the message thread, the paths a later launch sent; may be
+        set or replaced at any time (message thread). Paths that arrive while
+        nobody listens are dropped. */
+    void setPathsReceiver (std::function<void (const juce::StringArray&)> receiver);
 
     /** Becomes the running instance, or hands the paths (absolute) to the one
         that runs and waits up to timeoutMs for it to answer. */
@@ -67,6 +68,11 @@ public:
 
 private:
     struct Listener;
+    /** What posted deliveries reach, shared with the listening thread's posts. */
+    struct Delivery
+    {
+        std::function<void (const juce::StringArray&)> onPaths;
+    };
 
     /** Nothing when no instance listens; else whether it took the message. */
     std::optional<bool> handOver (const juce::MemoryBlock& message, juce::uint32 deadline);
@@ -74,6 +80,7 @@ private:
 
     juce::File socketFile, lockFile;
     int lockDescriptor = -1;
+    const std::shared_ptr<Delivery> delivery = std::make_shared<Delivery>();
     std::unique_ptr<Listener> listener;
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)

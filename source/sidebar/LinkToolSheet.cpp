@@ -1,6 +1,7 @@
 #include "sidebar/LinkToolSheet.h"
 
 #include "ui/Theme.h"
+#include "webimport/WebSettings.h"
 
 #include <cmath>
 
@@ -20,7 +21,76 @@ const char* const introText =
 
 const char* const busyDropText =
     "Tarnwick is still busy with the last step. Drop the file again once it has finished.";
+
+/** The player model's own web import. */
+class ModelLinkToolActions : public LinkToolActions
+{
+public:
+    explicit ModelLinkToolActions (PlayerModel& playerModel) : model (playerModel) {}
+
+    std::optional<PlayerModel::LinkToolPrompt> linkToolPrompt() const override
+    {
+        return model.linkToolPrompt;
+    }
+    juce::String busyStatusText() const override { return model.busyStatusText(); }
+    double busyProgress() const override { return model.busyProgress; }
+    void setBusyStatus (const juce::String& text, double progress) override
+    {
+        model.setBusyStatus (text, progress);
+    }
+    juce::String ytDlpPath() const override { return model.ytDlpPath(); }
+    juce::ChangeBroadcaster& changeBroadcaster() override { return model; }
+
+    void recordLinkInstead (const juce::String& link) override { model.recordLinkInstead (link); }
+    void dismissLinkPrompt (bool neverAskAgain) override { model.dismissLinkPrompt (neverAskAgain); }
+    void cancelLinkImport() override { model.cancelLinkImport(); }
+    void cancelToolDownload() override { model.cancelToolDownload(); }
+    void startWebPageImport (const juce::String& link, bool clearPrompt, bool afterUpdate) override
+    {
+        model.startWebPageImport (link, clearPrompt, afterUpdate);
+    }
+    void installYtDlpWithWinget (ToolDoneCallback onDone) override
+    {
+        model.installYtDlpWithWinget (std::move (onDone));
+    }
+    void updateYtDlp (ToolDoneCallback onDone) override { model.updateYtDlp (std::move (onDone)); }
+    void downloadYtDlp (ToolDoneCallback onDone) override { model.downloadYtDlp (std::move (onDone)); }
+    void installYtDlpFromFile (const juce::String& path, ToolDoneCallback onDone) override
+    {
+        model.installYtDlpFromFile (path, std::move (onDone));
+    }
+    void downloadDeno (ToolDoneCallback onDone) override { model.downloadDeno (std::move (onDone)); }
+    void prepareProblemReport (const YtDlpFailure& failure, const juce::String& topic,
+                               const juce::String& email, const juce::String& note,
+                               ReportReadyCallback onReady) override
+    {
+        model.prepareProblemReport (failure, topic, email, note, std::move (onReady));
+    }
+    void sendPreparedProblemReport (const ProblemReport& report, ReportDoneCallback onDone) override
+    {
+        model.sendPreparedProblemReport (report, std::move (onDone));
+    }
+    juce::String reportContact() const override { return webSettings().reportContact; }
+    void copyToClipboard (const juce::String& text) override
+    {
+        juce::SystemClipboard::copyTextToClipboard (text);
+    }
+
+private:
+    PlayerModel& model;
+};
+
+bool isReportPage (int page)
+{
+    return page == LinkToolSheet::ReportForm || page == LinkToolSheet::PreparingReport ||
+           page == LinkToolSheet::ReportPreview;
+}
 } // namespace
+
+LinkToolSheet::LinkToolSheet (PlayerModel& model)
+    : LinkToolSheet (std::make_unique<ModelLinkToolActions> (model), nullptr)
+{
+}
 
 LinkToolSheet::LinkToolSheet (LinkToolActions& actions) : LinkToolSheet (nullptr, &actions)
 {
@@ -40,6 +110,15 @@ LinkToolSheet::LinkToolSheet (std::unique_ptr<LinkToolActions> ownActions, LinkT
     addChildComponent (noteField);
     wireTextField (emailField.editor);
     wireTextField (noteField.editor);
+
+    reportView.setMultiLine (true, true);
+    reportView.setReadOnly (true);
+    reportView.setCaretVisible (false);
+    reportView.setScrollbarsShown (true);
+    reportView.setFont (Theme::font (10.0f, 0));
+    reportView.setIndents (6, 4);
+    reportView.setTitle ("The report");
+    addChildComponent (reportView);
 
     recordButton.onClick = [this] { tools.recordLinkInstead (link); };
     reportButton.onClick = [this] { setPage (ReportForm); };
@@ -81,7 +160,7 @@ bool LinkToolSheet::isToolPage() const noexcept
 
 void LinkToolSheet::setPage (int newPage)
 {
-    if (newPage == ReportForm && page != ReportForm)
+    if (newPage == ReportForm && !isReportPage (page))
         pageBeforeReport = page;
     page = newPage;
 
@@ -89,10 +168,11 @@ void LinkToolSheet::setPage (int newPage)
     detailText.clear();
 
     askAgainTick.setVisible (page == Intro);
-    recordButton.setVisible (page != Done && page != ReportForm && page != Sending && page != ReportSent);
+    recordButton.setVisible (page != Done && page != Sending && page != ReportSent && !isReportPage (page));
     reportButton.setVisible (page == Failure || page == SetupFailed);
     emailField.setVisible (page == ReportForm);
     noteField.setVisible (page == ReportForm);
+    reportView.setVisible (page == ReportPreview);
 
     juce::String title = "Importing Packages", saveText = "Please wait", cancelText = "Cancel";
     std::function<void()> saveAction = [] {};
@@ -167,9 +247,32 @@ void LinkToolSheet::setPage (int newPage)
             bodyText =
                 "This sends Tarnwick the link, what went wrong, what yt-dlp printed, and the versions of "
                 "Tarnwick, yt-dlp and your system. Nothing from your library.";
+            saveText = "Review report";
+            cancelText = "Back";
+            saveAction = [this] { prepareReport(); };
+            break;
+
+        case PreparingReport:
+            title = "Send a report to Tarnwick";
+            bodyText = utf8 ("Gathering the report\xe2\x80\xa6");
+            cancelText = "Back";
+            break;
+
+        case ReportPreview:
+            title = "Send a report to Tarnwick";
+            bodyText = "This is everything the report holds. Nothing is sent until you press Send report.";
+            if (preparedReport && preparedReport->email.trim().isNotEmpty())
+                bodyText << " Your email address goes with it, so that Tarnwick can reply: "
+                         << preparedReport->email.trim() << ".";
             saveText = "Send report";
             cancelText = "Back";
             saveAction = [this] { sendReport(); };
+            reportView.setColour (juce::TextEditor::backgroundColourId,
+                                  Theme::window().withAlpha ((juce::uint8)128));
+            reportView.setColour (juce::TextEditor::textColourId, Theme::ink());
+            reportView.setText (preparedReport ? reportClipboardText (*preparedReport) : juce::String(),
+                                false);
+            reportView.moveCaretToTop (false);
             break;
 
         case Sending:
@@ -197,6 +300,8 @@ void LinkToolSheet::setPage (int newPage)
 
     if (page == ReportForm)
         onCancel = [this] { setPage (pageBeforeReport); };
+    else if (isReportPage (page))
+        onCancel = [this] { setPage (ReportForm); };
     else
         onCancel = [this] { defaultCancel(); };
 
@@ -347,8 +452,14 @@ void LinkToolSheet::retry (const juce::String& tool, bool afterUpdateRun)
 
 void LinkToolSheet::defaultCancel()
 {
+    // On "All done" the import the sheet started is what runs; elsewhere only
+    // the sheet's own tool download, never a link import started elsewhere.
+    if (page == Done)
+        tools.cancelLinkImport();
+    else
+        tools.cancelToolDownload();
+
     dismissed = true;
-    tools.cancelLinkImport();
     tools.dismissLinkPrompt (askAgainTick.isVisible() && askAgainTick.isTicked());
 }
 
@@ -367,7 +478,7 @@ bool LinkToolSheet::outlivesItsPrompt() const
 //==============================================================================
 void LinkToolSheet::installChosenFile (const juce::String& path)
 {
-    if (toolJobRunning || page == Sending)
+    if (toolJobRunning || page == Sending || page == PreparingReport)
     {
         detailText = busyDropText;
         relayout();
@@ -416,7 +527,7 @@ void LinkToolSheet::filesDropped (const juce::StringArray& files, int, int)
 }
 
 //==============================================================================
-void LinkToolSheet::sendReport()
+void LinkToolSheet::prepareReport()
 {
     const auto email = emailField.editor.getText().trim();
     const auto at = email.lastIndexOfChar ('@');
@@ -428,30 +539,52 @@ void LinkToolSheet::sendReport()
         return;
     }
 
+    preparedReport.reset();
+    setPage (PreparingReport);
+    tools.prepareProblemReport (
+        failure, topic, email, noteField.editor.getText(),
+        [safeThis = juce::Component::SafePointer<LinkToolSheet> (this)] (ProblemReport report)
+        {
+            // Dropped when the user went back meanwhile.
+            auto* sheet = safeThis.getComponent();
+            if (sheet == nullptr || sheet->page != PreparingReport)
+                return;
+
+            sheet->preparedReport = std::move (report);
+            sheet->setPage (ReportPreview);
+        });
+}
+
+void LinkToolSheet::sendReport()
+{
+    if (!preparedReport)
+        return;
+
+    const auto report = *preparedReport;
     setPage (Sending);
-    tools.sendProblemReport (failure, topic, email, noteField.editor.getText(),
-                             [safeThis = juce::Component::SafePointer<LinkToolSheet> (this)] (
-                                 juce::String error, juce::String text)
-                             {
-                                 auto* sheet = safeThis.getComponent();
-                                 if (sheet == nullptr)
-                                     return;
+    tools.sendPreparedProblemReport (report,
+                                     [safeThis = juce::Component::SafePointer<LinkToolSheet> (this)] (
+                                         juce::String error, juce::String text)
+                                     {
+                                         auto* sheet = safeThis.getComponent();
+                                         if (sheet == nullptr)
+                                             return;
 
-                                 sheet->setPage (ReportSent);
-                                 if (error.isEmpty())
-                                     return;
+                                         sheet->setPage (ReportSent);
+                                         if (error.isEmpty())
+                                             return;
 
-                                 sheet->tools.copyToClipboard (text);
-                                 sheet->setSheetTitle ("Couldn't send the report");
+                                         sheet->tools.copyToClipboard (text);
+                                         sheet->setSheetTitle ("Couldn't send the report");
 
-                                 auto body = error + "\n\nThe report is copied to your clipboard.";
-                                 const auto contact = sheet->tools.reportContact();
-                                 if (contact.isNotEmpty())
-                                     body << " Paste it into an email to " << contact
-                                          << " and it will reach the same place.";
-                                 sheet->bodyText = body;
-                                 sheet->relayout();
-                             });
+                                         auto body = error + "\n\nThe report is copied to your clipboard.";
+                                         const auto contact = sheet->tools.reportContact();
+                                         if (contact.isNotEmpty())
+                                             body << " Paste it into an email to " << contact
+                                                  << " and it will reach the same place.";
+                                         sheet->bodyText = body;
+                                         sheet->relayout();
+                                     });
 }
 
 //==============================================================================
@@ -515,6 +648,8 @@ int LinkToolSheet::bodyHeight() const
         height += 28;
     if (isToolPage())
         height += 36;
+    if (page == ReportPreview)
+        height += reportViewHeight + 8;
     return height;
 }
 
@@ -541,6 +676,12 @@ void LinkToolSheet::layoutBody (juce::Rectangle<int> body)
     if (askAgainTick.isVisible())
     {
         askAgainTick.setBounds (area.removeFromBottom (20));
+        area.removeFromBottom (8);
+    }
+
+    if (page == ReportPreview)
+    {
+        reportView.setBounds (area.removeFromBottom (reportViewHeight));
         area.removeFromBottom (8);
     }
 

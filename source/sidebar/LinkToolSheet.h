@@ -2,6 +2,7 @@
 
 #include "model/PlayerModel.h"
 #include "sidebar/SheetBase.h"
+#include "webimport/ProblemReport.h"
 #include "webimport/YtDlp.h"
 
 #include <memory>
@@ -10,29 +11,20 @@
 namespace tarnwick
 {
 /** What the link-tool sheet asks of the web import: the pending link-tool
-    prompt, the busy status, the tool jobs and the clipboard. The sheet the prompt overlay makes
-    reaches the player model's own operations through it; tests script the
-    outcomes. Completions arrive on the message thread. */
+    prompt, the busy status, the tool jobs and the problem report, and of the
+    system its clipboard. The sheet the prompt overlay makes reaches the player
+    model's own operations through it; tests script the outcomes. Completions
+    arrive on the message thread. */
 class LinkToolActions
 {
 public:
-    using ToolDoneCallback = std::function<void (juce::String)>;
-    /** The outcome (empty when the report was taken) and the report as plain text. */
-    using ReportDoneCallback = std::function<void (juce::String, juce::String)>;
-
-    /** The parts of the model's link-tool prompt the sheet reads. */
-    struct Prompt
-    {
-        juce::String link;
-        std::optional<YtDlpFailure> failure;
-        bool afterUpdate = false;
-        int failureNumber = 0;
-    };
+    using ToolDoneCallback = PlayerModel::ToolDoneCallback;
+    using ReportReadyCallback = PlayerModel::ReportReadyCallback;
+    using ReportDoneCallback = PlayerModel::ReportDoneCallback;
 
     virtual ~LinkToolActions() = default;
 
-    /** The pending link-tool prompt, or none. */
-    virtual std::optional<Prompt> linkToolPrompt() const = 0;
+    virtual std::optional<PlayerModel::LinkToolPrompt> linkToolPrompt() const = 0;
     virtual juce::String busyStatusText() const = 0;
     virtual double busyProgress() const = 0;
     /** Shows a status for work that sets none of its own. */
@@ -43,7 +35,10 @@ public:
 
     virtual void recordLinkInstead (const juce::String& link) = 0;
     virtual void dismissLinkPrompt (bool neverAskAgain) = 0;
+    /** Stops the running link import and any tool download. */
     virtual void cancelLinkImport() = 0;
+    /** Stops a running tool download alone. */
+    virtual void cancelToolDownload() = 0;
     virtual void startWebPageImport (const juce::String& link, bool clearPrompt, bool afterUpdate) = 0;
     /** Gets yt-dlp the system's way; on this platform it succeeds when one is found. */
     virtual void installYtDlpWithWinget (ToolDoneCallback onDone) = 0;
@@ -51,9 +46,12 @@ public:
     virtual void downloadYtDlp (ToolDoneCallback onDone) = 0;
     virtual void installYtDlpFromFile (const juce::String& path, ToolDoneCallback onDone) = 0;
     virtual void downloadDeno (ToolDoneCallback onDone) = 0;
-    virtual void sendProblemReport (const YtDlpFailure& failure, const juce::String& topic,
-                                    const juce::String& email, const juce::String& note,
-                                    ReportDoneCallback onDone) = 0;
+    /** Gathers the report without sending anything. */
+    virtual void prepareProblemReport (const YtDlpFailure& failure, const juce::String& topic,
+                                       const juce::String& email, const juce::String& note,
+                                       ReportReadyCallback onReady) = 0;
+    /** Sends a report exactly as it was shown. */
+    virtual void sendPreparedProblemReport (const ProblemReport& report, ReportDoneCallback onDone) = 0;
     /** The address a report that could not be sent may be mailed to by hand. */
     virtual juce::String reportContact() const = 0;
     /** Puts a report that could not be sent on the system clipboard. */
@@ -70,9 +68,10 @@ public:
     no later sheet is built from the failure or the missing tool it answered;
     the sheet stays on its "All done" page until that closes, and takes over a
     new failure of the retried link while it is open. One tool job runs at a
-    time: a yt-dlp file dropped meanwhile is refused with a message.
-    Message thread only; completions that arrive after the sheet has gone do
-    nothing. */
+    time: a yt-dlp file dropped meanwhile is refused with a message. A problem
+    report is gathered and shown whole before anything is sent.
+    Message thread only; completions that arrive after the sheet has gone, or
+    after it has left the page that waited for them, do nothing. */
 class LinkToolSheet : public SheetBase,
                       public juce::FileDragAndDropTarget,
                       private juce::Timer,
@@ -91,13 +90,18 @@ public:
         SetupFailed = 7,
         ReportForm = 8,
         Sending = 9,
-        ReportSent = 10
+        ReportSent = 10,
+        PreparingReport = 11,
+        ReportPreview = 12
     };
 
     static constexpr int sheetWidth = 460;
     static constexpr int doneLingerMs = 3500;
     static constexpr int progressFrameMs = 33;
+    static constexpr int reportViewHeight = 180;
 
+    /** A sheet that works on the model's own web import. */
+    explicit LinkToolSheet (PlayerModel& model);
     /** A sheet that works through the given actions, which must outlive it. */
     explicit LinkToolSheet (LinkToolActions& actions);
     ~LinkToolSheet() override;
@@ -120,6 +124,8 @@ public:
     TickRow& getAskAgainTick() noexcept { return askAgainTick; }
     LabelledField& getEmailField() noexcept { return emailField; }
     LabelledField& getNoteField() noexcept { return noteField; }
+    /** The report as it will be sent, shown before sending. */
+    juce::TextEditor& getReportView() noexcept { return reportView; }
     juce::Rectangle<int> getTextArea() const noexcept { return textArea; }
     juce::Rectangle<int> getProgressArea() const noexcept { return progressArea; }
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
@@ -148,6 +154,7 @@ private:
     void retry (const juce::String& tool, bool afterUpdateRun);
     void defaultCancel();
     void dismiss();
+    void prepareReport();
     void sendReport();
     void relayout();
     bool isToolPage() const noexcept;
@@ -174,6 +181,8 @@ private:
     TickRow askAgainTick{"Don't ask again, always record"};
     LabelledField emailField{"YOUR EMAIL, IF YOU'D LIKE A REPLY (OPTIONAL)"};
     LabelledField noteField{"ANYTHING TO ADD? (OPTIONAL)"};
+    juce::TextEditor reportView;
+    std::optional<ProblemReport> preparedReport;
     std::unique_ptr<juce::FileChooser> chooser;
     SmoothedProgress progressSmoothing;
     double shownProgress = -1.0;

@@ -3,6 +3,7 @@
 #include "sidebar/ConfirmPrompt.h"
 #include "sidebar/ImportSheet.h"
 #include "sidebar/InfoSheet.h"
+#include "sidebar/LinkToolSheet.h"
 #include "sidebar/NamePrompt.h"
 #include "sidebar/NotePromptSheet.h"
 #include "ui/Theme.h"
@@ -61,8 +62,16 @@ void PromptOverlay::globalFocusChanged (juce::Component* focused)
         return;
 
     if (focusInSheet != nullptr && sheet->isParentOf (focusInSheet) && focusInSheet->isShowing())
+    {
         focusInSheet->grabKeyboardFocus();
-    else
+        return;
+    }
+
+    // The focus never reached the sheet (its window was not active when it
+    // opened): it goes where the sheet would have put it.
+    sheet->focusFirstField();
+    if (auto* now = juce::Component::getCurrentlyFocusedComponent();
+        now != sheet.get() && !sheet->isParentOf (now))
         sheet->grabKeyboardFocus();
 }
 
@@ -251,6 +260,8 @@ std::unique_ptr<SheetBase> PromptOverlay::createSheet (SheetKind which)
         }
 
         case SheetKind::linkTool:
+            return std::make_unique<LinkToolSheet> (model);
+
         case SheetKind::none:
             break;
     }

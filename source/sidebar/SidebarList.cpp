@@ -5,6 +5,7 @@
 #include "sidebar/SidebarRow.h"
 #include "ui/Theme.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tarnwick
@@ -22,6 +23,27 @@ std::map<const juce::Component*, RowPressState>& pressStates()
 constexpr int autoScrollBorder = 24;
 constexpr int autoScrollSpeed = 12;
 constexpr int autoScrollIntervalMs = 40;
+
+/** The framework's closed hand, made from its pixels here: the framework makes
+    its own from a GIF through a decoder that reads before the start of its
+    buffer. '#' is black, 'o' white. */
+juce::MouseCursor draggingHandCursor()
+{
+    static constexpr const char* picture[] = {
+        ".......##.......", "...##.#oo###....", "..#oo##oo#oo#...", "..#oo##oo#oo#.#.",
+        "...#oo#oo#oo##o#", "...#oo#oo#oo#oo#", ".##.#ooooooo#oo#", "#oo##oooooooooo#",
+        "#ooo#ooooooooo#.", ".#oooooooooooo#.", "..#ooooooooooo#.", "..#oooooooooo#..",
+        "...#ooooooooo#..", "....#ooooooo#...", ".....#oooooo#...", ".....#oooooo#...",
+    };
+
+    juce::Image hand (juce::Image::ARGB, 16, 16, true);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (const auto c = picture[y][x]; c != '.')
+                hand.setPixelAt (x, y, c == '#' ? juce::Colours::black : juce::Colours::white);
+
+    return {hand, 8, 7};
+}
 } // namespace
 
 RowPressState& pressStateFor (const juce::Component* row)
@@ -33,6 +55,15 @@ void forgetPressState (const juce::Component* row)
 {
     pressStates().erase (row);
 }
+
+namespace
+{
+bool isPressed (const juce::Component* row)
+{
+    const auto found = pressStates().find (row);
+    return found != pressStates().end() && found->second.pressed;
+}
+} // namespace
 
 bool listsTheSame (const TrackListEntry& a, const TrackListEntry& b)
 {
@@ -76,17 +107,19 @@ void SidebarList::rebuild()
     if (unchanged)
     {
         for (auto& row : rows)
-            row->repaint();
+            if (row != nullptr)
+                row->repaint();
         return;
     }
 
     // The rows show the stored entries' tracks: they go before the entries do.
-    // Taking them all out first spares a search of the children per row.
     removeAllChildren();
     rows.clear();
-    rowTops.clear();
-    rowHeights.clear();
     entries = std::move (fresh);
+    rows.resize (entries.size());
+    rowTops.resize (entries.size());
+    rowHeights.resize (entries.size());
+    headerCounts.assign (entries.size(), 0);
 
     // A header shows how many of its members are tracks of the library.
     std::unordered_set<juce::Uuid> trackIds;
@@ -95,44 +128,35 @@ void SidebarList::rebuild()
         for (const auto& track : document.tracks)
             trackIds.insert (track.id);
 
-    rows.reserve (entries.size());
-    rowTops.reserve (entries.size());
-    rowHeights.reserve (entries.size());
-    const auto width = getWidth();
     int y = 0;
 
-    for (const auto& entry : entries)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        std::unique_ptr<juce::Component> row;
-        int height = 0;
+        const auto& entry = entries[i];
+        rowTops[i] = y;
+        rowHeights[i] = entry.kind == 0 ? GroupHeaderRow::rowHeight : SidebarRow::rowHeight;
+        y += rowHeights[i];
 
         if (entry.kind == 0)
-        {
-            int count = 0;
             for (const auto& member : entry.group.members)
-                count += trackIds.count (member) > 0 ? 1 : 0;
-
-            row = std::make_unique<GroupHeaderRow> (entry.group, count, model, *this);
-            height = GroupHeaderRow::rowHeight;
-        }
-        else
-        {
-            row = std::make_unique<SidebarRow> (entry.track, entry.inGroup, model, *this);
-            height = SidebarRow::rowHeight;
-        }
-
-        row->setBounds (0, y, width, height);
-        addAndMakeVisible (*row);
-        rowTops.push_back (y);
-        rowHeights.push_back (height);
-        rows.push_back (std::move (row));
-        y += height;
+                headerCounts[i] += trackIds.count (member) > 0 ? 1 : 0;
     }
 
     totalHeight = y;
     const auto parentHeight = getParentComponent() != nullptr ? getParentHeight() : 0;
-    setSize (width, juce::jmax (totalHeight, parentHeight));
+    setSize (getWidth(), juce::jmax (totalHeight, parentHeight));
+    layoutRowsForDrag();
     repaint();
+}
+
+std::unique_ptr<juce::Component> SidebarList::makeRow (size_t index)
+{
+    const auto& entry = entries[index];
+
+    if (entry.kind == 0)
+        return std::make_unique<GroupHeaderRow> (entry.group, headerCounts[index], model, *this);
+
+    return std::make_unique<SidebarRow> (entry.track, entry.inGroup, model, *this);
 }
 
 juce::Component* SidebarList::rowFor (const juce::Uuid& id) const
@@ -142,6 +166,11 @@ juce::Component* SidebarList::rowFor (const juce::Uuid& id) const
             return rows[i].get();
 
     return nullptr;
+}
+
+int SidebarList::getNumRows() const noexcept
+{
+    return (int)std::count_if (rows.begin(), rows.end(), [] (const auto& row) { return row != nullptr; });
 }
 
 //==============================================================================
@@ -176,6 +205,9 @@ void SidebarList::takeSnapshot (DragState& state) const
 
         const auto top = rowTops[i];
         if (top + rowHeights[i] <= shown.getY() || top >= shown.getBottom())
+            continue;
+
+        if (rows[i] == nullptr)
             continue;
 
         juce::Graphics::ScopedSaveState saved (g);
@@ -215,12 +247,9 @@ void SidebarList::beginDrag (int kind, const juce::Uuid& id, float startY)
     takeSnapshot (state);
 
     drag = std::move (state);
+    layoutRowsForDrag();
 
-    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
-        if (drag->draggedIds.count (entryId (entries[i])) > 0)
-            rows[i]->setVisible (false);
-
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor (draggingHandCursor());
     repaint();
 
     // Drag events keep coming while the pointer rests, so the list can scroll.
@@ -253,12 +282,56 @@ void SidebarList::dragMoved (float y)
 
 void SidebarList::layoutRowsForDrag()
 {
-    for (size_t i = 0; i < rows.size() && i < entries.size(); ++i)
+    const auto count = juce::jmin (rows.size(), entries.size());
+    if (count == 0)
+        return;
+
+    // Rows are kept a screenful beyond the view, and while dragging as far
+    // again as the dragged block moves the rest.
+    const auto view = visibleArea();
+    const auto reach = view.getHeight() + (drag ? (int)drag->layout->blockHeight : 0);
+    const auto from = view.getY() - reach;
+    const auto to = view.getBottom() + reach;
+
+    const auto first = (size_t)std::distance (
+        rowTops.begin(), std::upper_bound (rowTops.begin(), rowTops.begin() + (long)count, from));
+    const auto begin = first > 0 ? first - 1 : 0;
+    const auto end = (size_t)std::distance (
+        rowTops.begin(), std::lower_bound (rowTops.begin(), rowTops.begin() + (long)count, to));
+
+    for (size_t i = 0; i < count; ++i)
     {
+        auto& row = rows[i];
+        const auto inReach = i >= begin && i < end;
+
+        // A row under a press lives on out of view: its gesture is not over.
+        if (row != nullptr && !inReach && !isPressed (row.get()))
+        {
+            row.reset();
+            continue;
+        }
+
+        if (!inReach && row == nullptr)
+            continue;
+
         const auto& id = entryId (entries[i]);
+        const auto dragged = drag && drag->draggedIds.count (id) > 0;
         const auto offset = drag ? drag->layout->offsetFor (id, drag->dropIndex) : 0.0f;
-        auto& row = *rows[i];
-        row.setTopLeftPosition (row.getX(), rowTops[i] + (int)offset);
+        const juce::Rectangle<int> bounds (0, rowTops[i] + (int)offset, getWidth(), rowHeights[i]);
+
+        if (row == nullptr)
+        {
+            // Placed and shown before it joins the list, so it asks for one repaint.
+            row = makeRow (i);
+            row->setBounds (bounds);
+            row->setVisible (!dragged);
+            addChildComponent (*row);
+        }
+        else
+        {
+            row->setBounds (bounds);
+            row->setVisible (!dragged);
+        }
     }
 }
 
@@ -327,10 +400,6 @@ void SidebarList::endDrag()
 
     drag.reset();
     setMouseCursor (juce::MouseCursor::NormalCursor);
-
-    for (auto& row : rows)
-        row->setVisible (true);
-
     layoutRowsForDrag();
 
     if (kind == 1)
@@ -406,8 +475,16 @@ void SidebarList::paintOverChildren (juce::Graphics& g)
 
 void SidebarList::resized()
 {
-    const auto count = juce::jmin (rows.size(), entries.size());
-    for (size_t i = 0; i < count; ++i)
-        rows[i]->setBounds (rows[i]->getBounds().withWidth (getWidth()));
+    layoutRowsForDrag();
+}
+
+void SidebarList::moved()
+{
+    layoutRowsForDrag();
+}
+
+void SidebarList::parentSizeChanged()
+{
+    layoutRowsForDrag();
 }
 } // namespace tarnwick

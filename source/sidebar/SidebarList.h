@@ -45,6 +45,11 @@ bool listsTheSame (const TrackListEntry& a, const TrackListEntry& b);
     click there. Rows are made again only when the model's entries differ by
     listsTheSame; otherwise a refresh only repaints them.
 
+    Every entry has its place in the list, but a row component exists only for
+    the entries in and near the part its viewport shows: the rows follow the
+    scrolling, so a library of thousands of tracks costs a screenful of rows.
+    Without a viewport (a parent) every entry has its row.
+
     Owned by the Sidebar, which shows it in a viewport. Message thread only. */
 class SidebarList : public juce::Component
 {
@@ -66,15 +71,18 @@ public:
     std::optional<juce::Uuid> dropBeforeId() const;
     /** The group that dragged tracks would join; empty for none. */
     std::optional<juce::Uuid> dropTargetGroup() const;
-    /** Puts every row where the current gap wants it, or at rest without a drag. */
+    /** Puts every row where the current gap wants it, or at rest without a
+        drag, making the rows that came into view and dropping those that left. */
     void layoutRowsForDrag();
 
     bool isDragging() const noexcept { return drag.has_value(); }
     int getTotalHeight() const noexcept { return totalHeight; }
     const std::vector<TrackListEntry>& getEntries() const noexcept { return entries; }
-    /** The row of an entry (a track's or a group's id), or null. */
+    /** The row of an entry (a track's or a group's id), or null when it has
+        none: it is not listed, or not in view. */
     juce::Component* rowFor (const juce::Uuid& id) const;
-    int getNumRows() const noexcept { return (int)rows.size(); }
+    /** How many rows exist now. */
+    int getNumRows() const noexcept;
 
     /** The four sort keys, each item sorting the library by one of them. */
     static juce::PopupMenu sortItems (PlayerModel& model);
@@ -86,6 +94,10 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    /** The viewport scrolled the list. */
+    void moved() override;
+    /** The viewport's visible area changed size. */
+    void parentSizeChanged() override;
 
     struct DragState
     {
@@ -111,14 +123,18 @@ private:
     juce::Rectangle<int> visibleArea() const;
     void takeSnapshot (DragState& state) const;
     std::vector<juce::Uuid> idsNotDragged() const;
+    std::unique_ptr<juce::Component> makeRow (size_t index);
 
     PlayerModel& model;
     std::vector<TrackListEntry> entries;
+    /** By the index of its entry; null for an entry out of view. */
     std::vector<std::unique_ptr<juce::Component>> rows;
     /** Each row's y at rest and its height, by the index of its entry. */
     std::vector<int> rowTops;
     std::vector<int> rowHeights;
     int totalHeight = 0;
+    /** How many members of each header's group are tracks of the library. */
+    std::vector<int> headerCounts;
     std::optional<DragState> drag;
 
     JUCE_DECLARE_NON_COPYABLE (SidebarList)

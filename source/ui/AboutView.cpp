@@ -73,6 +73,26 @@ private:
     juce::TextEditor editor;
 };
 
+/** The licence's dialog. It takes the native title bar before its content,
+    so that it is exactly the sheet's size. */
+class LicenceDialog : public juce::DialogWindow
+{
+public:
+    explicit LicenceDialog (const AboutView::Acknowledgement& acknowledgement)
+        : juce::DialogWindow (acknowledgement.name, Theme::surface(), true, true)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (new LicenceSheet (acknowledgement.name, acknowledgement.licenceText,
+                                           acknowledgement.licenceTextSize),
+                         true);
+        setResizable (false, false);
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+};
+
 std::unique_ptr<AboutWindow>& aboutWindowHolder()
 {
     static std::unique_ptr<AboutWindow> holder;
@@ -95,6 +115,7 @@ std::vector<AboutView::Acknowledgement> AboutView::acknowledgements()
         {"JUCE", "Application framework, audio and graphics", "GPL-3.0", licencejuce_txt, licencejuce_txtSize},
         {"TagLib", "Reads title and artist tags on import", "LGPL-2.1 / MPL-1.1", licencetaglib_txt, licencetaglib_txtSize},
         {"nlohmann/json", "The library file format", "MIT", licencenlohmannjson_txt, licencenlohmannjson_txtSize},
+        {"simdjson", "Reads the library file quickly", "Apache-2.0", licencesimdjson_txt, licencesimdjson_txtSize},
         {"FFmpeg", "Decodes compressed sound and video", "LGPL-2.1+", licenceffmpeg_txt, licenceffmpeg_txtSize},
         {"PulseAudio client library", "Records what the computer plays", "LGPL-2.1+", licencepulseaudio_txt, licencepulseaudio_txtSize},
         {"JetBrains Mono", "Interface typeface", "OFL-1.1", licencejetbrainsmono_txt, licencejetbrainsmono_txtSize},
@@ -350,15 +371,8 @@ void closeAboutWindow()
 
 void showLicenceDialog (const AboutView::Acknowledgement& acknowledgement)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = acknowledgement.name;
-    options.dialogBackgroundColour = Theme::surface();
-    options.content.setOwned (new LicenceSheet (acknowledgement.name, acknowledgement.licenceText,
-                                                acknowledgement.licenceTextSize));
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    // Modal, deleted when dismissed; Escape or "Done" closes it.
+    auto* dialog = new LicenceDialog (acknowledgement);
+    dialog->enterModalState (true, nullptr, true);
 }
 } // namespace tarnwick

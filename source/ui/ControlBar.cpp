@@ -244,10 +244,8 @@ void ControlBar::refresh()
     keyboardButton.setCustomFill (model.keyboardVisible ? activeFill : std::nullopt);
     notesButton.setCustomFill (model.notesPanelVisible ? activeFill : std::nullopt);
 
-    bool hasVideo = false;
-    if (model.currentTrackId.has_value() && model.store != nullptr)
-        if (auto track = model.currentTrack())
-            hasVideo = model.store->hasVideoFile (*track);
+    // The model asks the disk once per track, not at every change message.
+    const bool hasVideo = model.store != nullptr && model.currentTrackHasVideo();
 
     videoButton.setCustomFill (model.videoVisible && hasVideo && !model.videoDismissed ? activeFill
                                                                                        : std::nullopt);

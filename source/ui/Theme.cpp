@@ -30,6 +30,8 @@ struct Fonts
     std::map<std::pair<float, int>, juce::Font> made;
 };
 
+constexpr size_t largestFontCache = 64;
+
 Fonts& fonts()
 {
     static Fonts state;
@@ -377,7 +379,17 @@ juce::Font font (float height, int style)
         made = typeface != nullptr ? juce::Font (typeface).withHeight (height) : juce::Font (height);
     }
 
+    // The interface uses a dozen sizes; a zoom or an animation can ask for a new
+    // height every frame, so the cache starts afresh rather than growing for ever.
+    if (state.made.size() >= largestFontCache)
+        state.made.clear();
+
     state.made.emplace (key, made);
     return made;
+}
+
+size_t cachedFontCount()
+{
+    return fonts().made.size();
 }
 } // namespace tarnwick::Theme

@@ -114,6 +114,8 @@ std::unique_ptr<juce::Drawable> logoDrawable();
 void loadFonts();
 void releaseFonts();
 /** The font every text is drawn with; style 0 regular, 1 medium, 2 bold.
-    Fonts are made once per height and style. */
+    Fonts are made once per height and style, a bounded number of them kept. */
 juce::Font font (float height, int style);
+/** How many fonts the cache holds now. */
+size_t cachedFontCount();
 } // namespace tarnwick::Theme

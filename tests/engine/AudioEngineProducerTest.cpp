@@ -2,6 +2,7 @@
 #include "engine/AudioOutput.h"
 #include "library/AudioFileInfo.h"
 #include "support/AudioFixtures.h"
+#include "support/FailingAudioFormat.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestAudioDevice.h"
 
@@ -33,60 +34,6 @@ struct EngineProducer : public ::testing::Test
     int finished = 0;
 };
 
-/** A format whose files read for their first second and fail after it, as a
-    damaged file does. */
-class FailingFormat : public juce::AudioFormat
-{
-public:
-    FailingFormat() : juce::AudioFormat ("Failing", ".tarnwickfail") {}
-
-    juce::Array<int> getPossibleSampleRates() override { return {44100}; }
-    juce::Array<int> getPossibleBitDepths() override { return {32}; }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return false; }
-
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
-                                              bool deleteStreamIfOpeningFails) override
-    {
-        juce::ignoreUnused (deleteStreamIfOpeningFails);
-        return new Reader (stream);
-    }
-
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                              const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
-
-    static constexpr juce::int64 readableFrames = 44100;
-
-private:
-    struct Reader : juce::AudioFormatReader
-    {
-        explicit Reader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Failing")
-        {
-            sampleRate = rate;
-            numChannels = 2;
-            lengthInSamples = 3 * 44100;
-            bitsPerSample = 32;
-            usesFloatingPointData = true;
-        }
-
-        bool readSamples (int* const* dest, int numDestChannels, int startOffset, juce::int64 start,
-                          int frames) override
-        {
-            if (start + frames > readableFrames)
-                return false;
-
-            for (int c = 0; c < numDestChannels; ++c)
-                if (auto* out = reinterpret_cast<float*> (dest[c]))
-                    for (int i = 0; i < frames; ++i)
-                        out[startOffset + i] = 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi *
-                                                                       440.0 * (double)(start + i) / rate);
-            return true;
-        }
-    };
-};
 } // namespace
 
 /** The device thread must never have to give up a block because another
@@ -139,15 +86,7 @@ TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilent
     instead of asking for the same frames for ever. */
 TEST_F (EngineProducer, aReadThatFailsEndsPlaybackThere)
 {
-    static const bool registered = []
-    {
-        sharedFormatManager().registerFormat (new FailingFormat(), false);
-        return true;
-    }();
-    ASSERT_TRUE (registered);
-
-    const auto file = folder.child ("damaged.tarnwickfail");
-    ASSERT_TRUE (file.replaceWithText ("stands for a damaged file"));
+    const auto file = FailingAudioFormat::makeFile (folder.child ("damaged"));
 
     for (const auto speed : {1.0, 0.8})
     {

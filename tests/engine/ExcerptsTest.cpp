@@ -111,6 +111,13 @@ TEST_F (WriteExcerpt, aFullDiskIsReportedEvenInTheLastWrite)
     EXPECT_EQ (writeExcerpt (source, 1.0, 3.0, destination), juce::String ("Couldn't write the new track."));
 }
 
+TEST_F (WriteExcerpt, stopsAtTheNextBlockOnceCancelled)
+{
+    int asked = 0;
+    EXPECT_EQ (writeExcerpt (source, 0.0, 10.0, destination, [&asked] { return ++asked > 2; }), "Cancelled.");
+    EXPECT_EQ (asked, 3) << "asked before every block, and no further";
+}
+
 TEST (WriteExcerptBlocks, copiesAFileOfTwoBlocksAndOneFrame)
 {
     test::TemporaryFolder folder;
@@ -209,6 +216,24 @@ TEST_F (NormalisePeak, aFullDiskLeavesTheRecordingAsItWas)
     }
     EXPECT_TRUE (bytesOf (file) == before);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (NormalisePeak, aCancelInEitherPassLeavesTheRecordingAsItWas)
+{
+    // The first pass reads three blocks; the second starts at the fourth question.
+    for (const int cancelAt : {2, 5})
+    {
+        SCOPED_TRACE (cancelAt);
+        const auto file = recordingPeakingAt (0.25f);
+        const auto before = bytesOf (file);
+        int asked = 0;
+
+        EXPECT_EQ (normalisePeak (file, 0.891f, 30.0f, [&] { return ++asked >= cancelAt; }), 0.0f);
+        EXPECT_EQ (asked, cancelAt);
+        EXPECT_TRUE (bytesOf (file) == before);
+        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 1);
+        file.deleteFile();
+    }
 }
 
 TEST_F (NormalisePeak, failsWithoutTouchingWhatItCannotRead)

@@ -2,6 +2,7 @@
 
 #include "engine/AnalysisTestAudio.h"
 #include "engine/PeakOverview.h"
+#include "support/FailingAudioFormat.h"
 #include "support/TemporaryFolder.h"
 
 #include <cmath>
@@ -259,6 +260,24 @@ TEST (PeakOverview, loadOrComputeCachesAndRepairsTheFile)
 
     EXPECT_FALSE (
         loadOrComputePeakOverview (folder.child ("missing.wav"), folder.child ("m.peaks")).has_value());
+}
+
+TEST (PeakOverview, anOverviewCutShortByAReadErrorIsShownButNeverCached)
+{
+    test::TemporaryFolder folder;
+    const auto audio = test::FailingAudioFormat::makeFile (folder.child ("damaged"));
+    const auto peaks = folder.child ("damaged.peaks");
+
+    bool readWhole = true;
+    const auto partial = computePeakOverview (audio, {}, &readWhole);
+    ASSERT_TRUE (partial.has_value());
+    EXPECT_FALSE (readWhole);
+    EXPECT_EQ (partial->maxima[4000], 0.0f) << "nothing is made up for what could not be read";
+
+    const auto loaded = loadOrComputePeakOverview (audio, peaks);
+    ASSERT_TRUE (loaded.has_value());
+    EXPECT_EQ (loaded->overview, *partial);
+    EXPECT_FALSE (peaks.exists()) << "the next selection computes it again";
 }
 
 /** An overview whose column levels are given; the rest is silent. */

@@ -2,11 +2,13 @@
 
 #include "engine/SystemAudioRecorder.h"
 #include "platform/PrivateFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestSoundServer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -219,7 +221,7 @@ TEST (SystemAudioRecorder, hearsSoundThatStartsOnTheSecondChannel)
     file.deleteFile();
 }
 
-TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimit)
+TEST (SystemAudioRecorder, keepsRealTimeAcrossAStallOfTheStreamAndStopsAtItsLimit)
 {
     SKIP_WITHOUT_TEST_SERVER();
     TestSink sink (16000, 2);
@@ -229,8 +231,18 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimi
 
     for (const double limit : {1200.0, 1.5})
     {
+        // The recorder's clock jumps two seconds ahead: to the recorder the
+        // stream has delivered nothing for that long, as a stalled device's
+        // would, and it fills the gap itself.
+        std::atomic<double> stalled{0.0};
+        const auto origin = std::chrono::steady_clock::now();
         auto options = sink.recorderOptions();
         options.maximumSeconds = limit;
+        options.clock = [&stalled, origin] {
+            return std::chrono::duration<double> (std::chrono::steady_clock::now() - origin).count() +
+                   stalled;
+        };
+
         SystemAudioRecorder recorder (options);
         juce::String error;
         ASSERT_TRUE (recorder.start (error)) << error;
@@ -240,10 +252,8 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimi
         const auto heard = std::chrono::steady_clock::now();
         player->waitForProcessToFinish (10000);
 
-        // A paused device delivers nothing; the recorder fills the gap itself.
-        sink.suspend (true);
-        std::this_thread::sleep_for (2000ms);
-        sink.suspend (false);
+        stalled = 2.0;
+        std::this_thread::sleep_for (300ms);
         ASSERT_TRUE (sink.play (tone));
         std::this_thread::sleep_for (200ms);
         const double wallSeconds =
@@ -252,9 +262,11 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimi
 
         const auto recording = readRecording (file);
         const double seconds = recording.samples.getNumSamples() / recording.sampleRate;
-        if (limit > wallSeconds)
+        if (limit > wallSeconds + 2.0)
         {
-            EXPECT_NEAR (seconds, wallSeconds, 0.2) << "the pause is kept as silence";
+            // Filled up to 0.2 s behind the clock, so a late fragment is never
+            // preceded by invented silence.
+            EXPECT_NEAR (seconds, wallSeconds + 2.0 - 0.2, 0.25) << "the stall is kept as silence";
             EXPECT_GT (longestSilenceInsideSound (recording), 16000);
         }
         else
@@ -264,6 +276,87 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAPauseOfTheDeviceAndStopsAtItsLimi
         }
         file.deleteFile();
     }
+}
+
+/** The stream records only its own device: when that goes, the recording
+    ends and keeps what it had, rather than carrying on with whatever the
+    server then offers, which on a desktop is the microphone. */
+TEST (SystemAudioRecorder, endsWhenItsDeviceGoesAwayAndKeepsWhatItHad)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    test::TemporaryFolder folder;
+    const auto tone = writeTone (folder.child ("tone.wav"), 44100, {440.0, 440.0}, 0.6);
+
+    for (const auto unplug : {true, false})
+    {
+        TestSink sink (44100, 2);
+        ASSERT_TRUE (sink.isValid());
+        SystemAudioRecorder recorder (sink.recorderOptions());
+        juce::String error;
+        ASSERT_TRUE (recorder.start (error)) << error;
+        ASSERT_TRUE (sink.play (tone));
+        ASSERT_TRUE (recorder.hasHeardAudio());
+        EXPECT_FALSE (recorder.hasEndedByItself());
+
+        if (unplug)
+            sink.unload();
+        else
+            sink.suspend (true);
+
+        waitUntil ([&] { return recorder.hasEndedByItself(); }, 3000ms);
+        ASSERT_TRUE (recorder.hasEndedByItself()) << (unplug ? "unloaded" : "suspended");
+        EXPECT_TRUE (recorder.isRecording()) << "ended, but not stopped yet";
+        EXPECT_EQ (recorder.getEndMessage(), "The recording stopped because the playback device went away.");
+
+        const auto elapsed = recorder.getElapsedSeconds();
+        std::this_thread::sleep_for (300ms);
+        EXPECT_EQ (recorder.getElapsedSeconds(), elapsed) << "nothing more is recorded";
+
+        juce::String problem;
+        const auto file = recorder.stop (problem);
+        EXPECT_EQ (problem, "The recording stopped because the playback device went away.");
+        const auto recording = readRecording (file);
+        EXPECT_NEAR (dominantFrequency (recording, 0), 440.0, 10.0);
+        EXPECT_GE (recording.samples.getNumSamples(), (int)(0.5 * 44100));
+        file.deleteFile();
+        sink.suspend (false);
+    }
+}
+
+/** A disk that fills up during a recording ends it, keeps the part written
+    and says so, rather than handing a short file over as a good one. */
+TEST (SystemAudioRecorder, aFullDiskEndsTheRecordingAndStopSaysSo)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink (44100, 2);
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+    const auto tone = writeTone (folder.child ("tone.wav"), 44100, {440.0, 440.0}, 2.0);
+
+    SystemAudioRecorder recorder (sink.recorderOptions());
+    juce::String error;
+    ASSERT_TRUE (recorder.start (error)) << error;
+
+    juce::File file;
+    juce::String problem;
+    {
+        // About 0.7 s of 32-bit stereo at 44.1 kHz fit.
+        test::FileSizeLimit limit (250 * 1024);
+        auto player = sink.startPlaying (tone);
+        ASSERT_NE (player, nullptr);
+        waitUntil ([&] { return recorder.hasEndedByItself(); }, 5000ms);
+        EXPECT_TRUE (recorder.hasEndedByItself());
+        file = recorder.stop (problem);
+        player->waitForProcessToFinish (10000);
+    }
+
+    EXPECT_TRUE (problem.startsWith ("The recording could not be written in full")) << problem;
+    EXPECT_TRUE (problem.contains ("its first 0.")) << problem;
+    const auto recording = readRecording (file);
+    EXPECT_GT (recording.samples.getNumSamples(), 44100 / 4);
+    EXPECT_LT (recording.samples.getNumSamples(), 44100);
+    EXPECT_NEAR (dominantFrequency (recording, 0), 440.0, 10.0);
+    file.deleteFile();
 }
 
 TEST (SystemAudioRecorder, neverPutsSilenceIntoSoundThatArrivesSteadily)

@@ -242,6 +242,74 @@ TEST (VideoFrames, keepsTheLastPictureAndStaysIdlePastTheEndOfTheStream)
     EXPECT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (4.5); }));
 }
 
+/** A stand-in whose frames in [damagedFrom, damagedTo) cannot be decoded:
+    reading there gives nothing, not the end, and moves on, as a real decoder
+    does after a run of bad packets. */
+class DamagedReader : public StandInReader
+{
+public:
+    DamagedReader (std::shared_ptr<ReaderLog> logToUse, double seconds, double from, double to)
+        : StandInReader (std::move (logToUse), seconds), damagedFrom (ticks (from)), damagedTo (ticks (to))
+    {
+    }
+
+    std::unique_ptr<Frame> readNextFrame() override
+    {
+        auto frame = StandInReader::readNextFrame();
+
+        if (frame != nullptr && frame->time >= damagedFrom && frame->time < damagedTo)
+        {
+            for (int skipped = 0; skipped < 16; ++skipped)
+                StandInReader::readNextFrame();
+            failed = true;
+            return nullptr;
+        }
+
+        failed = frame == nullptr ? false : failed;
+        return frame;
+    }
+
+    bool reachedEnd() const override { return !failed; }
+
+private:
+    const int64_t damagedFrom, damagedTo;
+    bool failed = false;
+};
+
+TEST (VideoFrames, aDamagedStretchIsNotTheEndOfThePictures)
+{
+    for (const auto jump : {false, true})
+    {
+        auto log = std::make_shared<ReaderLog>();
+        auto frames = VideoFrames::open (std::make_unique<DamagedReader> (log, 20.0, 5.0, 7.0));
+
+        frames->requestTime (4.5);
+        ASSERT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (4.5); }));
+
+        double target = 15.0;
+
+        if (jump)
+        {
+            // Far past the damage: a seek over it.
+            frames->requestTime (target);
+        }
+        else
+        {
+            // Playing on through it.
+            for (int step = 1; step <= 34; ++step)
+            {
+                target = 4.5 + step * 0.1;
+                frames->requestTime (target);
+                std::this_thread::sleep_for (10ms);
+            }
+        }
+
+        EXPECT_TRUE (waitFor ([&] { return log->lastConverted >= ticks (7.0); }))
+            << (jump ? "after a jump" : "playing on") << ": the picture froze at the damage";
+        EXPECT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (target); }));
+    }
+}
+
 TEST (VideoFrames, createNeedsAnExistingFile)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);

@@ -114,5 +114,27 @@ TEST (AudioFileInfo, tagsGiveTitleAndArtistOnlyWhenNotEmpty)
     ASSERT_TRUE (tagged.loadFileAsData (after));
     EXPECT_TRUE (before == after);
 }
+TEST (AudioFileInfo, aWavsTitleAndArtistComeFromItsInfoChunk)
+{
+    test::TemporaryFolder folder;
+    const auto wav = folder.child ("source.wav");
+    ASSERT_TRUE (test::writeWav (wav, 44100.0, 2, 22050));
+
+    // The ffmpeg command writes a WAV's tags as a RIFF INFO list, as most tools do.
+    const auto tagged = folder.child ("tagged.wav");
+    ASSERT_TRUE (test::runFfmpeg ({"-i", wav.getFullPathName(), "-c:a", "copy", "-metadata",
+                                   "title=Blue in Green", "-metadata", "artist=Bill Evans"},
+                                  tagged));
+
+    const auto info = probeAudioFile (tagged);
+    ASSERT_TRUE (info.has_value());
+    EXPECT_EQ (info->title, juce::String ("Blue in Green"));
+    EXPECT_EQ (info->artist, juce::String ("Bill Evans"));
+
+    AudioFileInfo untagged;
+    readTags (wav, untagged);
+    EXPECT_FALSE (untagged.title.has_value());
+    EXPECT_FALSE (untagged.artist.has_value());
+}
 } // namespace
 } // namespace tarnwick

@@ -47,7 +47,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_TRUE (juce::File (rows[1].path).isAChildOf (PlayerModel::excerptsFolder()));
     EXPECT_FALSE (model->infoMessage.has_value()) << model->infoMessage.value_or (juce::String());
 
-    model->commitImport (rows);
+    commitAndWait (rows);
 
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 3u);
@@ -116,7 +116,7 @@ TEST_F (Importing, filesFromEveryKindOfSourceBecomeTracksThatCanBeDeletedUndoneA
     EXPECT_EQ (excerpt.title, juce::String ("song (0:10") + juce::String::charToString (0x2013) + "0:10)");
     EXPECT_EQ (framesIn (juce::File (excerpt.path)), 2205);
 
-    model->commitImport ({excerpt});
+    commitAndWait ({excerpt});
     EXPECT_EQ (model->store->document().tracks.size(), 4u);
     EXPECT_EQ (model->currentTrackId, song) << "a current track stays current";
     EXPECT_FALSE (juce::File (excerpt.path).exists());
@@ -142,7 +142,7 @@ TEST_F (Importing, rowsArrivingWhileTheReviewIsPendingJoinItAndOnlyAnsweredRowsL
     const auto& firstRow = rows[0].title == "Second" ? rows[1] : rows[0];
 
     // A sheet built before the second row arrived saves only what it showed.
-    model->commitImport ({firstRow});
+    commitAndWait ({firstRow});
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);
     EXPECT_EQ (model->importReview->front().id, secondRow.id);
@@ -159,7 +159,7 @@ TEST_F (Importing, anExcerptFinishingDuringAnImportJoinsTheReview)
     makeModel (makeStore());
     const auto source = userWav ("source.wav", 3.0);
     importAndWait ({source.getFullPathName()});
-    model->commitImport (*model->importReview);
+    commitAndWait (*model->importReview);
     ASSERT_TRUE (model->currentTrackId.has_value());
 
     model->makeTrackFromSelection (1.0, 2.0);
@@ -205,7 +205,7 @@ TEST_F (Importing, aRowThatCannotBeCopiedKeepsItsFileAndIsNamedInANotice)
     ASSERT_TRUE (root().getChildFile ("Media").deleteRecursively());
     ASSERT_TRUE (root().getChildFile ("Media").replaceWithText ("in the way"));
 
-    model->commitImport ({row});
+    commitAndWait ({row});
 
     EXPECT_TRUE (model->store->document().tracks.empty());
     EXPECT_TRUE (juce::File (row.path).existsAsFile());
@@ -231,6 +231,26 @@ TEST_F (Importing, unreadableFilesAreNamedAndTheReadableOnesStillOffered)
     EXPECT_TRUE (model->infoMessage->endsWith (" +1 more")) << *model->infoMessage;
 }
 
+TEST_F (Importing, aFileThatCannotBeReadToItsEndIsOfferedWithWhatCameBeforeAndNamedInANotice)
+{
+    makeModel (makeStore());
+
+    // Half an M4A whose index says 20 s: the sound stops where the file does.
+    const auto whole = userFile ("whole.m4a");
+    ASSERT_TRUE (runFfmpeg (
+        {"-f", "lavfi", "-i", "sine=f=440:r=44100:d=20", "-c:a", "aac", "-movflags", "+faststart"}, whole));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto damaged = userFile ("damaged.m4a");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    importAndWait ({damaged.getFullPathName(), userWav ("good.wav", 0.5).getFullPathName()});
+
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String>{"damaged", "good"}));
+    EXPECT_NEAR (model->importReview->front().duration, 10.0, 1.0);
+    EXPECT_EQ (model->infoMessage, juce::String ("couldn't read to the end 1: damaged.m4a"));
+}
+
 TEST_F (Importing, nothingReadableOpensNoSheetAndCommittingNothingAddsNothing)
 {
     makeModel (makeStore());
@@ -242,7 +262,7 @@ TEST_F (Importing, nothingReadableOpensNoSheetAndCommittingNothingAddsNothing)
     model->importFiles ({}, {}, {});
     EXPECT_FALSE (model->busy);
 
-    model->commitImport ({});
+    commitAndWait ({});
     EXPECT_TRUE (model->store->document().tracks.empty());
 }
 
@@ -287,7 +307,7 @@ TEST_F (Importing, aVideosSoundIsOfferedWithTheVideoAndBothAreCopiedIn)
     EXPECT_EQ (row.videoPath, video.getFullPathName());
     EXPECT_TRUE (juce::File (row.path).isAChildOf (PlayerModel::excerptsFolder()));
 
-    model->commitImport ({row});
+    commitAndWait ({row});
     ASSERT_EQ (model->store->document().tracks.size(), 1u);
     const auto track = model->store->document().tracks[0];
     EXPECT_TRUE (model->store->hasVideoFile (track));

@@ -57,6 +57,13 @@ protected:
         EXPECT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
     }
 
+    /** The sheet's Save; the copies into "Media" are made on the pool. */
+    void commitAndWait (const std::vector<AddedFile>& rows)
+    {
+        model->commitImport (rows);
+        EXPECT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
+    }
+
     std::vector<juce::String> reviewTitles() const
     {
         std::vector<juce::String> titles;

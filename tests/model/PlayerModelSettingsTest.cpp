@@ -244,4 +244,19 @@ TEST_F (PlayerModelSettings, entriesLeftAtShutDownRunTheirOnDrop)
     EXPECT_EQ (dropped, 2);
 }
 
+TEST_F (PlayerModelSettings, theVideoIsLookedForOnDiskOncePerTrackAndRescan)
+{
+    const auto video = media ("clip.mp4");
+    ASSERT_TRUE (video.replaceWithText ("video"));
+    EXPECT_FALSE (model->currentTrackHasVideo());
+
+    model->store->updateTrack (track.id, [] (Track& t) { t.videoFileName = "clip.mp4"; });
+    EXPECT_TRUE (model->currentTrackHasVideo()) << "a new video name is looked up";
+
+    // Every change message asks; the disk is asked again only at a rescan.
+    ASSERT_TRUE (video.deleteFile());
+    EXPECT_TRUE (model->currentTrackHasVideo());
+    model->rescanMissingMedia();
+    EXPECT_FALSE (model->currentTrackHasVideo());
+}
 } // namespace tarnwick::test

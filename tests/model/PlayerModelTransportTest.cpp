@@ -1,5 +1,7 @@
 #include "model/ModelFixture.h"
 
+#include "library/LibraryJson.h"
+
 #include "engine/AudioOutput.h"
 #include "support/TestAudioDevice.h"
 
@@ -71,7 +73,7 @@ TEST_F (PlayerModelTransport, pausingInPlaceLeavesThePlayheadWhereItStopped)
     EXPECT_NEAR (model->position, reached, 0.05);
 }
 
-TEST_F (PlayerModelTransport, sixtyTicksWriteThePositionOnceAndTheLibraryIsSavedSoonAfter)
+TEST_F (PlayerModelTransport, sixtyTicksWriteThePositionWhichIsSavedAtPauseOrOnceAMinute)
 {
     model->togglePlayPause();
     const auto libraryFile = root().getChildFile ("library.json");
@@ -85,11 +87,31 @@ TEST_F (PlayerModelTransport, sixtyTicksWriteThePositionOnceAndTheLibraryIsSaved
 
     EXPECT_EQ (storedTrack (track.id).lastPosition, before);
 
+    // The position alone schedules no save and sends no change message.
+    ASSERT_TRUE (model->store->waitForSaves());
     libraryFile.deleteFile();
+    flushChanges();
     model->timerCallback();
     EXPECT_NEAR (storedTrack (track.id).lastPosition, model->position, 1e-9);
     EXPECT_GT (model->position, 0.2);
-    EXPECT_TRUE (runUntil ([&] { return libraryFile.existsAsFile(); }, 5000));
+    EXPECT_EQ (flushChanges(), 0);
+    runMessageLoop (600);
+    EXPECT_FALSE (libraryFile.exists()) << "no save for a position alone";
+
+    // A minute of playing saves it once.
+    for (int tick = 0; tick < 59 * 60; ++tick)
+        model->timerCallback();
+    ASSERT_TRUE (runUntil ([&] { return libraryFile.existsAsFile(); }, 5000));
+    ASSERT_TRUE (model->store->waitForSaves());
+
+    // Pausing saves where it stopped.
+    libraryFile.deleteFile();
+    model->togglePlayPause();
+    ASSERT_TRUE (runUntil ([&] { return libraryFile.existsAsFile(); }, 5000));
+    ASSERT_TRUE (model->store->waitForSaves());
+    const auto saved = parseLibraryJson (libraryFile.loadFileAsString());
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_NEAR (saved->tracks[0].lastPosition, model->position, 1e-9);
 }
 
 TEST_F (PlayerModelTransport, theEndOfTheTrackReturnsToTheStartWhichTheTrackRemembers)

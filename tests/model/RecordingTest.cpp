@@ -88,7 +88,7 @@ TEST_F (Recording, whatThePlaybackDevicePlaysBecomesANormalisedTrackWithADatedNa
     EXPECT_EQ (juce::File (row.path).getParentDirectory(), PlayerModel::recordingsFolder());
     EXPECT_NEAR (peakOf (juce::File (row.path)), 0.891f, 0.01f) << "raised from 0.1";
 
-    model->commitImport ({row});
+    commitAndWait ({row});
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 2u);
     EXPECT_EQ (tracks[1].title, row.title);
@@ -140,6 +140,35 @@ TEST_F (Recording, closingWhileRecordingKeepsTheRecordingForTheNextStart)
 
     model->cancelImport();
     EXPECT_TRUE (waitingRecordings().empty()) << "a cancelled recording is not offered again";
+}
+
+TEST_F (Recording, aDeviceThatGoesAwayEndsTheRecordingWithANoticeAndKeepsWhatWasRecorded)
+{
+    SKIP_WITHOUT_SOUND_SERVER();
+    ASSERT_TRUE (sink.isValid());
+    makeRecordingModel (makeStore());
+
+    ASSERT_EQ (model->startRecording(), "");
+    ASSERT_TRUE (sink.play (quietTone (0.5)));
+    ASSERT_TRUE (runUntil ([this] { return model->recorder.hasHeardAudio(); }));
+
+    sink.unload();
+    ASSERT_TRUE (runUntil (
+        [this]
+        {
+            model->timerCallback();
+            return !model->recorder.isRecording();
+        }));
+
+    ASSERT_TRUE (model->infoMessage.has_value());
+    EXPECT_TRUE (model->infoMessage->startsWith ("The recording stopped because the playback device went "
+                                                 "away. What was recorded is kept as \"Recording "))
+        << *model->infoMessage;
+
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    EXPECT_GT (model->importReview->front().duration, 0.4);
 }
 
 TEST_F (Recording, aRecorderThatCannotStartSaysWhyAndLeavesTheTrackCurrent)

@@ -23,7 +23,7 @@ juce::StringArray callList (std::initializer_list<juce::String> calls)
     completion waits until the test finishes it. */
 struct ScriptedTools : LinkToolActions, juce::ChangeBroadcaster
 {
-    std::optional<Prompt> linkToolPrompt() const override { return prompt; }
+    std::optional<PlayerModel::LinkToolPrompt> linkToolPrompt() const override { return prompt; }
     juce::String busyStatusText() const override { return status; }
     double busyProgress() const override { return progress; }
     void setBusyStatus (const juce::String& text, double fraction) override
@@ -45,7 +45,8 @@ struct ScriptedTools : LinkToolActions, juce::ChangeBroadcaster
         calls.add (neverAskAgain ? "dismiss for good" : "dismiss");
         prompt.reset();
     }
-    void cancelLinkImport() override { calls.add ("cancel"); }
+    void cancelLinkImport() override { calls.add ("cancel import"); }
+    void cancelToolDownload() override { calls.add ("cancel download"); }
     void startWebPageImport (const juce::String& link, bool clearPrompt, bool afterUpdate) override
     {
         calls.add ("import " + link + (clearPrompt ? " clearing" : " keeping") +
@@ -61,10 +62,16 @@ struct ScriptedTools : LinkToolActions, juce::ChangeBroadcaster
         start ("install file " + file, std::move (onDone));
     }
     void downloadDeno (ToolDoneCallback onDone) override { start ("download deno", std::move (onDone)); }
-    void sendProblemReport (const YtDlpFailure& failure, const juce::String& topic, const juce::String& email,
-                            const juce::String& note, ReportDoneCallback onDone) override
+    void prepareProblemReport (const YtDlpFailure& failure, const juce::String& topic,
+                               const juce::String& email, const juce::String& note,
+                               ReportReadyCallback onReady) override
     {
-        calls.add ("report " + topic + " [" + email + "] [" + note + "] " + failure.message);
+        calls.add ("gather " + topic + " [" + email + "] [" + note + "] " + failure.message);
+        reportReady = std::move (onReady);
+    }
+    void sendPreparedProblemReport (const ProblemReport& report, ReportDoneCallback onDone) override
+    {
+        calls.add ("send " + report.topic);
         reportDone = std::move (onDone);
     }
     juce::String reportContact() const override { return "reports@tarnwick.example"; }
@@ -92,16 +99,18 @@ struct ScriptedTools : LinkToolActions, juce::ChangeBroadcaster
         failure.kind = kind;
         failure.message = "The site turned the download down.";
         failure.detail = "ERROR: [generic] HTTP Error 403: Forbidden";
-        prompt = Prompt{link, failure, afterUpdate, ++failures};
+        prompt = PlayerModel::LinkToolPrompt{link, failure, afterUpdate, ++failures};
     }
 
     juce::String link{"https://video.example/watch?v=42"};
-    std::optional<Prompt> prompt{Prompt{link, std::nullopt, false, 0}};
+    std::optional<PlayerModel::LinkToolPrompt> prompt{
+        PlayerModel::LinkToolPrompt{link, std::nullopt, false, 0}};
     juce::String status;
     double progress = -1.0;
     juce::String path;
     juce::StringArray calls;
     ToolDoneCallback done;
+    ReportReadyCallback reportReady;
     ReportDoneCallback reportDone;
     juce::String clipboard;
     int failures = 0;
@@ -154,19 +163,19 @@ TEST_F (LinkToolSheetTest, notNowWithTheTickDeclinesForGoodButRecordingIgnoresTh
     auto sheet = open();
     click (sheet->getAskAgainTick(), {4.0f, 10.0f}, {4.0f, 10.0f});
     sheet->cancel();
-    EXPECT_EQ (tools.calls, callList ({"cancel", "dismiss for good"}));
+    EXPECT_EQ (tools.calls, callList ({"cancel download", "dismiss for good"}));
 
     tools.calls.clear();
-    tools.prompt = LinkToolActions::Prompt{tools.link, std::nullopt, false, 0};
+    tools.prompt = PlayerModel::LinkToolPrompt{tools.link, std::nullopt, false, 0};
     auto again = open();
     click (again->getAskAgainTick(), {4.0f, 10.0f}, {4.0f, 10.0f});
     click (again->getRecordButton(), {4.0f, 4.0f}, {4.0f, 4.0f});
     EXPECT_EQ (tools.calls, callList ({"record " + tools.link}));
 
     tools.calls.clear();
-    tools.prompt = LinkToolActions::Prompt{tools.link, std::nullopt, false, 0};
+    tools.prompt = PlayerModel::LinkToolPrompt{tools.link, std::nullopt, false, 0};
     open()->cancel();
-    EXPECT_EQ (tools.calls, callList ({"cancel", "dismiss"}));
+    EXPECT_EQ (tools.calls, callList ({"cancel download", "dismiss"}));
 }
 
 TEST_F (LinkToolSheetTest, gettingYtDlpFallsBackToTheDownloadAndRetriesTheLink)
@@ -393,7 +402,7 @@ TEST_F (LinkToolSheetTest, escapeOnAllDoneCancelsTheImportItStarted)
     tools.calls.clear();
 
     EXPECT_TRUE (sheet->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (tools.calls, callList ({"cancel", "dismiss"}));
+    EXPECT_EQ (tools.calls, callList ({"cancel import", "dismiss"}));
     EXPECT_FALSE (sheet->outlivesItsPrompt());
 }
 
@@ -403,7 +412,7 @@ TEST_F (LinkToolSheetTest, theReportFormChecksTheAddressAndBackReturnsWhereItCam
     click (sheet->getReportButton(), {4.0f, 4.0f}, {4.0f, 4.0f});
     EXPECT_EQ (sheet->getPage(), Page::ReportForm);
     EXPECT_EQ (sheet->getSheetTitle(), "Send a report to Tarnwick");
-    EXPECT_EQ (sheet->getSaveButton().getText(), "Send report");
+    EXPECT_EQ (sheet->getSaveButton().getText(), "Review report");
     EXPECT_EQ (sheet->getCancelButton().getText(), "Back");
     EXPECT_TRUE (sheet->getEmailField().isVisible());
     EXPECT_TRUE (sheet->getNoteField().isVisible());
@@ -424,10 +433,10 @@ TEST_F (LinkToolSheetTest, theReportFormChecksTheAddressAndBackReturnsWhereItCam
         sheet->getEmailField().editor.setText (c.email, false);
         sheet->getNoteField().editor.setText (" It played in the browser. ", false);
         sheet->save();
-        EXPECT_EQ (sheet->getPage(), c.accepted ? Page::Sending : Page::ReportForm) << c.email;
+        EXPECT_EQ (sheet->getPage(), c.accepted ? Page::PreparingReport : Page::ReportForm) << c.email;
         if (c.accepted)
             EXPECT_EQ (tools.calls[0],
-                       "report link [" + juce::String (c.email).trim() +
+                       "gather link [" + juce::String (c.email).trim() +
                            "] [ It played in the browser. ] The site turned the download down.");
         else
             EXPECT_EQ (sheet->getDetailText(),
@@ -442,14 +451,76 @@ TEST_F (LinkToolSheetTest, theReportFormChecksTheAddressAndBackReturnsWhereItCam
     EXPECT_TRUE (sheet->getReportButton().isVisible());
 }
 
+TEST_F (LinkToolSheetTest, theReportIsShownWholeBeforeItIsSent)
+{
+    auto sheet = openOnFailure (YtDlpFailure::Network);
+    sheet->setPage (Page::ReportForm);
+    sheet->getEmailField().editor.setText ("me@mail.example.org", false);
+    sheet->save();
+    ASSERT_EQ (sheet->getPage(), Page::PreparingReport);
+    EXPECT_EQ (sheet->getSaveButton().getText(), "Please wait");
+    EXPECT_EQ (sheet->getCancelButton().getText(), "Back");
+
+    ProblemReport report;
+    report.topic = "link";
+    report.summary = "The site was out of reach.";
+    report.email = "me@mail.example.org";
+    report.facts = {{"app", "0.1.0"}, {"link", "https://video.example/watch"}};
+    report.log = "ERROR: unable to connect";
+    tools.reportReady (report);
+
+    EXPECT_EQ (sheet->getPage(), Page::ReportPreview);
+    EXPECT_EQ (sheet->getSaveButton().getText(), "Send report");
+    EXPECT_TRUE (sheet->getReportView().isVisible());
+    EXPECT_TRUE (sheet->getReportView().isReadOnly());
+    EXPECT_EQ (sheet->getReportView().getText(), reportClipboardText (report));
+    EXPECT_TRUE (sheet->getBodyText().endsWith ("so that Tarnwick can reply: me@mail.example.org."));
+    EXPECT_FALSE (sheet->getRecordButton().isVisible());
+    EXPECT_FALSE (sheet->getEmailField().isVisible());
+    EXPECT_EQ (tools.calls,
+               callList ({"gather link [me@mail.example.org] [] The site turned the download down."}));
+
+    // The read-only report passes Escape on to the sheet: Back, keeping what was typed.
+    EXPECT_FALSE (sheet->getReportView().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (sheet->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (sheet->getPage(), Page::ReportForm);
+    EXPECT_EQ (sheet->getEmailField().editor.getText(), "me@mail.example.org");
+    sheet->save();
+    tools.reportReady (report);
+    sheet->save();
+    EXPECT_EQ (sheet->getPage(), Page::Sending);
+    EXPECT_FALSE (sheet->getCancelButton().isVisible());
+    EXPECT_EQ (tools.calls[tools.calls.size() - 1], "send link");
+
+    tools.reportDone ("", "plain text");
+    EXPECT_EQ (sheet->getSheetTitle(), "Report sent");
+    EXPECT_EQ (sheet->getBodyText(), "Thank you. The report is with Tarnwick now.");
+    sheet->save();
+    EXPECT_EQ (tools.calls[tools.calls.size() - 1], "dismiss");
+}
+
+TEST_F (LinkToolSheetTest, aReportGatheredAfterGoingBackIsDropped)
+{
+    auto sheet = openOnFailure (YtDlpFailure::Network);
+    sheet->setPage (Page::ReportForm);
+    sheet->save();
+    sheet->cancel();
+    ASSERT_EQ (sheet->getPage(), Page::ReportForm);
+
+    tools.reportReady (ProblemReport());
+    EXPECT_EQ (sheet->getPage(), Page::ReportForm);
+    sheet->cancel();
+    EXPECT_EQ (sheet->getPage(), Page::Failure);
+}
+
 TEST_F (LinkToolSheetTest, aReportThatCouldNotBeSentGoesToTheClipboard)
 {
     auto sheet = openOnFailure (YtDlpFailure::Network);
     sheet->setPage (Page::ReportForm);
     sheet->save();
+    tools.reportReady (ProblemReport());
+    sheet->save();
     ASSERT_EQ (sheet->getPage(), Page::Sending);
-    EXPECT_EQ (sheet->getSaveButton().getText(), "Please wait");
-    EXPECT_FALSE (sheet->getCancelButton().isVisible());
 
     tools.reportDone ("Couldn't reach reports.example. Check your connection.",
                       "Tarnwick report: link\n\n...");
@@ -460,15 +531,6 @@ TEST_F (LinkToolSheetTest, aReportThatCouldNotBeSentGoesToTheClipboard)
         "Couldn't reach reports.example. Check your connection.\n\nThe report is copied to your clipboard. "
         "Paste it into an email to reports@tarnwick.example and it will reach the same place.");
     EXPECT_EQ (tools.clipboard, "Tarnwick report: link\n\n...");
-
-    auto sent = openOnFailure (YtDlpFailure::Network);
-    sent->setPage (Page::ReportForm);
-    sent->save();
-    tools.reportDone ("", "plain text");
-    EXPECT_EQ (sent->getSheetTitle(), "Report sent");
-    EXPECT_EQ (sent->getBodyText(), "Thank you. The report is with Tarnwick now.");
-    sent->save();
-    EXPECT_EQ (tools.calls[tools.calls.size() - 1], "dismiss");
 }
 
 TEST_F (LinkToolSheetTest, completionsAfterTheSheetHasGoneDoNothing)
@@ -522,7 +584,7 @@ TEST_F (LinkToolSheetTest, pagesAreDrawnWithTheirTextProgressAndStatus)
             return image;
         };
 
-        tools.prompt = LinkToolActions::Prompt{tools.link, std::nullopt, false, 0};
+        tools.prompt = PlayerModel::LinkToolPrompt{tools.link, std::nullopt, false, 0};
         tools.done = nullptr;
         auto intro = open();
         draw (*intro, "link-tool-intro");
@@ -550,6 +612,20 @@ TEST_F (LinkToolSheetTest, pagesAreDrawnWithTheirTextProgressAndStatus)
 
         failure->setPage (Page::ReportForm);
         draw (*failure, "link-tool-report-form");
+
+        ProblemReport report;
+        report.topic = "link";
+        report.summary = "The site asked whether a person is there.";
+        report.facts = {{"app", "0.1.0"},
+                        {"platform", "linux"},
+                        {"link", "https://video.example/watch"},
+                        {"yt-dlp", "2023.03.04 (path)"},
+                        {"deno", "none"},
+                        {"ffmpeg", "found"}};
+        report.log = "[generic] Extracting URL\nERROR: Sign in to confirm you're not a bot";
+        failure->save();
+        tools.reportReady (report);
+        draw (*failure, "link-tool-report-preview");
     }
 }
 } // namespace tarnwick::test

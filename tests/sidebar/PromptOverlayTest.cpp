@@ -2,6 +2,7 @@
 #include "sidebar/ConfirmPrompt.h"
 #include "sidebar/ImportSheet.h"
 #include "sidebar/InfoSheet.h"
+#include "sidebar/LinkToolSheet.h"
 #include "sidebar/NamePrompt.h"
 #include "sidebar/NotePromptSheet.h"
 #include "sidebar/SheetFixture.h"
@@ -34,6 +35,8 @@ protected:
     void fillEverySlot()
     {
         const auto track = trackNamed ("Giant Steps");
+        model->linkToolPrompt =
+            PlayerModel::LinkToolPrompt{"https://video.example/watch", std::nullopt, false, 0};
         model->noteGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Group 1"};
         model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{juce::Uuid(), "Standards"};
         model->notePrompt = PlayerModel::NotePrompt{std::nullopt, "note 1", {}};
@@ -84,6 +87,7 @@ TEST_F (PromptOverlayTest, showsTheFirstPendingPromptAndThenTheNextWithoutHiding
         {Kind::noteEditor, "Add Note", 340, [this] { model->notePrompt.reset(); }},
         {Kind::trackGroupName, "Rename Group", 320, [this] { model->trackGroupNamePrompt.reset(); }},
         {Kind::noteGroupName, "New Note Group", 320, [this] { model->noteGroupNamePrompt.reset(); }},
+        {Kind::linkTool, "Import from web pages", 460, [this] { model->linkToolPrompt.reset(); }},
     };
 
     for (const auto& step : steps)
@@ -113,6 +117,7 @@ TEST_F (PromptOverlayTest, eachKindBuildsItsSheet)
     EXPECT_NE (dynamic_cast<NotePromptSheet*> (overlay->createSheet (Kind::noteEditor).get()), nullptr);
     EXPECT_NE (dynamic_cast<NamePrompt*> (overlay->createSheet (Kind::trackGroupName).get()), nullptr);
     EXPECT_NE (dynamic_cast<NamePrompt*> (overlay->createSheet (Kind::noteGroupName).get()), nullptr);
+    EXPECT_NE (dynamic_cast<LinkToolSheet*> (overlay->createSheet (Kind::linkTool).get()), nullptr);
     EXPECT_EQ (overlay->createSheet (Kind::none), nullptr);
 }
 

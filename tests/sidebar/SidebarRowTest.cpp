@@ -1,4 +1,6 @@
+#include "platform/DesktopLaunch.h"
 #include "sidebar/SidebarFixture.h"
+#include "support/FakePrograms.h"
 
 namespace tarnwick::test
 {
@@ -262,6 +264,21 @@ TEST_F (SidebarRows, theTrackMenuActsOnTheSelectionWhenTheRowIsInIt)
     run (lines, utf8 ("Edit Info\xe2\x80\xa6"));
     ASSERT_TRUE (model->trackInfoPrompt.has_value());
     EXPECT_EQ (model->trackInfoPrompt->trackId, tracks[1].id) << "the row's own track";
+}
+
+TEST_F (SidebarRows, showingTheCopyAsksTheFileManagerForTheTracksMediaFile)
+{
+    build ({{"Blue in Green"}});
+    FakePrograms fakes;
+    fakes.makeFake ("gdbus", 0);
+
+    auto menu = row (0).contextMenu();
+    run (linesOf (menu), "Show Copy in File Manager");
+
+    const auto arguments = fakes.argumentsOf ("gdbus");
+    ASSERT_TRUE (arguments.has_value());
+    ASSERT_EQ (arguments->size(), 10);
+    EXPECT_EQ ((*arguments)[8], "['" + platform::fileUri (media ("Blue in Green.wav")) + "']");
 }
 
 TEST_F (SidebarRows, aGroupedTrackOffersToLeaveItsGroup)

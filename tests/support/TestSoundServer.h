@@ -43,10 +43,14 @@ public:
         moduleIndex = module ? module->getIntValue() : -1;
     }
 
-    ~TestSink()
+    ~TestSink() { unload(); }
+
+    /** Takes the sink away, as unplugging a device does. */
+    void unload()
     {
         if (moduleIndex >= 0)
             runSoundTool ({"pactl", "unload-module", juce::String (moduleIndex)});
+        moduleIndex = -1;
     }
 
     TestSink (const TestSink&) = delete;

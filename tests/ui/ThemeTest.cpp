@@ -232,4 +232,12 @@ TEST (Theme, fontsAreTheEmbeddedFacesMadeOncePerHeightAndStyle)
     Theme::releaseFonts();
     EXPECT_EQ (Theme::font (10.0f, 1).getTypefaceStyle(), "Medium") << "fonts load again after release";
 }
+TEST (Theme, fontsAskedAtEveryHeightOfAZoomKeepABoundedCache)
+{
+    for (int step = 0; step < 5000; ++step)
+        EXPECT_FLOAT_EQ (Theme::font (8.0f + (float)step * 0.01f, step % 3).getHeight(),
+                         8.0f + (float)step * 0.01f);
+
+    EXPECT_LE (Theme::cachedFontCount(), 64u);
+}
 } // namespace tarnwick

@@ -1,0 +1,256 @@
+// Start-up of the application: from launch to the first frame its window
+// paints, on an Xvfb display of the benchmark's own, with a library of 5,000
+// tracks (20 notes each) against an empty library in the same run; and the
+// peak memory of both. Usage: build/bench/startup [runs] [path of Tarnwick]
+
+#include "library/LibraryStore.h"
+#include "platform/ChildProgram.h"
+#include "platform/ScreenProbe.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace
+{
+using namespace tarnwick;
+
+constexpr int trackCount = 5000;
+constexpr int notesPerTrack = 20;
+const juce::Rectangle<int> windowBounds{100, 100, 1180, 760};
+// A point in the main component's margin, below the 24-pixel menu bar.
+const juce::Point<int> marginPoint{windowBounds.getX() + 4, windowBounds.getY() + 24 + 4};
+const juce::Colour lightWindowColour{0xffe7e4da};
+
+bool writeShortWav (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, 44100);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.25f * std::sin ((float)i * 0.0627f));
+    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** A library a musician has kept for years: every track with its notes, tags,
+    markers and a note group, in groups of twenty, the first one selected. Its
+    media files are links to one short recording. */
+bool writeLargeLibrary (const juce::File& root)
+{
+    const auto media = root.getChildFile ("Media");
+    const auto recording = root.getChildFile ("recording.wav");
+    if (!writeShortWav (recording))
+        return false;
+    media.createDirectory();
+
+    juce::Random random (42);
+    LibraryDocument document;
+    for (int t = 0; t < trackCount; ++t)
+    {
+        Track track (juce::Uuid(), "Recording " + juce::String (t) + ".wav",
+                     "Solo number " + juce::String (t), "Player " + juce::String (t % 97), "Tenor Sax",
+                     1950 + t % 70, 60.0 + random.nextDouble() * 600.0);
+        track.loopA = random.nextDouble() * 30.0;
+        track.loopB = *track.loopA + 4.25;
+        track.lastPosition = random.nextDouble() * 100.0;
+        track.notes = "Practise the turnaround slowly, then at tempo.";
+        for (int n = 0; n < notesPerTrack; ++n)
+        {
+            Lick lick;
+            lick.id = juce::Uuid();
+            lick.name = "Lick " + juce::String (n);
+            lick.a = random.nextDouble() * 300.0;
+            lick.b = lick.a + 1.0 + random.nextDouble() * 5.0;
+            lick.colorLabel = n % 9;
+            lick.tags = {"bebop", "ii-V", "bar " + juce::String (n)};
+            track.licks.push_back (lick);
+        }
+        for (int m = 0; m < 5; ++m)
+            track.markers.push_back ({juce::Uuid(), m + 1, random.nextDouble() * 300.0});
+        track.noteGroups.emplace_back (juce::Uuid(), "Head",
+                                       std::vector<juce::Uuid>{track.licks[0].id, track.licks[1].id});
+
+        if (!recording.createSymbolicLink (media.getChildFile (track.fileName), true))
+            return false;
+        document.tracks.push_back (std::move (track));
+    }
+    for (int g = 0; g < trackCount / 20; ++g)
+    {
+        std::vector<juce::Uuid> members;
+        for (int k = 0; k < 20; ++k)
+            members.push_back (document.tracks[(size_t)(g * 20 + k)].id);
+        document.groups.emplace_back (juce::Uuid(), "Set " + juce::String (g), members);
+    }
+    document.selectedTrackID = document.tracks.front().id;
+
+    LibraryStore::Options options;
+    options.root = root;
+    options.saveDelaySeconds = 0.0;
+    LibraryStore store (options);
+    store.updateDocument ([&document] (LibraryDocument& stored) { stored = document; });
+    store.saveNow();
+    return root.getChildFile ("library.json").existsAsFile();
+}
+
+void writeWindowState (const juce::File& root)
+{
+    root.createDirectory();
+    root.getChildFile ("window-state.txt")
+        .replaceWithText (juce::String (windowBounds.getX()) + " " + juce::String (windowBounds.getY()) +
+                          " " + juce::String (windowBounds.getWidth()) + " " +
+                          juce::String (windowBounds.getHeight()));
+}
+
+struct Start
+{
+    double firstFrameMs = 0.0;
+    juce::int64 peakBytes = 0;
+};
+
+/** Launches the application on the library and waits for its window's first
+    frame on the screen; then quits it and reads its peak memory. */
+std::optional<Start> timeStart (const juce::String& application, const juce::String& display,
+                                const juce::File& root, const platform::ScreenProbe& screen)
+{
+    platform::ChildProgram program;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    if (!program.start ({application},
+                        {"DISPLAY=" + display, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName()}))
+        return std::nullopt;
+
+    Start result;
+    for (;;)
+    {
+        if (auto colour = screen.pixelAt (marginPoint); colour && *colour == lightWindowColour)
+            break;
+        if (!program.isRunning() || juce::Time::getMillisecondCounterHiRes() - started > 120000.0)
+            return std::nullopt;
+        juce::Thread::sleep (1);
+    }
+    result.firstFrameMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    program.requestQuit();
+    const auto exit = program.waitForExit (60000);
+    if (!exit || exit->exitCode != 0)
+        return std::nullopt;
+    result.peakBytes = exit->peakResidentBytes;
+    return result;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    const auto runs = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5;
+    const auto application = argc > 2 ? juce::String (argv[2])
+                                      : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                            .getParentDirectory()
+                                            .getSiblingFile ("Tarnwick")
+                                            .getFullPathName();
+    if (!juce::File (application).existsAsFile())
+    {
+        std::fprintf (stderr, "startup: no application at %s\n", application.toRawUTF8());
+        return 1;
+    }
+
+    // A screen of our own, so nothing else is drawn where we look.
+    juce::ChildProcess xvfb;
+    if (!xvfb.start ({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                     juce::ChildProcess::wantStdOut))
+    {
+        std::fprintf (stderr, "startup: Xvfb did not start (scripts/install-deps installs it)\n");
+        return 1;
+    }
+    char number[32] = {};
+    xvfb.readProcessOutput (number, sizeof (number) - 1);
+    const auto display = ":" + juce::String (number).trim();
+    auto screen = std::make_unique<platform::ScreenProbe> (display);
+    if (!screen->isOpen())
+    {
+        std::fprintf (stderr, "startup: cannot open the display %s\n", display.toRawUTF8());
+        screen.reset();
+        xvfb.kill();
+        return 1;
+    }
+
+    const auto folder = juce::File::createTempFile ("tarnwick-startup-bench");
+    const auto emptyRoot = folder.getChildFile ("Empty"), largeRoot = folder.getChildFile ("Large");
+    writeWindowState (emptyRoot);
+    writeWindowState (largeRoot);
+    std::printf ("Writing a library of %d tracks with %d notes each...\n", trackCount, notesPerTrack);
+    if (!writeLargeLibrary (largeRoot))
+    {
+        std::fprintf (stderr, "startup: could not write the library\n");
+        screen.reset();
+        xvfb.kill();
+        folder.deleteRecursively();
+        return 1;
+    }
+    std::printf ("library.json: %.1f MB\n",
+                 (double)largeRoot.getChildFile ("library.json").getSize() / 1.0e6);
+
+    std::vector<double> emptyMs, largeMs;
+    juce::int64 emptyPeak = 0, largePeak = 0;
+    bool failed = false;
+    for (int run = 0; run < runs && !failed; ++run)
+    {
+        // Alternating, so that both meet the machine in the same state.
+        for (auto* root :
+             run % 2 == 0 ? std::vector{&emptyRoot, &largeRoot} : std::vector{&largeRoot, &emptyRoot})
+        {
+            const auto start = timeStart (application, display, *root, *screen);
+            if (!start)
+            {
+                failed = true;
+                break;
+            }
+            const auto isLarge = root == &largeRoot;
+            (isLarge ? largeMs : emptyMs).push_back (start->firstFrameMs);
+            auto& peak = isLarge ? largePeak : emptyPeak;
+            peak = juce::jmax (peak, start->peakBytes);
+            std::printf ("  run %d, %s library: first frame after %.0f ms, peak %.0f MB\n", run + 1,
+                         isLarge ? "large" : "empty", start->firstFrameMs, (double)start->peakBytes / 1.0e6);
+        }
+    }
+
+    // Our connection goes before the server does, or Xlib ends the program.
+    screen.reset();
+    xvfb.kill();
+    folder.deleteRecursively();
+    if (failed)
+    {
+        std::fprintf (stderr, "startup: the application did not start and end in order\n");
+        return 1;
+    }
+
+    const auto empty = median (emptyMs), large = median (largeMs);
+    std::printf ("\nLaunch to first painted frame (median of %d):\n", runs);
+    std::printf ("  empty library      %8.0f ms\n", empty);
+    std::printf ("  %d tracks        %8.0f ms   %.2fx the empty library (goal: within 1.5x)\n", trackCount,
+                 large, large / empty);
+    std::printf ("Peak memory:\n");
+    std::printf ("  empty library      %8.0f MB\n", (double)emptyPeak / 1.0e6);
+    std::printf ("  %d tracks        %8.0f MB   %.2fx the empty library\n", trackCount,
+                 (double)largePeak / 1.0e6, (double)largePeak / (double)emptyPeak);
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
+
+namespace tarnwick::platform
+{
+/** MP3 read as other players read it: frame 0 is the first real sample and the
+    padding at the end is gone. The framework's own MP3 reader hands out the
+    encoder's delay and the decoder's as leading samples (1105 of them for a
+    usual LAME file) and the padding after the last, so every note, loop and
+    marker on an MP3 would sit 25 ms late. The encoder states both in the
+    file's LAME header (also written by FFmpeg), which is honoured here; a file
+    without one reads as the framework reads it, as FFmpeg does.
+
+    Registered in the shared format manager in place of the framework's MP3
+    format; any thread, as every reader is its caller's own. */
+class GaplessMp3Format : public juce::MP3AudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream,
+                                              bool deleteStreamIfOpeningFails) override;
+
+    /** What the LAME header says: the samples to drop at the start (the
+        encoder's delay plus the decoder's) and how many real samples follow. */
+    struct Trim
+    {
+        juce::int64 leading = 0;
+        std::optional<juce::int64> length;
+    };
+
+    /** The trim the file's first bytes call for; nothing without a LAME header. */
+    static std::optional<Trim> findTrim (const void* data, size_t numBytes);
+};
+} // namespace tarnwick::platform

@@ -1,0 +1,308 @@
+// The main window, the shortcut sheet and the About window in this process, on
+// the test display with a window manager (the framework's windows need the
+// atoms one makes): what needs a real desktop window (the first frame's
+// colours, menus, kiosk mode, focus, call-out boxes).
+
+#include "app/MainWindow.h"
+#include "app/MainComponentFixture.h"
+#include "support/StoreFixtures.h"
+#include "ui/AboutView.h"
+#include "ui/CheatSheetView.h"
+#include "ui/Rendering.h"
+#include "ui/TarnwickLookAndFeel.h"
+
+namespace tarnwick::test
+{
+namespace
+{
+juce::StringArray itemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        texts.add (items.getItem().text);
+    return texts;
+}
+
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        if (items.getItem().itemID == id)
+            return &items.getItem();
+    return nullptr;
+}
+} // namespace
+
+class InProcessAppWindow : public MainComponentFixture
+{
+protected:
+    void SetUp() override
+    {
+        const auto display = juce::SystemStats::getEnvironmentVariable ("TARNWICK_TEST_WM_DISPLAY", {});
+        if (display.isEmpty())
+            GTEST_SKIP() << "no test display with a window manager (scripts/test-services starts one)";
+        setEnvironment ("DISPLAY", display);
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "the framework opened no display";
+
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        MainComponentFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        closeAboutWindow();
+        MainComponentFixture::TearDown();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** The window takes over the fixture's main component. */
+    MainWindow& openWindow()
+    {
+        m().removeChangeListener (&observer);
+        window = std::make_unique<MainWindow> (std::move (component));
+        return *window;
+    }
+
+    PlayerModel& wm() { return window->getMainComponent().getModel(); }
+
+    SchemeRestorer restoreScheme;
+    TarnwickLookAndFeel lookAndFeel;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F (InProcessAppWindow, aDarkStartHasItsColoursBeforeTheFirstFrame)
+{
+    m().removeChangeListener (&observer);
+    component.reset();
+    Theme::setDark (false);
+    lookAndFeel.applyThemeColours();
+    {
+        LibraryStore store (storeOptionsFor (root()));
+        store.updateDocument ([] (LibraryDocument& document) { document.darkMode = true; });
+        store.saveNow();
+    }
+
+    // Nothing has run from the message loop yet: this is what the first frame paints.
+    window = std::make_unique<MainWindow> (
+        std::make_unique<MainComponent> (std::make_unique<PlayerModel> (makeStore(), fastOptions())));
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff2e3841));
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff3b4754))
+        << "the menu bar draws from the menus' colour";
+}
+
+TEST_F (InProcessAppWindow, menusTickWhatTheyToggleAndHelpHoldsOnlyAbout)
+{
+    auto& main = openWindow();
+    EXPECT_EQ (main.getMenuBarNames(), juce::StringArray ("View", "Playback", "Help"));
+    EXPECT_EQ (itemTexts (main.getMenuForIndex (2, "Help")), juce::StringArray ("About TarnWick"))
+        << "no update feed: no check for updates";
+
+    auto view = main.getMenuForIndex (0, "View");
+    ASSERT_NE (findItem (view, MainWindow::fullScreenItem), nullptr);
+    EXPECT_EQ (findItem (view, MainWindow::fullScreenItem)->shortcutKeyDescription, "F11");
+    EXPECT_FALSE (findItem (view, MainWindow::fullScreenItem)->isTicked);
+
+    // F11 and the item toggle the same state, and the tick follows it.
+    EXPECT_TRUE (main.getMainComponent().keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_TRUE (main.isFullScreen());
+    view = main.getMenuForIndex (0, "View");
+    EXPECT_TRUE (findItem (view, MainWindow::fullScreenItem)->isTicked);
+    main.menuItemSelected (MainWindow::fullScreenItem, 0);
+    EXPECT_FALSE (main.isFullScreen());
+
+    EXPECT_FALSE (findItem (main.getMenuForIndex (1, "Playback"), MainWindow::pauseInPlaceItem)->isTicked);
+    main.menuItemSelected (MainWindow::pauseInPlaceItem, 1);
+    EXPECT_TRUE (wm().stopPausesInPlace);
+    EXPECT_TRUE (findItem (main.getMenuForIndex (1, "Playback"), MainWindow::pauseInPlaceItem)->isTicked);
+
+    main.menuItemSelected (99, 0);
+    EXPECT_FALSE (main.isFullScreen()) << "other ids do nothing";
+}
+
+TEST_F (InProcessAppWindow, fullScreenKeyWorksOverSheetsAndTheNotesViewer)
+{
+    auto& main = openWindow();
+    const juce::KeyPress f11 (juce::KeyPress::F11Key);
+
+    wm().pendingDeleteTracks = std::set<juce::Uuid>{track.id};
+    EXPECT_TRUE (main.getMainComponent().keyPressed (f11));
+    EXPECT_TRUE (main.isFullScreen());
+
+    wm().pendingDeleteTracks.reset();
+    wm().setNotesViewerOpen (true);
+    EXPECT_TRUE (main.getMainComponent().keyPressed (f11));
+    EXPECT_FALSE (main.isFullScreen());
+    EXPECT_FALSE (main.getMainComponent().keyPressed (
+                      juce::KeyPress (juce::KeyPress::F11Key, juce::ModifierKeys::shiftModifier, 0)) &&
+                  main.isFullScreen())
+        << "Shift+F11 is no full-screen key";
+}
+
+TEST_F (InProcessAppWindow, minimumSizeFollowsThePanels)
+{
+    auto& main = openWindow();
+    auto* limits = main.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 850);
+    EXPECT_EQ (limits->getMinimumHeight(), 520);
+
+    wm().setNotesPanelVisible (true);
+    wm().setEqPanelVisible (true);
+    wm().dispatchPendingMessages();
+    EXPECT_EQ (limits->getMinimumWidth(), 1080) << "at once";
+    EXPECT_EQ (limits->getMinimumHeight(), 701);
+}
+
+TEST_F (InProcessAppWindow, quittingInFullScreenLeavesKioskModeAndTheSavedStateAlone)
+{
+    const auto state = root().getChildFile ("window-state.txt");
+    ASSERT_TRUE (state.replaceWithText ("300 200 1100 700"));
+
+    auto& main = openWindow();
+    main.toggleFullScreen();
+    ASSERT_TRUE (main.isFullScreen());
+    window.reset();
+
+    EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), nullptr);
+    EXPECT_EQ (state.loadFileAsString(), "300 200 1100 700");
+}
+
+TEST_F (InProcessAppWindow, aClickOutsideATextFieldEndsTypingUnlessASheetIsOpen)
+{
+    auto& main = openWindow();
+    auto& content = main.getMainComponent();
+    juce::TextEditor* search = nullptr;
+    for (auto* child : content.getSidebar().getChildren())
+        if ((search = dynamic_cast<juce::TextEditor*> (child)) != nullptr)
+            break;
+    ASSERT_NE (search, nullptr) << "the sidebar's search field";
+
+    auto clickOnWaveform = [&]
+    {
+        auto& waveform = content.getWaveformPanel();
+        content.mouseDown (mouseAt (waveform, 20.0f, 20.0f));
+    };
+
+    search->grabKeyboardFocus();
+    ASSERT_TRUE (search->hasKeyboardFocus (false));
+    EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)))
+        << "keys stay with the text";
+    clickOnWaveform();
+    EXPECT_TRUE (content.hasKeyboardFocus (false));
+
+    search->grabKeyboardFocus();
+    wm().pendingDeleteTracks = std::set<juce::Uuid>{track.id};
+    clickOnWaveform();
+    EXPECT_TRUE (search->hasKeyboardFocus (false)) << "a pending sheet keeps the focus where it is";
+}
+
+TEST_F (InProcessAppWindow, theAboutWindowIsOneWindowMadeAgainAfterItCloses)
+{
+    showAboutWindow();
+    auto* first = getAboutWindow();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getContentComponent()->getWidth(), 380);
+    EXPECT_EQ (first->getContentComponent()->getHeight(), first->getView().getHeight());
+
+    showAboutWindow();
+    EXPECT_EQ (getAboutWindow(), first) << "brought to the front, not made again";
+
+    first->closeButtonPressed();
+    EXPECT_EQ (getAboutWindow(), nullptr);
+    showAboutWindow();
+    EXPECT_NE (getAboutWindow(), nullptr);
+}
+
+//==============================================================================
+class InProcessAppWindowCheatSheet : public InProcessAppWindow
+{
+protected:
+    void SetUp() override
+    {
+        InProcessAppWindow::SetUp();
+        if (IsSkipped())
+            return;
+        anchor.setBounds (100, 100, 40, 20);
+        anchor.addToDesktop (0);
+        anchor.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        handle = CheatSheetHandle();
+        runMessageLoop (50);
+        InProcessAppWindow::TearDown();
+    }
+
+    void open()
+    {
+        // The current track's overview and waveform arrive from the pool with
+        // change messages of their own: first let them come.
+        ASSERT_TRUE (runUntil ([this] { return m().peakOverview.has_value() && m().waveform != nullptr; }));
+        deliverChanges();
+
+        m().cheatSheetVisible = true;
+        handle = showCheatSheet (m(), anchor);
+        ASSERT_TRUE (handle.isOpen());
+        deliverChanges();
+        observer.changes = 0;
+    }
+
+    juce::Component anchor;
+    CheatSheetHandle handle;
+};
+
+TEST_F (InProcessAppWindowCheatSheet, aClickOutsideClosesItAndClearsTheFlagOnce)
+{
+    open();
+    auto* box = handle.getBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->isOnDesktop());
+    EXPECT_EQ (dynamic_cast<CheatSheetView*> (box->getChildComponent (0))->getHeight(), 750);
+
+    box->inputAttemptWhenModal();
+    ASSERT_TRUE (runUntil ([this] { return !handle.isOpen(); }));
+    deliverChanges();
+    EXPECT_FALSE (m().cheatSheetVisible);
+    EXPECT_EQ (observer.changes, 1);
+}
+
+TEST_F (InProcessAppWindowCheatSheet, questionMarkClosesItFromTheBoxAsWell)
+{
+    open();
+    // The box has the keyboard while it is open; the key goes in as the window's own.
+    auto* peer = handle.getBox()->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('?', juce::ModifierKeys::shiftModifier, '?')));
+
+    ASSERT_TRUE (runUntil ([this] { return !handle.isOpen(); }));
+    deliverChanges();
+    EXPECT_FALSE (m().cheatSheetVisible);
+    EXPECT_EQ (observer.changes, 1);
+}
+
+TEST_F (InProcessAppWindowCheatSheet, theModelClosingItFirstSendsNoSecondMessage)
+{
+    open();
+    juce::Component::SafePointer<juce::CallOutBox> box (handle.getBox());
+    m().cheatSheetVisible = false;
+    handle = CheatSheetHandle();
+
+    ASSERT_TRUE (runUntil ([&box] { return box == nullptr; }));
+    deliverChanges();
+    EXPECT_EQ (observer.changes, 0);
+}
+
+TEST_F (InProcessAppWindowCheatSheet, aSheetWhoseModelWentClosesWithoutTouchingIt)
+{
+    open();
+    juce::Component::SafePointer<juce::CallOutBox> box (handle.getBox());
+    m().removeChangeListener (&observer);
+    component.reset();
+
+    handle = CheatSheetHandle();
+    EXPECT_TRUE (runUntil ([&box] { return box == nullptr; }));
+}
+} // namespace tarnwick::test
