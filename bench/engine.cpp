@@ -48,7 +48,7 @@ public:
 
     juce::StringArray getOutputChannelNames() override { return {"L", "R"}; }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {sampleRate}; }
+    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0, 96000.0}; }
     juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
     int getDefaultBufferSize() override { return blockSize; }
     juce::String open (const juce::BigInteger&, const juce::BigInteger&, double rate, int) override
@@ -251,7 +251,7 @@ double callbackMicros (AudioEngine& engine, int blocks)
 
 struct DropOuts
 {
-    int silentBlocks = 0, paddedBlocks = 0;
+    int silentWithSoundQueued = 0, silentBlocks = 0, paddedBlocks = 0;
     double wallSeconds = 0;
 };
 
@@ -269,7 +269,8 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
 
     auto* device = currentDevice();
     const auto blocks = (int)(audioSeconds * device->getCurrentSampleRate() / device->blockSize);
-    const auto period = std::chrono::duration<double> (device->blockSize / device->getCurrentSampleRate() / pace);
+    const auto period =
+        std::chrono::duration<double> (device->blockSize / device->getCurrentSampleRate() / pace);
     const auto paddedBefore = engine.getDropOutCount();
     DropOuts result;
     const auto started = now();
@@ -283,10 +284,18 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
             {
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
                 std::this_thread::sleep_until (next);
+
+                // Sound for the whole block was there: a silent block now would
+                // be the callback's own doing (a lock it could not get), not a
+                // producer that the machine starved.
+                const auto queued = engine.getFramesAheadOfDevice() >= device->blockSize + 8;
                 device->renderBlock();
 
                 if (device->buffer.getMagnitude (0, 0, device->blockSize) < 1.0e-4f)
+                {
                     ++result.silentBlocks;
+                    result.silentWithSoundQueued += queued ? 1 : 0;
+                }
             }
         });
 
@@ -297,25 +306,11 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
     engine.setLoop (std::nullopt, std::nullopt, false);
     return result;
 }
-} // namespace
-
-int main (int argc, char** argv)
+/** The real-time factors of every setting through the bare stretcher, with
+    either window, and through the engine, at 44.1 and 96 kHz. */
+void stretchTables (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44,
+                    const juce::File& file96, double sourceSeconds, int repeats)
 {
-    juce::ScopedJuceInitialiser_GUI framework;
-    std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    const bool full = argc > 1 && juce::String (argv[1]) == "--full";
-    const auto sourceSeconds = full ? 180.0 : 8.0;
-    const int repeats = full ? 1 : 3;
-
-    auto& manager = AudioOutput::instance().deviceManager;
-    auto typeOwned = std::make_unique<OfflineDeviceType>();
-    auto& type = *typeOwned;
-    manager.addAudioDeviceType (std::move (typeOwned));
-
-    std::printf ("Generating 3 minutes of stereo at 44.1 kHz and 1 minute at 96 kHz...\n");
-    const auto file44 = makeFile (44100, 180);
-    const auto file96 = makeFile (96000, 60);
-
     auto readAll = [] (const juce::File& f)
     {
         juce::WavAudioFormat wav;
@@ -328,13 +323,11 @@ int main (int argc, char** argv)
 
     const auto source44 = readAll (file44);
     const auto source96 = readAll (file96);
-    const std::vector<Setting> settings{{0.25, 0},  {0.25, 700},  {0.25, -1200}, {0.5, 0},
-                                        {0.5, 700}, {0.5, -1200}, {1, 0},        {1, 700},
-                                        {1, -1200}, {2, 0},       {2, 700},      {2, -1200},
-                                        {2, 2400}};
+    const std::vector<Setting> settings{{0.25, 0},    {0.25, 700}, {0.25, -1200}, {0.5, 0},   {0.5, 700},
+                                        {0.5, -1200}, {1, 0},      {1, 700},      {1, -1200}, {2, 0},
+                                        {2, 700},     {2, -1200},  {2, 2400}};
 
-    AudioEngine engine;
-    AudioOutput::instance().ensureOpen();
+    setDeviceRate (type, 44100);
 
     std::printf ("\n44.1 kHz file on a 44.1 kHz device, %.0f s of source per setting, best of runs\n"
                  "(real-time factors on one core; overhead = the chosen bare stretcher / the engine)\n",
@@ -366,12 +359,13 @@ int main (int argc, char** argv)
                      direct ? 0.0 : bareChosen / e.realTime, e.playMs, e.seekMs);
     }
 
-    std::printf ("\n96 kHz file, %.0f s of source per setting: the bare stretcher at 96 kHz, the engine on a\n"
-                 "96 kHz device (stretching at 96 kHz) and on a 48 kHz device (the file converted to 48 kHz\n"
-                 "before the stretcher)\n",
-                 std::min (sourceSeconds, 60.0));
-    std::printf ("%6s %7s | %9s %9s | %6s %9s | %6s %9s\n", "speed", "cents", "bare std", "bare short", "window",
-                 "on 96k", "window", "on 48k");
+    std::printf (
+        "\n96 kHz file, %.0f s of source per setting: the bare stretcher at 96 kHz, the engine on a\n"
+        "96 kHz device (stretching at 96 kHz) and on a 48 kHz device (the file converted to 48 kHz\n"
+        "before the stretcher)\n",
+        std::min (sourceSeconds, 60.0));
+    std::printf ("%6s %7s | %9s %9s | %6s %9s | %6s %9s\n", "speed", "cents", "bare std", "bare short",
+                 "window", "on 96k", "window", "on 48k");
 
     struct Figures96
     {
@@ -386,7 +380,8 @@ int main (int argc, char** argv)
         for (int run = 0; run < repeats; ++run)
         {
             auto& f = figures96[i];
-            f.bareStandard = std::max (f.bareStandard, bareStretcher (source96, 96000, settings[i], false, secs));
+            f.bareStandard =
+                std::max (f.bareStandard, bareStretcher (source96, 96000, settings[i], false, secs));
             f.bareShort = std::max (f.bareShort, bareStretcher (source96, 96000, settings[i], true, secs));
             const auto e = engineRun (engine, file96, settings[i], secs);
             f.at96.realTime = std::max (f.at96.realTime, e.realTime);
@@ -412,18 +407,54 @@ int main (int argc, char** argv)
                      f.bareShort, direct ? "-" : (f.at96.shortWindow ? "short" : "std"), f.at96.realTime,
                      direct ? "-" : (f.at48.shortWindow ? "short" : "std"), f.at48.realTime);
     }
+}
 
+/** The real producer thread against a device thread faster than real time. */
+void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44)
+{
     // Drop-outs: the real producer thread, a device thread faster than real time.
     setDeviceRate (type, 44100);
     std::printf ("\nDrop-outs over 10 minutes of audio, 512-frame blocks, the producer thread against a\n"
-                 "device thread running faster than real time (silent blocks / blocks the ring ran dry)\n");
+                 "device thread running faster than real time: silent blocks though the sound was queued\n"
+                 "(the callback's own; goal 0), and all silent and padded blocks (the ring ran dry: the\n"
+                 "producer did not keep up, as on a machine busy with other work)\n");
 
-    for (const auto& [s, pace] : {std::pair{Setting{1, 0}, 8.0}, std::pair{Setting{0.8, -200}, 3.0}})
+    for (const auto& [s, pace] : {std::pair{Setting{1, 0}, 8.0}, std::pair{Setting{0.8, -200}, 2.0}})
     {
         const auto d = dropOutRun (engine, file44, s, pace, 600.0);
-        std::printf ("speed %.2f %+5.0f cents at %.0fx real time: %d silent, %d padded (%.0f s)\n", s.speed,
-                     s.cents, pace, d.silentBlocks, d.paddedBlocks, d.wallSeconds);
+        std::printf (
+            "speed %.2f %+5.0f cents at %.0fx real time: %d silent with sound queued; %d silent and %d "
+            "padded in all (%.0f s)\n",
+            s.speed, s.cents, pace, d.silentWithSoundQueued, d.silentBlocks, d.paddedBlocks, d.wallSeconds);
     }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    const bool full = argc > 1 && juce::String (argv[1]) == "--full";
+    const bool dropOutsOnly = argc > 1 && juce::String (argv[1]) == "--drop-outs";
+    const auto sourceSeconds = full ? 180.0 : 8.0;
+    const int repeats = full ? 1 : 3;
+
+    auto& manager = AudioOutput::instance().deviceManager;
+    auto typeOwned = std::make_unique<OfflineDeviceType>();
+    auto& type = *typeOwned;
+    manager.addAudioDeviceType (std::move (typeOwned));
+
+    std::printf ("Generating 3 minutes of stereo at 44.1 kHz and 1 minute at 96 kHz...\n");
+    const auto file44 = makeFile (44100, 180);
+    const auto file96 = makeFile (96000, 60);
+
+    AudioEngine engine;
+    AudioOutput::instance().ensureOpen();
+
+    if (!dropOutsOnly)
+        stretchTables (engine, type, file44, file96, sourceSeconds, repeats);
+
+    dropOutTable (engine, type, file44);
 
     // The callback alone: 44.1 kHz file on a 48 kHz device, five active bands,
     // balance, at speed 1 (the producer's cost is not in the callback).

@@ -2,6 +2,8 @@
 
 #include "platform/VideoFrameReader.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -18,7 +20,6 @@ constexpr double ticksPerSecond = (double)Reader::ticksPerSecond;
 constexpr double longestForwardDecode = 3.0;
 
 constexpr int idleWaitMs = 40;
-constexpr int threadStopTimeoutMs = 4000;
 
 // Requests beyond any real media time are held here, so they stay exact in ticks.
 constexpr double latestRequest = 1.0e9;
@@ -36,10 +37,15 @@ public:
 
     ~ThreadedVideoFrames() override
     {
+        // Any thread: the overlay hands decoders to a thread of its own to
+        // delete, so the message thread never waits here.
+        // Waited for, never killed: the interrupt makes every read give up
+        // soon, and a killed decoder could leave the libraries' state half
+        // changed.
         signalThreadShouldExit();
         reader->interrupt();
         wakeEvent.signal();
-        stopThread (threadStopTimeoutMs);
+        waitForThreadToExit (-1);
     }
 
     int getState() const override { return state.load(); }
@@ -47,6 +53,7 @@ public:
 
     void requestTime (double seconds) override
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         requestedTime = seconds > 0.0 ? std::min (seconds, latestRequest) : 0.0; // NaN too
         wakeEvent.signal();
     }
@@ -82,7 +89,8 @@ private:
         // Seek back before the picture on show; seek ahead over long jumps, but
         // not once the stream has ended: there is nothing further to seek to,
         // and trying again on every pass would decode the last stretch of the
-        // file over and over while the sound plays on past the picture.
+        // file over and over while the sound plays on past the picture. A
+        // stretch that failed to decode is not the end.
         const bool before = shownTime >= 0 && d < shownTime;
         const bool farAhead = !endOfStream && t > (double)pendingTime / ticksPerSecond + longestForwardDecode;
         if (before || farAhead)
@@ -123,7 +131,10 @@ private:
     void readNext()
     {
         pending = threadShouldExit() ? nullptr : reader->readNextFrame();
-        endOfStream = pending == nullptr;
+
+        // Damage is not the end: the next pass reads on past it, and a request
+        // far ahead seeks over it.
+        endOfStream = pending == nullptr && reader->reachedEnd();
         if (pending != nullptr)
         {
             pendingTime = pending->time;

@@ -155,14 +155,12 @@ void LibraryStore::load()
 
         if (fromBackup())
         {
-            loadProblem = "The library file was missing, so the library was loaded from its backup, "
-                          "\"library.json.bak\".";
+            loadProblem = "library.json was missing: the library comes from its backup, library.json.bak.";
             markEdited();
         }
         else if (platform::somethingIsAt (libraryRoot.getChildFile (backupFileName)))
         {
-            loadProblem = "The library file was missing and its backup, \"library.json.bak\", could not be "
-                          "read, so the library starts empty.";
+            loadProblem = "library.json was missing and its backup could not be read: the library starts empty.";
         }
 
         return;
@@ -175,21 +173,20 @@ void LibraryStore::load()
     const auto copied = main.outcome == Outcome::read && main.bytes.size() <= largestCopiedAsideBytes;
     const auto problem = keepAside (file, copied ? &main.bytes : nullptr, kept);
     const auto loaded = fromBackup();
-    const juce::String backupText (loaded ? "The library was loaded from its backup, \"library.json.bak\"."
-                                          : "There was no readable backup, so the library starts empty.");
+    const juce::String outcome (loaded ? "the library comes from its backup" : "the library starts empty");
 
     if (problem.isNotEmpty())
     {
         savingBlocked = true;
-        loadProblem = "The library file \"library.json\" could not be read, nor kept aside (" + problem +
-                      "), so nothing is saved this time and no files can be added. " + backupText +
-                      " Free some disk space or make the library folder writable, then start Tarnwick again.";
+        loadProblem = "library.json could not be read nor kept aside (" + problem + "): " + outcome +
+                      ", but nothing is saved and no files can be added. Free some disk space or make the "
+                      "library folder writable, then start Tarnwick again.";
         return;
     }
 
     markEdited();
-    loadProblem =
-        "The library file could not be read and was kept as \"" + kept.getFileName() + "\". " + backupText;
+    // What happened first: the name of the kept copy is long.
+    loadProblem = "library.json could not be read: " + outcome + ". The file is kept as " + kept.getFileName() + ".";
 }
 
 juce::String LibraryStore::keepAside (const juce::File& file, const std::string* bytes,

@@ -38,6 +38,9 @@ struct AddFilesResult
     std::vector<AddedFile> files;
     /** Names (with extension) of files that are not supported audio or could not be read. */
     std::vector<juce::String> skipped;
+    /** Names of files offered whose sound could not be read to its end: what
+        came before the damage is in the row. */
+    std::vector<juce::String> readInPart;
 };
 
 /** Where copyIntoMedia put one row's files in "Media": the plain names, each

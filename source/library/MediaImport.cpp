@@ -130,8 +130,11 @@ std::vector<juce::String> collectFiles (const std::vector<juce::String>& paths,
 }
 
 juce::String decodeToWav (const juce::String& sourcePath, const juce::File& destinationFolder,
-                          juce::String& outputPath, const ProgressCallback& progress)
+                          juce::String& outputPath, const ProgressCallback& progress, bool* readToTheEnd)
 {
+    if (readToTheEnd != nullptr)
+        *readToTheEnd = true;
+
     const auto name = sourcePath.fromLastOccurrenceOf ("/", false, false);
     const juce::String readMessage = "Couldn't read the audio in " + name + ".";
     const juce::String writeMessage = "Couldn't write the imported audio.";
@@ -170,8 +173,9 @@ juce::String decodeToWav (const juce::String& sourcePath, const juce::File& dest
         return fail (writeMessage);
 
     juce::WavAudioFormat wav;
+    // Float, so that what a lossy codec makes over full scale stays.
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), decoder.getSampleRate(), (unsigned int)decoder.getNumChannels(), 24, {}, 0));
+        stream.get(), decoder.getSampleRate(), (unsigned int)decoder.getNumChannels(), 32, {}, 0));
 
     if (writer == nullptr)
         return fail (writeMessage);
@@ -215,6 +219,9 @@ juce::String decodeToWav (const juce::String& sourcePath, const juce::File& dest
 
     if (framesWritten == 0)
         return fail (name + " has no sound to import.");
+
+    if (readToTheEnd != nullptr)
+        *readToTheEnd = !decoder.wasCutShort();
 
     outputPath = output.getFullPathName();
     return {};

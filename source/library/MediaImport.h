@@ -21,7 +21,8 @@ std::vector<juce::String> collectFiles (const std::vector<juce::String>& paths,
                                         const ProgressCallback& progress = {});
 
 /** Decodes the first audio stream of a compressed audio or video file into a
-    24-bit WAV with the stream's own sample rate and channel count, in the
+    32-bit float WAV (so that peaks over full scale, which AAC makes, are kept)
+    with the stream's own sample rate and channel count, in the
     folder (made when missing), named after the source (stem + ".wav", or the
     first free numbered variant, reserved at once so that two jobs never share
     one file). Returns an empty text with `outputPath` set to the WAV, or a
@@ -32,10 +33,13 @@ std::vector<juce::String> collectFiles (const std::vector<juce::String>& paths,
 
     Frame 0 of the WAV is the start of the container's timeline, so the sound
     of a video lines up with its pictures (see platform/AudioDecoder.h).
+    Damage the decoder cannot get past ends the WAV there; readToTheEnd, when
+    given, then says false, and the sound before it is kept.
     Blocks the calling pool thread until done; holds one decoded piece in
     memory at a time. */
 juce::String decodeToWav (const juce::String& sourcePath, const juce::File& destinationFolder,
-                          juce::String& outputPath, const ProgressCallback& progress = {});
+                          juce::String& outputPath, const ProgressCallback& progress = {},
+                          bool* readToTheEnd = nullptr);
 
 /** True when the path's extension (after the last "." that follows the last
     "/"), in lower case, is mp4, mov, m4v or wmv. */

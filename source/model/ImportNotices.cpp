@@ -32,4 +32,9 @@ juce::String filesNotCopiedNotice (const std::vector<juce::String>& fileNames)
     return listedNotice ("couldn't copy ", fileNames);
 }
 
+juce::String readInPartNotice (const std::vector<juce::String>& fileNames)
+{
+    return listedNotice ("couldn't read to the end ", fileNames);
+}
+
 } // namespace tarnwick

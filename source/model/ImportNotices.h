@@ -15,4 +15,9 @@ juce::String skippedFilesNotice (const std::vector<juce::String>& fileNames);
     same form: "couldn't copy " + their number + ": " + names. Empty for none. */
 juce::String filesNotCopiedNotice (const std::vector<juce::String>& fileNames);
 
+/** The notice for files whose sound could not be read to its end (damage that
+    decoding could not get past), in the same form: "couldn't read to the end "
+    + their number + ": " + names. Empty for none. */
+juce::String readInPartNotice (const std::vector<juce::String>& fileNames);
+
 } // namespace tarnwick

@@ -415,6 +415,20 @@ public:
     void centreKeyStripOn (double pitch);
 
     //==============================================================================
+    // Reference tone of the keyboard (PlayerModelTone.cpp)
+
+    /** Sounds the note (69 is A 440 Hz) at the tone's level; nothing while recording. */
+    void playTone (int midiNote);
+    /** The level of the tone, clamped to 0.08 … 1; a sounding tone follows at once. */
+    void setToneLevel (double level);
+    /** Fades the tone out. */
+    void silenceTone();
+    double toneLevel() const;
+    /** The loop analysis would run for the current state: the conditions under
+        which scheduleLoopAnalysis starts one. */
+    bool isLoopAnalysisWanted() const;
+
+    //==============================================================================
     // Recording
 
     /** Also called by the timer when a recording reaches its limit. */
@@ -457,7 +471,8 @@ public:
     static juce::File excerptsFolder();
     /** Decodes a compressed file beside a download, or else into the excerpts folder;
         a decoded download is deleted. progress may stop the decode early. */
-    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {});
+    static bool decodeForImport (const juce::File& file, juce::String& wavPath, const ProgressCallback& progress = {},
+                                 bool* readToTheEnd = nullptr);
     static bool isDirectlyReadable (const juce::File& file);
     /** A file the model made for an import: inside the excerpts folder, or a dated
         recording in the recordings folder. */

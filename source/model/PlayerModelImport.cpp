@@ -63,7 +63,7 @@ bool PlayerModel::isTemporaryImportFile (const juce::File& file)
 }
 
 bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath,
-                                   const ProgressCallback& progress)
+                                   const ProgressCallback& progress, bool* readToTheEnd)
 {
     const auto excerpts = excerptsFolder();
     if (excerpts == juce::File())
@@ -73,7 +73,7 @@ bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath
     const bool downloaded = file.isAChildOf (excerpts);
     const auto folder = downloaded ? file.getParentDirectory() : excerpts;
 
-    if (decodeToWav (file.getFullPathName(), folder, wavPath, progress).isNotEmpty())
+    if (decodeToWav (file.getFullPathName(), folder, wavPath, progress, readToTheEnd).isNotEmpty())
         return false;
 
     if (downloaded)
@@ -120,6 +120,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     // Read before any temporary file is deleted: a decoded WAV has no tags of its own,
     // and a downloaded source is removed once it is decoded.
     std::map<juce::String, AudioFileInfo> tagsOf;
+    std::vector<juce::String> readInPart;
 
     const auto decodeCompressed = [&] (const juce::File& source) -> std::optional<juce::String>
     {
@@ -130,8 +131,12 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
             readTags (source, tags);
 
         juce::String wav;
-        if (!decodeForImport (source, wav, progress))
+        bool readToTheEnd = true;
+        if (!decodeForImport (source, wav, progress, &readToTheEnd))
             return std::nullopt;
+
+        if (!readToTheEnd)
+            readInPart.push_back (source.getFileName());
 
         if (hasTags)
             tagsOf[wav] = tags;
@@ -182,10 +187,15 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
                 }
 
                 juce::String wav;
-                if (excerpts != juce::File() && decodeToWav (path, excerpts, wav, progress).isEmpty())
+                bool readToTheEnd = true;
+                if (excerpts != juce::File() &&
+                    decodeToWav (path, excerpts, wav, progress, &readToTheEnd).isEmpty())
                 {
                     readable.push_back (wav);
                     videoOf[wav] = path;
+
+                    if (!readToTheEnd)
+                        readInPart.push_back (fileNameOf (path));
                 }
                 else
                 {
@@ -221,6 +231,7 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     }
 
     result.skipped.insert (result.skipped.end(), skipped.begin(), skipped.end());
+    result.readInPart = std::move (readInPart);
     return result;
 }
 
@@ -277,8 +288,14 @@ void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheet
 {
     importJobFinished();
 
-    if (!result.skipped.empty())
-        showInfoMessage (skippedFilesNotice (result.skipped));
+    // One notice for both, since each would replace the other.
+    juce::StringArray notices;
+    notices.add (skippedFilesNotice (result.skipped));
+    notices.add (readInPartNotice (result.readInPart));
+    notices.removeEmptyStrings();
+
+    if (!notices.isEmpty())
+        showInfoMessage (notices.joinIntoString ("; "));
 
     if (!result.files.empty())
         offerRows (std::move (result.files), sheetTitle);

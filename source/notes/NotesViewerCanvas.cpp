@@ -4,6 +4,8 @@
 
 #include "notes/NotesViewer.h"
 
+#include "ui/Cursors.h"
+
 #include "notes/NotesLook.h"
 #include "sidebar/Menus.h"
 #include "ui/Glyphs.h"
@@ -595,7 +597,7 @@ void NotesViewer::Canvas::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isMiddleButtonDown())
     {
         panning = true;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (draggingHandCursor());
     }
 }
 
@@ -611,7 +613,7 @@ void NotesViewer::Canvas::mouseDrag (const juce::MouseEvent& e)
     if (!panning && e.getDistanceFromDragStart() > 3)
     {
         panning = true;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (draggingHandCursor());
     }
 
     if (panning)

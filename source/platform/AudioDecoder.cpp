@@ -26,6 +26,14 @@ constexpr int silencePieceFrames = 8192;
 // skipped, as damaged packets in otherwise good files are.
 constexpr int maximumBadPacketsInARow = 64;
 
+// Reading stops when this many reads in a row fail: damage the container cannot
+// find its way past. Fewer are skipped, as FFmpeg picks up again after them.
+constexpr int maximumReadErrorsInARow = 256;
+
+// Sound ending this much before the container's own duration counts as cut
+// short, when the duration comes from the container rather than a guess.
+constexpr double shortfallSeconds = 0.5;
+
 void silenceLibraryMessages()
 {
     // The program keeps no log; the libraries would otherwise write to stderr.
@@ -172,7 +180,7 @@ struct AudioDecoder::Impl
                 return 0;
 
             if (received != AVERROR (EAGAIN) && ++badPacketsInARow > maximumBadPacketsInARow)
-                return -1;
+                return giveUp();
 
             if (received != AVERROR (EAGAIN))
                 continue;
@@ -180,23 +188,78 @@ struct AudioDecoder::Impl
             if (inputEnded)
                 return 0;
 
-            if (av_read_frame (format, packet) < 0)
+            if (const auto read = av_read_frame (format, packet); read < 0)
             {
-                // The end of the file, or a damaged tail: decode what came before it.
+                // Damage: FFmpeg picks up after it on the next read where the
+                // container lets it; the end, or damage it cannot get past,
+                // ends the input, and the decoder hands out what it holds.
+                if (read != AVERROR_EOF && !avio_feof (format->pb) &&
+                    ++readErrorsInARow <= maximumReadErrorsInARow)
+                    continue;
+
+                cutShort = cutShort || read != AVERROR_EOF;
                 inputEnded = true;
                 avcodec_send_packet (codec, nullptr);
                 continue;
             }
 
+            readErrorsInARow = 0;
+
             if (packet->stream_index == streamIndex && avcodec_send_packet (codec, packet) < 0 &&
                 ++badPacketsInARow > maximumBadPacketsInARow)
             {
                 av_packet_unref (packet);
-                return -1;
+                return giveUp();
             }
 
             av_packet_unref (packet);
         }
+    }
+
+    /** Undecodable data that goes on and on: the sound ends there, unless
+        none came out at all. */
+    int giveUp()
+    {
+        if (framesDecoded == 0)
+            return -1;
+
+        cutShort = true;
+        return 0;
+    }
+
+    /** At the end: less sound than a container that knows its length promised. */
+    void checkForShortfall()
+    {
+        if (cutShort || expectedDuration <= 0.0 || sampleRate <= 0 ||
+            av_fmt_ctx_get_duration_estimation_method (format) == AVFMT_DURATION_FROM_BITRATE)
+            return;
+
+        const auto decoded = (double)(framesDecoded + silenceGiven) / sampleRate;
+        cutShort = decoded < expectedDuration - std::max (shortfallSeconds, expectedDuration * 0.01);
+    }
+
+    /** The frames a sample-rate conversion still holds, once the input ended. */
+    int flushConverter()
+    {
+        if (resampler == nullptr || converterFlushed)
+            return 0;
+
+        converterFlushed = true;
+        const auto capacity = swr_get_out_samples (resampler, 0);
+
+        if (capacity <= 0)
+            return 0;
+
+        converted.setSize (channels, capacity, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            outputs[(size_t)c] = reinterpret_cast<uint8_t*> (converted.getWritePointer (c));
+
+        const auto made = swr_convert (resampler, outputs.data(), capacity, nullptr, 0);
+
+        for (int c = 0; c < channels; ++c)
+            pointers[(size_t)c] = converted.getReadPointer (c);
+
+        return std::max (0, made);
     }
 
     /** Points `pointers` at the frame's sound as planar float at the first
@@ -270,17 +333,37 @@ struct AudioDecoder::Impl
                 pointers[(size_t)c] = converted.getReadPointer (c);
 
             silenceFramesLeft -= count;
+            silenceGiven += count;
             return count;
         }
 
         for (;;)
         {
-            if (firstFramePending)
-                firstFramePending = false;
-            else if (const auto received = receiveFrame(); received <= 0)
-                return received;
+            auto count = 0;
 
-            auto count = convertFrame();
+            if (firstFramePending)
+            {
+                firstFramePending = false;
+                count = convertFrame();
+            }
+            else if (const auto received = receiveFrame(); received < 0)
+            {
+                return received;
+            }
+            else if (received == 0)
+            {
+                count = flushConverter();
+
+                if (count == 0)
+                {
+                    checkForShortfall();
+                    return 0;
+                }
+            }
+            else
+            {
+                count = convertFrame();
+            }
 
             if (count < 0)
                 return -1;
@@ -296,7 +379,10 @@ struct AudioDecoder::Impl
             }
 
             if (count > 0)
+            {
+                framesDecoded += count;
                 return count;
+            }
         }
     }
 
@@ -318,7 +404,12 @@ struct AudioDecoder::Impl
     juce::int64 framesToDrop = 0;
     bool firstFramePending = false;
     bool inputEnded = false;
+    bool converterFlushed = false;
+    bool cutShort = false;
     int badPacketsInARow = 0;
+    int readErrorsInARow = 0;
+    juce::int64 framesDecoded = 0; // sound, leading silence not counted
+    juce::int64 silenceGiven = 0;
     juce::AudioBuffer<float> converted;
     std::vector<const float*> pointers;
     std::vector<uint8_t*> outputs;
@@ -348,6 +439,10 @@ double AudioDecoder::getExpectedDuration() const noexcept
 int AudioDecoder::readNext()
 {
     return impl->readNext();
+}
+bool AudioDecoder::wasCutShort() const noexcept
+{
+    return impl->cutShort;
 }
 const float* const* AudioDecoder::getChannelData() const noexcept
 {

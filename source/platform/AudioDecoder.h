@@ -46,8 +46,15 @@ public:
 
     /** Decodes the next piece: returns how many frames are now in
         getChannelData() (valid until the next call), 0 at the end of the
-        stream, or −1 when decoding failed. */
+        stream, or −1 when decoding failed before any sound came out.
+
+        Damaged data is skipped where the container lets reading pick up again
+        after it; where it does not, the sound ends there and wasCutShort says so. */
     int readNext();
+
+    /** After the end: the file could not be read to its end (damage that
+        reading could not get past, or less sound than the container promises). */
+    bool wasCutShort() const noexcept;
     const float* const* getChannelData() const noexcept;
 
 private:

@@ -15,9 +15,14 @@ namespace tarnwick::platform
 {
 namespace
 {
-// A run of this many packets that fail to decode ends the stream; fewer are
-// skipped, as damaged packets in otherwise good files are.
+// A run of this many packets that fail to decode gives up for now: the caller
+// may read on past the damage, or seek. Fewer are skipped, as damaged packets
+// in otherwise good files are.
 constexpr int maximumBadPacketsInARow = 64;
+
+// Reads that fail in a row before the rest of the file counts as unreadable;
+// fewer are skipped, as FFmpeg picks up again after damage.
+constexpr int maximumReadErrorsInARow = 256;
 
 constexpr AVRational tickBase{1, (int)VideoFrameReader::ticksPerSecond};
 
@@ -132,6 +137,8 @@ public:
         return decodeNextFrame();
     }
 
+    bool reachedEnd() const override { return ended; }
+
     /** Seeks, and makes sure reading goes on from a frame at or before the time:
         files without an index (transport streams) may land after it, or between
         key frames, where nothing can be decoded; then it seeks further back. */
@@ -194,16 +201,32 @@ private:
             const int received = avcodec_receive_frame (codec, decoded);
             if (received == 0)
                 return takeDecodedFrame();
-            if (received != AVERROR (EAGAIN))
-                return nullptr; // the end, or a decoder that cannot go on
-
-            if (av_read_frame (container, packet) < 0)
+            if (received == AVERROR_EOF)
             {
-                // End of the file: let the decoder hand out what it holds back.
+                ended = true;
+                return nullptr;
+            }
+            if (received != AVERROR (EAGAIN))
+                return nullptr; // a decoder that cannot go on
+
+            if (const int read = av_read_frame (container, packet); read < 0)
+            {
+                // Damage: the next read picks up after it where the container
+                // lets it. The end of the file, or damage it cannot get past:
+                // let the decoder hand out what it holds back.
+                if (read != AVERROR_EOF && !avio_feof (container->pb) &&
+                    ++readErrorsInARow <= maximumReadErrorsInARow)
+                    continue;
+
                 if (avcodec_send_packet (codec, nullptr) < 0)
+                {
+                    ended = true;
                     return nullptr;
+                }
                 continue;
             }
+
+            readErrorsInARow = 0;
 
             if (packet->stream_index == stream->index)
             {
@@ -213,7 +236,10 @@ private:
             av_packet_unref (packet);
 
             if (badPacketsInARow >= maximumBadPacketsInARow)
+            {
+                badPacketsInARow = 0;
                 return nullptr;
+            }
         }
         return nullptr;
     }
@@ -226,6 +252,9 @@ private:
         // Also after a failed seek: the decoder may have been drained at the end.
         avcodec_flush_buffers (codec);
         lastTime = -1;
+        ended = false;
+        readErrorsInARow = 0;
+        badPacketsInARow = 0;
         return moved;
     }
 
@@ -298,6 +327,8 @@ private:
     int64_t originTicks = 0;
     int64_t lastTime = -1;
     int badPacketsInARow = 0;
+    int readErrorsInARow = 0;
+    bool ended = false;
     Format format;
 };
 } // namespace

@@ -51,6 +51,11 @@ public:
         or when interrupted. */
     virtual std::unique_ptr<Frame> readNextFrame() = 0;
 
+    /** After readNextFrame gave nothing: true at the end of the stream; false
+        after damage that decoding could not get through, where reading on or
+        a seek may find frames again, or after an interrupt. */
+    virtual bool reachedEnd() const { return true; }
+
     /** Moves to the key frame at or before the time, so that reading goes on
         from there. */
     virtual bool seek (int64_t time) = 0;

@@ -1,5 +1,7 @@
 #include "views/WaveformCanvas.h"
 
+#include "ui/Cursors.h"
+
 #include "sidebar/Menus.h"
 
 #include <cmath>
@@ -93,7 +95,7 @@ void WaveformCanvas::setCursorKind (CursorKind kind)
             setMouseCursor (juce::MouseCursor::PointingHandCursor);
             break;
         case CursorKind::Grab:
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor (draggingHandCursor());
             break;
     }
 }

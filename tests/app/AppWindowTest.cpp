@@ -6,6 +6,7 @@
 
 #include "library/LibraryStore.h"
 #include "model/ModelFixture.h"
+#include "model/RecordingName.h"
 #include "support/RunningApplication.h"
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -392,6 +393,65 @@ TEST_P (AppWindow, aSecondLaunchHandsItsFilesToTheRunningOneAndEnds)
         << "the import sheet never offered the files";
     EXPECT_EQ (titles(), juce::StringArray ("a b", "one"));
     expectEndedInOrder (app.quit());
+}
+TEST_P (AppWindow, quittingWhileRecordingKeepsTheRecordingForTheNextStart)
+{
+    const auto soundServer = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+    if (soundServer.isEmpty())
+        GTEST_SKIP() << "no test sound server (scripts/test-services starts one)";
+
+    const auto libraryRoot = root();
+    writeWindowState (libraryRoot, savedBounds);
+    const auto tone = folder.child ("tone.wav");
+    ASSERT_TRUE (test::writeTone (tone, 2.0));
+
+    auto recordings = [] (const juce::File& inFolder)
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (inFolder, false, "*.wav", juce::File::findFiles))
+            found.add (entry.getFile());
+        return found;
+    };
+
+    // The runtime folder both runs share, where the recording waits in between.
+    const auto runtime = folder.child ("Runtime");
+    runtime.createDirectory();
+    {
+        RunningApplication app (*display, libraryRoot, runtime);
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.focus (app.getMainWindow()));
+        ASSERT_TRUE (app.keys ({"ctrl+r"}));
+        ASSERT_TRUE (eventually ([&] { return recordings (app.temporaryFolder()).size() == 1; }))
+            << "Ctrl+R started no recording";
+
+        // Something to hear while it records: the default playback device is what it records.
+        juce::ChildProcess play;
+        ASSERT_TRUE (play.start ({"paplay", "--server=" + soundServer, tone.getFullPathName()}));
+        const auto recording = recordings (app.temporaryFolder())[0];
+        EXPECT_TRUE (eventually ([&] { return recording.getSize() > 100000; })) << "it heard nothing";
+        expectEndedInOrder (app.quit());
+        play.waitForProcessToFinish (10000);
+
+        const auto kept = recordings (app.temporaryFolder());
+        ASSERT_EQ (kept.size(), 1) << "the recording is kept, not discarded";
+        EXPECT_TRUE (isDatedRecordingName (kept[0].getFileName())) << kept[0].getFileName();
+    }
+
+    // The next start offers it in the import sheet; Return adds it.
+    RunningApplication next (*display, libraryRoot, runtime);
+    ASSERT_TRUE (next.start());
+    ASSERT_TRUE (next.focus (next.getMainWindow()));
+    const auto library = libraryRoot.getChildFile ("library.json");
+    EXPECT_TRUE (eventually (
+        [&]
+        {
+            next.keys ({"Return"});
+            const auto tracks = juce::JSON::parse (library)["tracks"];
+            return tracks.isArray() && tracks.size() == 1;
+        }))
+        << "the recording was not offered";
+    expectEndedInOrder (next.quit());
 }
 } // namespace
 } // namespace tarnwick

@@ -238,6 +238,11 @@ protected:
 
     void open()
     {
+        // The current track's overview and waveform arrive from the pool with
+        // change messages of their own: first let them come.
+        ASSERT_TRUE (runUntil ([this] { return m().peakOverview.has_value() && m().waveform != nullptr; }));
+        deliverChanges();
+
         m().cheatSheetVisible = true;
         handle = showCheatSheet (m(), anchor);
         ASSERT_TRUE (handle.isOpen());

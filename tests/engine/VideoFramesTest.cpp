@@ -35,6 +35,9 @@ struct ReaderLog
     std::atomic<int64_t> lastConverted{-1};
     juce::WaitableEvent openGate{true};
     bool opens = true;
+    /** The open goes on past an interrupt, as a read from a stalled disk does. */
+    bool ignoresInterrupt = false;
+    std::atomic<bool> openReturned{false};
 };
 
 /** A 25 frames per second stream of the given length with a key frame every
@@ -50,6 +53,7 @@ public:
     bool open() override
     {
         log->openGate.wait();
+        log->openReturned = true;
         return log->opens;
     }
 
@@ -82,7 +86,11 @@ public:
         return juce::Image (juce::Image::ARGB, 2, 2, true);
     }
 
-    void interrupt() override { log->openGate.signal(); }
+    void interrupt() override
+    {
+        if (!log->ignoresInterrupt)
+            log->openGate.signal();
+    }
 
 private:
     std::shared_ptr<ReaderLog> log;
@@ -150,6 +158,25 @@ TEST (VideoFrames, aReaderThatCannotOpenFailsAndClosingWhileOpeningEndsPromptly)
     EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
 }
 
+TEST (VideoFrames, closingWaitsForAReadThatIgnoresTheInterruptRatherThanKillingTheThread)
+{
+    auto log = std::make_shared<ReaderLog>();
+    log->openGate.reset();
+    log->ignoresInterrupt = true;
+    auto frames = VideoFrames::open (std::make_unique<StandInReader> (log, 10.0));
+
+    // Longer than any time-out a decoder might give its thread before killing it.
+    std::thread slowDisk (
+        [log]
+        {
+            std::this_thread::sleep_for (4500ms);
+            log->openGate.signal();
+        });
+    frames.reset();
+    EXPECT_TRUE (log->openReturned) << "the decoder's thread ran its read to the end";
+    slowDisk.join();
+}
+
 TEST (VideoFrames, seeksBackAndOverLongJumpsButDecodesThroughShortOnes)
 {
     auto log = std::make_shared<ReaderLog>();
@@ -213,6 +240,74 @@ TEST (VideoFrames, keepsTheLastPictureAndStaysIdlePastTheEndOfTheStream)
     // A request before the last picture still finds its frame.
     frames->requestTime (4.5);
     EXPECT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (4.5); }));
+}
+
+/** A stand-in whose frames in [damagedFrom, damagedTo) cannot be decoded:
+    reading there gives nothing, not the end, and moves on, as a real decoder
+    does after a run of bad packets. */
+class DamagedReader : public StandInReader
+{
+public:
+    DamagedReader (std::shared_ptr<ReaderLog> logToUse, double seconds, double from, double to)
+        : StandInReader (std::move (logToUse), seconds), damagedFrom (ticks (from)), damagedTo (ticks (to))
+    {
+    }
+
+    std::unique_ptr<Frame> readNextFrame() override
+    {
+        auto frame = StandInReader::readNextFrame();
+
+        if (frame != nullptr && frame->time >= damagedFrom && frame->time < damagedTo)
+        {
+            for (int skipped = 0; skipped < 16; ++skipped)
+                StandInReader::readNextFrame();
+            failed = true;
+            return nullptr;
+        }
+
+        failed = frame == nullptr ? false : failed;
+        return frame;
+    }
+
+    bool reachedEnd() const override { return !failed; }
+
+private:
+    const int64_t damagedFrom, damagedTo;
+    bool failed = false;
+};
+
+TEST (VideoFrames, aDamagedStretchIsNotTheEndOfThePictures)
+{
+    for (const auto jump : {false, true})
+    {
+        auto log = std::make_shared<ReaderLog>();
+        auto frames = VideoFrames::open (std::make_unique<DamagedReader> (log, 20.0, 5.0, 7.0));
+
+        frames->requestTime (4.5);
+        ASSERT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (4.5); }));
+
+        double target = 15.0;
+
+        if (jump)
+        {
+            // Far past the damage: a seek over it.
+            frames->requestTime (target);
+        }
+        else
+        {
+            // Playing on through it.
+            for (int step = 1; step <= 34; ++step)
+            {
+                target = 4.5 + step * 0.1;
+                frames->requestTime (target);
+                std::this_thread::sleep_for (10ms);
+            }
+        }
+
+        EXPECT_TRUE (waitFor ([&] { return log->lastConverted >= ticks (7.0); }))
+            << (jump ? "after a jump" : "playing on") << ": the picture froze at the damage";
+        EXPECT_TRUE (waitFor ([&] { return log->lastConverted == frameAtOrBefore (target); }));
+    }
 }
 
 TEST (VideoFrames, createNeedsAnExistingFile)

@@ -1,9 +1,15 @@
+#include "engine/AudioEngine.h"
+#include "engine/AudioOutput.h"
+#include "engine/PeakLimiter.h"
+#include "engine/PeakOverview.h"
+#include "engine/WaveformPyramid.h"
 #include "library/AudioFileInfo.h"
 #include "library/MediaImport.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/MediaFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TestAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +59,7 @@ protected:
     test::TemporaryFolder sources, output;
 };
 
-TEST_F (DecodeToWav, compressedAudioBecomesA24BitWavMatchingTheReferenceDecoder)
+TEST_F (DecodeToWav, compressedAudioBecomesAFloatWavMatchingTheReferenceDecoder)
 {
     struct Case
     {
@@ -89,7 +95,8 @@ TEST_F (DecodeToWav, compressedAudioBecomesA24BitWavMatchingTheReferenceDecoder)
 
         auto reader = test::openReader (wav);
         ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_TRUE (reader->usesFloatingPointData);
         EXPECT_EQ ((int)reader->numChannels, c.channels);
         EXPECT_EQ (reader->sampleRate, (double)c.rate);
         reader.reset();
@@ -107,6 +114,139 @@ TEST_F (DecodeToWav, compressedAudioBecomesA24BitWavMatchingTheReferenceDecoder)
 
         EXPECT_LT (largestDifference, 1.0e-5f);
     }
+}
+
+/** A lossy codec's decoded sound goes over full scale where the source was
+    at it; the library's copy keeps those peaks rather than clipping them, and
+    everything that reads the copy takes them. */
+TEST_F (DecodeToWav, peaksOverFullScaleAreKeptAndEverythingThatReadsTheCopyTakesThem)
+{
+    const auto source = sources.child ("square.m4a");
+    ASSERT_TRUE (
+        test::runFfmpeg ({"-f", "lavfi", "-i", "aevalsrc=if(lt(mod(t*110\\,1)\\,0.5)\\,1\\,-1):s=44100:d=2",
+                          "-c:a", "aac", "-b:a", "128k"},
+                         source));
+
+    const auto result = decode (source, output.get());
+    ASSERT_EQ (result.message, juce::String());
+    const juce::File wav (result.outputPath);
+    const auto decoded = readAll (wav);
+    EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 1.01f) << "overs kept";
+
+    const auto overview = computePeakOverview (wav);
+    ASSERT_TRUE (overview.has_value());
+    EXPECT_EQ (*std::max_element (overview->maxima.begin(), overview->maxima.end()), 1.0f);
+    EXPECT_EQ (*std::min_element (overview->minima.begin(), overview->minima.end()), -1.0f);
+
+    const auto pyramid = WaveformPyramid::build (wav);
+    ASSERT_NE (pyramid, nullptr);
+    EXPECT_EQ (pyramid->minMax (0, pyramid->numSamples(), 1000.0).maximum, 1.0f);
+
+    auto& type = test::TestAudioDeviceType::install (AudioOutput::instance().deviceManager, 44100, 512);
+    AudioEngine engine;
+    ASSERT_TRUE (engine.load (wav, 0.0));
+    engine.play();
+    const auto played = type.currentDevice()->render (100, [&] { engine.fillAhead (0.5); });
+    EXPECT_GT (played.getMagnitude (0, played.getNumSamples()), 0.95f);
+    EXPECT_LE (played.getMagnitude (0, played.getNumSamples()), PeakLimiter::ceiling)
+        << "never over on the device";
+}
+
+/** Damage in the middle of a file: where the container lets reading pick up
+    after it, the rest is decoded; where it does not, what came before is kept
+    and the decode says it did not reach the end. */
+TEST_F (DecodeToWav, damageIsSkippedWhereReadingCanGoOnAndOtherwiseEndsTheSoundThere)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        enum
+        {
+            cutOut,
+            truncated
+        } damage;
+        double keptSeconds;
+        bool readToTheEnd;
+    };
+
+    const Case cases[] = {
+        // A stream of frames that each start with a sync word: decoding
+        // carries on after the gap, 64 KB (4 s at 128 kb/s) shorter.
+        {"frames.aac", sine (20.0) + juce::StringArray{"-c:a", "aac", "-b:a", "128k", "-f", "adts"},
+         Case::cutOut, 16.0, true},
+        // Sample offsets that all point past the cut: nothing after it decodes.
+        {"moved.m4a",
+         sine (20.0) + juce::StringArray{"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"},
+         Case::cutOut, 10.0, false},
+        // A file that ends early: less than its index promises.
+        {"short.m4a",
+         sine (20.0) + juce::StringArray{"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"},
+         Case::truncated, 12.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto source = sources.child (c.name);
+        ASSERT_TRUE (test::runFfmpeg (c.arguments, source));
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (source.loadFileAsData (bytes));
+        const auto* data = static_cast<const char*> (bytes.getData());
+        juce::MemoryBlock damaged;
+
+        if (c.damage == Case::cutOut)
+        {
+            const auto middle = bytes.getSize() / 2;
+            damaged.append (data, middle);
+            damaged.append (data + middle + 65536, bytes.getSize() - middle - 65536);
+        }
+        else
+        {
+            damaged.append (data, bytes.getSize() * 6 / 10);
+        }
+
+        ASSERT_TRUE (source.replaceWithData (damaged.getData(), damaged.getSize()));
+
+        juce::String wavPath;
+        bool readToTheEnd = !c.readToTheEnd;
+        ASSERT_EQ (decodeToWav (source.getFullPathName(), output.get(), wavPath, {}, &readToTheEnd), "");
+        EXPECT_EQ (readToTheEnd, c.readToTheEnd);
+
+        auto reader = test::openReader (juce::File (wavPath));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_NEAR ((double)reader->lengthInSamples / reader->sampleRate, c.keptSeconds, 0.6);
+    }
+}
+
+/** A stream whose rate changes part-way is converted to its first rate; what
+    the converter holds back at the end comes out too. */
+TEST_F (DecodeToWav, aRateThatChangesPartWayIsConvertedToTheVeryEnd)
+{
+    const auto first = sources.child ("first.aac");
+    const auto second = sources.child ("second.aac");
+    ASSERT_TRUE (test::runFfmpeg (sine (1.0, 44100) + juce::StringArray{"-c:a", "aac", "-f", "adts"}, first));
+    ASSERT_TRUE (
+        test::runFfmpeg (sine (1.0, 48000, 660.0) + juce::StringArray{"-c:a", "aac", "-f", "adts"}, second));
+
+    juce::MemoryBlock joined, part;
+    ASSERT_TRUE (first.loadFileAsData (joined));
+    ASSERT_TRUE (second.loadFileAsData (part));
+    joined.append (part.getData(), part.getSize());
+    const auto both = sources.child ("both.aac");
+    ASSERT_TRUE (both.replaceWithData (joined.getData(), joined.getSize()));
+
+    const auto framesOf = [this] (const juce::File& file)
+    {
+        const auto result = decode (file, output.get());
+        EXPECT_EQ (result.message, juce::String());
+        auto reader = test::openReader (juce::File (result.outputPath));
+        return reader != nullptr ? reader->lengthInSamples : (juce::int64)0;
+    };
+
+    const auto expected = (double)framesOf (first) + (double)framesOf (second) * 44100.0 / 48000.0;
+    EXPECT_NEAR ((double)framesOf (both), expected, 2.0);
 }
 
 TEST_F (DecodeToWav, rateComesFromTheDecodedSoundNotTheStreamHeader)

@@ -231,6 +231,26 @@ TEST_F (Importing, unreadableFilesAreNamedAndTheReadableOnesStillOffered)
     EXPECT_TRUE (model->infoMessage->endsWith (" +1 more")) << *model->infoMessage;
 }
 
+TEST_F (Importing, aFileThatCannotBeReadToItsEndIsOfferedWithWhatCameBeforeAndNamedInANotice)
+{
+    makeModel (makeStore());
+
+    // Half an M4A whose index says 20 s: the sound stops where the file does.
+    const auto whole = userFile ("whole.m4a");
+    ASSERT_TRUE (runFfmpeg (
+        {"-f", "lavfi", "-i", "sine=f=440:r=44100:d=20", "-c:a", "aac", "-movflags", "+faststart"}, whole));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto damaged = userFile ("damaged.m4a");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    importAndWait ({damaged.getFullPathName(), userWav ("good.wav", 0.5).getFullPathName()});
+
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String>{"damaged", "good"}));
+    EXPECT_NEAR (model->importReview->front().duration, 10.0, 1.0);
+    EXPECT_EQ (model->infoMessage, juce::String ("couldn't read to the end 1: damaged.m4a"));
+}
+
 TEST_F (Importing, nothingReadableOpensNoSheetAndCommittingNothingAddsNothing)
 {
     makeModel (makeStore());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/VideoFrames.h"
 #include "platform/AudioDecoder.h"
 #include "platform/VideoFrameReader.h"
@@ -279,6 +281,68 @@ TEST (VideoFile, filesWithoutARealVideoStreamFail)
             << file.getFileName();
         int serial = 0;
         EXPECT_TRUE (frames->getLatestFrame (serial).isNull());
+    }
+}
+
+/** A stretch of damage in the middle of a file is passed over: the pictures
+    come back after it (once the decoder finds a key frame), and a backward
+    request still finds its picture, whether the damage can be read past or
+    not. 64 KB of a clip at 300 kb/s is some 1.7 s: a hundred bad packets. */
+TEST (VideoFile, aDamagedStretchIsPassedOverAndTheDecoderGoesOn)
+{
+    SKIP_WITHOUT_FFMPEG();
+    test::TemporaryFolder folder;
+
+    for (const auto cutOut : {false, true})
+    {
+        const auto clip = folder.child (cutOut ? "cut.mp4" : "overwritten.mp4");
+        ASSERT_TRUE (runFfmpeg ({"-f", "lavfi", "-i",
+                                 "color=c=black:s=320x240:r=60:d=10,geq=lum='16+18*floor(T)':cb=128:cr=128,"
+                                 "noise=alls=12:allf=t",
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-b:v", "300k",
+                                 "-pix_fmt", "yuv420p", "-movflags", "+faststart"},
+                                clip)
+                         .existsAsFile());
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (clip.loadFileAsData (bytes));
+        const auto middle = bytes.getSize() / 2;
+        juce::MemoryBlock damaged;
+
+        if (cutOut)
+        {
+            // Every sample after the cut now points at the wrong bytes: nothing
+            // after it can be decoded, by this decoder or by any other.
+            damaged.append (bytes.getData(), middle);
+            damaged.append (static_cast<const char*> (bytes.getData()) + middle + 65536,
+                            bytes.getSize() - middle - 65536);
+        }
+        else
+        {
+            damaged = bytes;
+            std::memset (static_cast<char*> (damaged.getData()) + middle, 0, 65536);
+        }
+
+        ASSERT_TRUE (clip.replaceWithData (damaged.getData(), damaged.getSize()));
+
+        auto frames = VideoFrames::create (clip);
+        ASSERT_NE (frames, nullptr);
+        ASSERT_TRUE (showsSecond (*frames, 2.5, 2));
+
+        // Playing on through the damage, as the overlay asks while the sound plays.
+        for (double t = 2.6; t < 9.0; t += 0.05)
+        {
+            frames->requestTime (t);
+            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        }
+
+        if (!cutOut)
+        {
+            EXPECT_TRUE (showsSecond (*frames, 9.0, 9)) << "the pictures come back after the damage";
+        }
+
+        EXPECT_EQ (frames->getState(), VideoFrames::ready) << (cutOut ? "cut" : "overwritten");
+        EXPECT_TRUE (showsSecond (*frames, 1.5, 1)) << "a request before the damage still finds its picture";
     }
 }
 
