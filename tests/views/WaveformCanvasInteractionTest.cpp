@@ -1,5 +1,6 @@
 #include "engine/AudioOutput.h"
 #include "support/TestAudioDevice.h"
+#include "ui/Cursors.h"
 #include "views/WaveformFixture.h"
 
 namespace tarnwick::test
@@ -260,14 +261,14 @@ TEST_F (WaveformCanvasGestures, hoverMarksMarkersAndNoteBadgesAndSetsTheCursor)
     {
         float x, y;
         bool marker, note;
-        juce::MouseCursor::StandardCursorType cursor;
+        juce::MouseCursor cursor;
     };
     const Case cases[] = {
         {505.0f, 10.0f, true, false, juce::MouseCursor::PointingHandCursor},
         {700.0f, 190.0f, false, true, juce::MouseCursor::PointingHandCursor},
         {215.0f, 10.0f, false, false, juce::MouseCursor::PointingHandCursor}, // loop badge
         {410.0f, 10.0f, false, false, juce::MouseCursor::LeftRightResizeCursor},
-        {390.0f, 100.0f, false, false, juce::MouseCursor::DraggingHandCursor}, // 10 px inside B
+        {390.0f, 100.0f, false, false, draggingHandCursor()}, // 10 px inside B
         {405.0f, 100.0f, false, false, juce::MouseCursor::LeftRightResizeCursor},
         {600.0f, 100.0f, false, false, juce::MouseCursor::NormalCursor},
     };
