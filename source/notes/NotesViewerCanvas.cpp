@@ -375,11 +375,23 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         const auto x = (float)juce::roundToInt (scale * r.getX()) / scale;
         const auto y = (float)juce::roundToInt (scale * r.getY()) / scale;
         g.setOpacity (1.0f);
-        if (scale == 1.0f)
+        if (card.imageZoom != z || card.imageScale != scale)
+        {
+            // A stale image, kept while the zoom moves: stretched over the card's new place.
+            g.drawImageTransformed (
+                card.image, juce::AffineTransform::scale (r.getWidth() / (float)card.image.getWidth(),
+                                                          r.getHeight() / (float)card.image.getHeight())
+                                .translated (x, y));
+        }
+        else if (scale == 1.0f)
+        {
             g.drawImageAt (card.image, (int)x, (int)y);
+        }
         else
+        {
             g.drawImageTransformed (card.image,
                                     juce::AffineTransform::scale (1.0f / scale).translated (x, y));
+        }
 
         if (card.imageAlpha - card.alpha > 0.001f)
         {
@@ -388,8 +400,14 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         }
     }
 
+    // A zoom by key or wheel starts no animation: the timer's step makes the
+    // repaint that re-makes these images once the zoom has been still long enough.
     if (pending)
+    {
         viewer.imagesPending = true;
+        if (!viewer.isTimerRunning())
+            viewer.startTimer (16);
+    }
 }
 
 void NotesViewer::Canvas::renderCardImage (Card& card, juce::Rectangle<float> bounds, float scale)

@@ -194,6 +194,12 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
         dragMode = DragMode::DraggingMarker;
         draggedMarker = marker->id;
     }
+    else if (noteBadgeAt (p, currentNotes()))
+    {
+        // The badge of a looped note sits on edge A; the hover shows it as a
+        // button, so a press there is a click (a drag from it still selects).
+        dragMode = DragMode::PendingClick;
+    }
     else if (range.isValid() && std::abs (t - *range.a) < tolerance)
     {
         dragMode = DragMode::DraggingStart;

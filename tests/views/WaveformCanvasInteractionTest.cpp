@@ -293,6 +293,27 @@ TEST_F (WaveformCanvasGestures, aNoteBadgePlaysTheNoteAndOpensTheNotesPanel)
     EXPECT_TRUE (model->notesPanelVisible);
 }
 
+TEST_F (WaveformCanvasGestures, aNoteBadgeOnALoopEdgeIsStillAClickNotAnEdgeDrag)
+{
+    // A note made from the loop, or looped from its row, has its badge on edge A.
+    setNotes ({note (7.0, 8.0, "lick")});
+    setLoop (7.0, 8.0);
+    model->setNotesPanelVisible (false);
+
+    press (703.0f, 192.0f);
+    EXPECT_EQ (canvas->getDragMode(), WaveformCanvas::DragMode::PendingClick);
+    release (703.0f, 192.0f);
+
+    EXPECT_EQ (model->currentNoteId, canvas->currentNotes().front().id);
+    EXPECT_TRUE (model->notesPanelVisible);
+    EXPECT_NEAR (*model->loopA, 7.0, 1e-9);
+
+    // Above the badge the edge is still caught.
+    press (701.0f, 100.0f);
+    EXPECT_EQ (canvas->getDragMode(), WaveformCanvas::DragMode::DraggingStart);
+    release (701.0f, 100.0f);
+}
+
 TEST_F (WaveformCanvasGestures, doubleClickZoomsToTheLoopButNotOnAMarkerOrBadge)
 {
     setMarkers ({marker (8.0, 1)});
