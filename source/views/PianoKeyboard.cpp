@@ -21,18 +21,36 @@ PianoKeyboard::PianoKeyboard (PlayerModel& playerModel) : model (playerModel), k
     addAndMakeVisible (heatToggle);
     heatToggle.setTooltip ("Visualiser: pitch heat map of the selected passage");
     heatToggle.onClick = [this] { model.setHeatmapEnabled (!model.heatmapEnabled); };
+    seenAnalysisGeneration = model.analysisGeneration.load();
     refresh();
 }
 
 PianoKeyboard::~PianoKeyboard() = default;
 
+void PianoKeyboard::followAnalysisScheduling()
+{
+    // Every scheduling of a loop analysis moves the generation on, and the state
+    // seen after it is the state it was scheduled for. A state that has become
+    // analysable without one (at start-up the model analyses nothing) waits for
+    // the next change of loop, equaliser or switch.
+    const auto wanted = model.isLoopAnalysisWanted();
+    if (const auto generation = model.analysisGeneration.load(); generation != seenAnalysisGeneration)
+    {
+        seenAnalysisGeneration = generation;
+        analysisScheduled = wanted;
+    }
+    else if (!wanted)
+    {
+        analysisScheduled = false;
+    }
+}
+
 juce::String PianoKeyboard::statusText() const
 {
-    const auto& profile = model.displayedProfile;
-
-    if (model.isLoopAnalysisWanted())
+    if (analysisScheduled)
     {
         // A profile of the passage now looped that found nothing: the analysis is over.
+        const auto& profile = model.displayedProfile;
         const bool current =
             profile && profile->startSeconds == *model.loopA && profile->endSeconds == *model.loopB;
         return current ? "No clear pitch" : juce::String::fromUTF8 ("Analysing loop…");
@@ -48,6 +66,8 @@ juce::String PianoKeyboard::statusText() const
 
 void PianoKeyboard::refresh()
 {
+    followAnalysisScheduling();
+
     const auto enabled = model.heatmapEnabled;
     heatToggle.setKind (enabled ? GlyphKind::EyeFilled : GlyphKind::Eye);
     heatToggle.setCustomFill (enabled ? std::optional<juce::Colour> (Theme::surfaceActive()) : std::nullopt);

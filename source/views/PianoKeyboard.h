@@ -19,7 +19,9 @@ namespace tarnwick
     The waveform panel owns one, lays it out 74 px high, shows it by the model's
     keyboard flag and calls refresh after every change message. Chips are made
     again only when the strongest pitches change, so a chip being held outlives
-    the model's change messages during playback. Message thread only. */
+    the model's change messages during playback. The status line says the loop
+    is being analysed only while an analysis has been scheduled for what the
+    model now holds. Message thread only. */
 class PianoKeyboard : public juce::Component
 {
 public:
@@ -41,6 +43,7 @@ public:
     void resized() override;
 
 private:
+    void followAnalysisScheduling();
     juce::String statusText() const;
 
     PlayerModel& model;
@@ -53,6 +56,11 @@ private:
     std::vector<std::pair<int, double>> chipNotes;
     bool heatShown = false;
     std::optional<PitchProfile> heatProfile;
+
+    /** The model's analysis generation at the last refresh, and whether an
+        analysis was scheduled for the state seen then. */
+    int seenAnalysisGeneration = 0;
+    bool analysisScheduled = false;
 
     JUCE_DECLARE_NON_COPYABLE (PianoKeyboard)
 };

@@ -168,7 +168,8 @@ void VideoOverlay::setClock (std::function<double()> newClock)
 
 void VideoOverlay::releaseSource()
 {
-    DecoderCloserAtShutdown::closerInstance().close (std::move (source));
+    if (source != nullptr)
+        DecoderCloserAtShutdown::closerInstance().close (std::move (source));
 }
 
 //==============================================================================

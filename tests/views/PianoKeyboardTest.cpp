@@ -71,6 +71,12 @@ TEST_F (PianoKeyboardTest, showsTheStrongestThreePitchesLowerNoteFirstOnATie)
 TEST_F (PianoKeyboardTest, saysAnalysingOnlyWhileAnAnalysisWillRunAndOtherwiseWhatToDo)
 {
     const auto analysing = juce::String::fromUTF8 ("Analysing loop…");
+    auto loopTo = [this] (std::optional<double> a, std::optional<double> b)
+    {
+        model->loopA = a;
+        model->loopB = b;
+        model->applyLoop(); // as every loop operation ends
+    };
     auto messageNow = [this]
     {
         keyboard->refresh();
@@ -81,21 +87,19 @@ TEST_F (PianoKeyboardTest, saysAnalysingOnlyWhileAnAnalysisWillRunAndOtherwiseWh
 
     auto missing = addTrack (*model->store, "Missing", 0.0, 10.0);
     model->selectTrack (missing.id, false);
-    model->loopA = 1.0;
-    model->loopB = 2.0;
+    loopTo (1.0, 2.0);
     EXPECT_EQ (messageNow(), "Media file missing");
 
     selectTrackWithLoop();
-    model->loopA.reset();
-    model->loopB.reset();
+    loopTo (std::nullopt, std::nullopt);
     EXPECT_EQ (messageNow(), "Select a passage");
 
-    model->loopA = 0.5;
+    loopTo (0.5, std::nullopt);
     EXPECT_EQ (messageNow(), "Select a passage") << "a loop start alone starts no analysis";
-    model->loopB = 0.52;
+    loopTo (0.5, 0.52);
     EXPECT_EQ (messageNow(), "Select a passage") << "nor does a loop too short to play";
 
-    model->loopB = 1.5;
+    loopTo (0.5, 1.5);
     EXPECT_TRUE (model->isLoopAnalysisWanted());
     EXPECT_EQ (messageNow(), analysing);
 
@@ -105,21 +109,58 @@ TEST_F (PianoKeyboardTest, saysAnalysingOnlyWhileAnAnalysisWillRunAndOtherwiseWh
     EXPECT_EQ (messageNow(), "No clear pitch") << "the analysis of this passage found nothing";
     EXPECT_TRUE (keyboard->getChips().empty());
 
-    model->keyboardVisible = false;
-    EXPECT_FALSE (model->isLoopAnalysisWanted());
-
-    model->keyboardVisible = true;
-    model->heatmapEnabled = false;
+    model->setHeatmapEnabled (false);
     EXPECT_EQ (messageNow(), "");
     EXPECT_EQ (keyboard->getHeatToggle().getKind(), GlyphKind::Eye);
     EXPECT_FALSE (keyboard->getHeatToggle().getCustomFill());
 
-    model->heatmapEnabled = true;
+    model->setHeatmapEnabled (true);
     model->displayedProfile = profileOf ({{60, 0.5}});
     keyboard->refresh();
     EXPECT_EQ (keyboard->getHeatToggle().getKind(), GlyphKind::EyeFilled);
     EXPECT_EQ (keyboard->getHeatToggle().getCustomFill(),
                std::optional<juce::Colour> (Theme::surfaceActive()));
+}
+
+TEST_F (PianoKeyboardTest, aLoopRestoredAtStartUpWaitsForTheUserAndThenIsAnalysed)
+{
+    // The last session left the keyboard shown and a loop on the selected track.
+    keyboard.reset();
+    auto store = makeStore();
+    auto track = addTrack (*store, "Tune", 2.0);
+    store->updateDocument (
+        [&track] (LibraryDocument& document)
+        {
+            document.keyboardVisible = true;
+            document.selectedTrackID = track.id;
+            document.tracks.back().loopA = 0.5;
+            document.tracks.back().loopB = 1.5;
+            document.tracks.back().loopEnabled = true;
+        });
+    TearDown();
+    makeModel (std::move (store));
+    keyboard = std::make_unique<PianoKeyboard> (*model);
+    keyboard->setSize (1000, 74);
+    ASSERT_TRUE (model->isLoopAnalysisWanted());
+
+    // The model analyses nothing at start-up, so nothing is said to be analysed.
+    ASSERT_FALSE (runUntil ([this] { return model->displayedProfile.has_value(); }, 300));
+    keyboard->refresh();
+    EXPECT_EQ (keyboard->getMessage(), "Select a passage");
+
+    click (keyboard->getHeatToggle(), {13, 13}, {13, 13});
+    click (keyboard->getHeatToggle(), {13, 13}, {13, 13});
+    keyboard->refresh();
+    EXPECT_EQ (keyboard->getMessage(), juce::String::fromUTF8 ("Analysing loop…"));
+
+    ASSERT_TRUE (runUntil (
+        [this]
+        {
+            keyboard->refresh();
+            return !keyboard->getChips().empty();
+        }));
+    EXPECT_EQ (keyboard->getChips()[0]->getNote(), 69) << "the track is an A 440 Hz";
+    EXPECT_TRUE (keyboard->getMessage().isEmpty());
 }
 
 TEST_F (PianoKeyboardTest, theSwitchTurnsTheHeatMapOffAndOn)
