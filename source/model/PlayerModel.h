@@ -767,6 +767,14 @@ private:
     };
     InfoMessageExpiry infoMessageExpiry { *this };
 
+    /** Starts the loop analysis once the loop has been left alone for the delay. */
+    struct LoopAnalysisDelay : juce::Timer
+    {
+        void timerCallback() override;
+        std::function<void()> start;
+    };
+    LoopAnalysisDelay loopAnalysisDelay;
+
     /** The track whose file the engine holds; empty when it holds none of ours. */
     std::optional<juce::Uuid> loadedTrackId;
     /** Counts every overview assigned to peakOverview, for the trimmed-range cache. */

@@ -270,6 +270,8 @@ void PlayerModel::scheduleLoopAnalysis()
 
     if (!wanted)
     {
+        loopAnalysisDelay.stopTimer();
+        loopAnalysisDelay.start = nullptr;
         analysedProfile.reset();
         displayedProfile.reset();
         sendChangeMessage();
@@ -277,15 +279,23 @@ void PlayerModel::scheduleLoopAnalysis()
     }
 
     // A burst of changes within the delay starts one analysis, for the last state;
-    // until it delivers, the keyboard keeps showing the previous one.
-    juce::Timer::callAfterDelay (
-        options.loopAnalysisDelayMs,
-        [weak = weakReference(), generation, trackId = track->id, media = store->mediaFileFor (*track),
-         a = *loopA, b = *loopB, bands = track->eqBands]
-        {
-            if (auto* model = weak.get(); model != nullptr && model->analysisGeneration == generation)
-                model->startLoopAnalysisJob (generation, trackId, media, a, b, bands);
-        });
+    // until it delivers, the keyboard keeps showing the previous one. The timer is
+    // the model's own, so a delay still running at shut-down goes with the model.
+    loopAnalysisDelay.start = [this, generation, trackId = track->id, media = store->mediaFileFor (*track),
+                               a = *loopA, b = *loopB, bands = track->eqBands]
+    {
+        if (analysisGeneration == generation)
+            startLoopAnalysisJob (generation, trackId, media, a, b, bands);
+    };
+    loopAnalysisDelay.startTimer (std::max (1, options.loopAnalysisDelayMs));
+}
+
+void PlayerModel::LoopAnalysisDelay::timerCallback()
+{
+    stopTimer();
+
+    if (auto due = std::exchange (start, nullptr))
+        due();
 }
 
 void PlayerModel::startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a,
