@@ -10,6 +10,7 @@
 #include "support/RunningApplication.h"
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "ui/AboutView.h"
 #include "ui/Rendering.h"
 #include "ui/Theme.h"
 
@@ -308,7 +309,8 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     ASSERT_TRUE (eventually ([&] { return app.findWindow ("^About TarnWick$").isNotEmpty(); }));
     const auto about = app.findWindow ("^About TarnWick$");
     EXPECT_TRUE (eventually ([&] { return app.geometry (about).getWidth() == 380; }));
-    EXPECT_EQ (app.geometry (about).getHeight(), 293 + 34 * 18 - 36) << "no update switch: 36 pixels lower";
+    EXPECT_EQ (app.geometry (about).getHeight(), 293 + 34 * (int)AboutView::acknowledgements().size() - 36)
+        << "no update switch: 36 pixels lower";
     const auto aboutArea = app.geometry (about);
 
     // The first acknowledgement opens its licence; Escape closes it.
