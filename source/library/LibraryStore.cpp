@@ -160,7 +160,8 @@ void LibraryStore::load()
         }
         else if (platform::somethingIsAt (libraryRoot.getChildFile (backupFileName)))
         {
-            loadProblem = "library.json was missing and its backup could not be read: the library starts empty.";
+            loadProblem =
+                "library.json was missing and its backup could not be read: the library starts empty.";
         }
 
         return;
@@ -186,7 +187,8 @@ void LibraryStore::load()
 
     markEdited();
     // What happened first: the name of the kept copy is long.
-    loadProblem = "library.json could not be read: " + outcome + ". The file is kept as " + kept.getFileName() + ".";
+    loadProblem =
+        "library.json could not be read: " + outcome + ". The file is kept as " + kept.getFileName() + ".";
 }
 
 juce::String LibraryStore::keepAside (const juce::File& file, const std::string* bytes,
@@ -215,11 +217,37 @@ juce::String LibraryStore::keepAside (const juce::File& file, const std::string*
 void LibraryStore::removeStaleTemporaryFiles()
 {
     // A save that was killed leaves the temporary file it was writing, as large
-    // as the library; only this program writes these names.
-    for (const auto* pattern : {"library.json.tmp-*", "library.json.bak.tmp-*", "library.unreadable-*.tmp-*"})
-        for (const auto& entry : juce::RangedDirectoryIterator (
-                 libraryRoot, false, pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            entry.getFile().deleteFile();
+    // as the library: the target's own name, ".tmp-" and hexadecimal digits.
+    const auto removeBeside = [] (const juce::File& target)
+    {
+        const auto prefix = target.getFileName() + ".tmp-";
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (target.getParentDirectory(), false, prefix + "*",
+                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        {
+            const auto suffix = entry.getFile().getFileName().substring (prefix.length());
+
+            if (suffix.isNotEmpty() && suffix.containsOnly ("0123456789abcdefABCDEF"))
+                entry.getFile().deleteFile();
+        }
+    };
+
+    for (const auto* name : {documentFileName, backupFileName})
+    {
+        const auto file = libraryRoot.getChildFile (name);
+        removeBeside (file);
+
+        // Saves write through a link, beside the file it leads to.
+        if (file.isSymbolicLink())
+            if (const auto target = file.getLinkedTarget(); target != file)
+                removeBeside (target);
+    }
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (libraryRoot, false, "library.unreadable-*.tmp-*",
+                                        juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        entry.getFile().deleteFile();
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,14 @@ juce::String resolvedTarget (const juce::String& path)
     return juce::String::fromUTF8 (current.c_str());
 }
 
+/** A fresh random number on any thread: the framework's shared generator is
+    not safe to use from two at once. */
+juce::int64 randomName()
+{
+    std::random_device device;
+    return (juce::int64)(((uint64_t)device() << 32) ^ (uint64_t)device());
+}
+
 /** Makes the rename durable: without it a power cut can undo the rename. */
 void flushFolderOf (const juce::String& path)
 {
@@ -141,8 +150,7 @@ juce::String replaceFileAtomically (const juce::File& target,
 
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
     {
-        temporaryPath =
-            targetPath + ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        temporaryPath = targetPath + ".tmp-" + juce::String::toHexString (randomName());
         descriptor = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                              (mode_t)newFilePermissions);
 

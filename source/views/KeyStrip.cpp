@@ -1,5 +1,7 @@
 #include "views/KeyStrip.h"
 
+#include "ui/Cursors.h"
+
 #include "ui/Theme.h"
 
 #include <array>
@@ -209,7 +211,7 @@ void KeyStrip::mouseDown (const juce::MouseEvent& e)
     {
         panning = true;
         lastPanX = e.position.x;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (draggingHandCursor());
         return;
     }
 

@@ -10,7 +10,9 @@
 #include "support/RunningApplication.h"
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "ui/AboutView.h"
 #include "ui/Rendering.h"
+#include "ui/AboutView.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -136,17 +138,26 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
         RunningApplication app (*display, libraryRoot);
         ASSERT_TRUE (app.start());
         const auto window = app.getMainWindow();
-        ASSERT_TRUE (eventually ([&] { return app.minimumSizeHint (window).has_value(); }));
+        // The limits hold for the whole window; under a window manager the hints
+        // leave out the frame.
+        auto hintFits = [&] (juce::Point<int> hint)
+        {
+            if (!managed())
+                return hint == juce::Point<int> (c.minimumWidth, c.minimumHeight);
+            return hint.x <= c.minimumWidth && hint.x > c.minimumWidth - 40 && hint.y <= c.minimumHeight &&
+                   hint.y > c.minimumHeight - 60;
+        };
+        ASSERT_TRUE (eventually (
+            [&]
+            {
+                const auto hint = app.minimumSizeHint (window);
+                return hint && hintFits (*hint);
+            }))
+            << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
         const auto hint = *app.minimumSizeHint (window);
 
         if (managed())
         {
-            // The limits hold for the whole window; the hints leave out the frame.
-            EXPECT_LE (hint.x, c.minimumWidth);
-            EXPECT_GT (hint.x, c.minimumWidth - 40);
-            EXPECT_LE (hint.y, c.minimumHeight);
-            EXPECT_GT (hint.y, c.minimumHeight - 60);
-
             // The window manager keeps a request for less to the hints.
             const auto before = app.geometry (window);
             test::runOnDisplay (display->name, {"xdotool", "windowsize", window, "300", "200"});
@@ -154,10 +165,6 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
             EXPECT_EQ (app.geometry (window).getWidth(),
                        juce::jmin (before.getWidth(), juce::jmax (300, hint.x)));
             EXPECT_EQ (app.geometry (window).getHeight(), juce::jmax (200, hint.y));
-        }
-        else
-        {
-            EXPECT_EQ (hint, juce::Point<int> (c.minimumWidth, c.minimumHeight));
         }
 
         expectEndedInOrder (app.quit());
@@ -302,15 +309,22 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     ASSERT_TRUE (app.click (area.getPosition() + juce::Point<int> (helpCentre + 20, menuBarHeight + 14)));
     ASSERT_TRUE (eventually ([&] { return app.findWindow ("^About TarnWick$").isNotEmpty(); }));
     const auto about = app.findWindow ("^About TarnWick$");
+    EXPECT_TRUE (eventually ([&] { return app.geometry (about).getWidth() == 380; }));
+    EXPECT_EQ (app.geometry (about).getHeight(), 293 + 34 * (int)AboutView::acknowledgements().size() - 36)
+        << "no update switch: 36 pixels lower";
     const auto aboutArea = app.geometry (about);
-    EXPECT_EQ (aboutArea.getWidth(), 380);
-    EXPECT_EQ (aboutArea.getHeight(), 293 + 34 * 18 - 36) << "no update switch: 36 pixels lower";
 
     // The first acknowledgement opens its licence; Escape closes it.
     ASSERT_TRUE (app.click (aboutArea.getPosition() + juce::Point<int> (100, 203 + 22 + 13)));
     ASSERT_TRUE (eventually ([&] { return app.findWindow ("^Rubber Band Library$").isNotEmpty(); }));
     const auto licence = app.findWindow ("^Rubber Band Library$");
-    EXPECT_EQ (app.geometry (licence).getWidth(), 560);
+    EXPECT_TRUE (eventually (
+        [&]
+        {
+            const auto area = app.geometry (licence);
+            return area.getWidth() == 560 && area.getHeight() == 460;
+        }))
+        << "the sheet's own size, " << app.geometry (licence).toString();
     ASSERT_TRUE (app.focus (licence));
     ASSERT_TRUE (app.keys ({"Escape"}));
     EXPECT_TRUE (eventually ([&] { return app.findWindow ("^Rubber Band Library$").isEmpty(); }));

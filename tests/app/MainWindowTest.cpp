@@ -185,6 +185,10 @@ TEST_F (InProcessAppWindow, aClickOutsideATextFieldEndsTypingUnlessASheetIsOpen)
         content.mouseDown (mouseAt (waveform, 20.0f, 20.0f));
     };
 
+    // The keyboard goes to the window the window manager keeps active.
+    main.toFront (true);
+    ASSERT_TRUE (runUntil ([&main] { return main.getPeer() != nullptr && main.getPeer()->isFocused(); }));
+
     search->grabKeyboardFocus();
     ASSERT_TRUE (search->hasKeyboardFocus (false));
     EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)))

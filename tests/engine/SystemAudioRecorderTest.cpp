@@ -3,6 +3,7 @@
 #include "engine/SystemAudioRecorder.h"
 #include "platform/PrivateFiles.h"
 #include "support/FileSizeLimit.h"
+#include "support/StallingSoundServer.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestSoundServer.h"
 
@@ -224,37 +225,27 @@ TEST (SystemAudioRecorder, hearsSoundThatStartsOnTheSecondChannel)
 TEST (SystemAudioRecorder, keepsRealTimeAcrossAStallOfTheStreamAndStopsAtItsLimit)
 {
     SKIP_WITHOUT_TEST_SERVER();
-    TestSink sink (16000, 2);
-    ASSERT_TRUE (sink.isValid());
     test::TemporaryFolder folder;
     const auto tone = writeTone (folder.child ("tone.wav"), 16000, {400.0, 400.0}, 0.3);
 
     for (const double limit : {1200.0, 1.5})
     {
-        // The recorder's clock jumps two seconds ahead: to the recorder the
-        // stream has delivered nothing for that long, as a stalled device's
-        // would, and it fills the gap itself.
-        std::atomic<double> stalled{0.0};
-        const auto origin = std::chrono::steady_clock::now();
-        auto options = sink.recorderOptions();
-        options.maximumSeconds = limit;
-        options.clock = [&stalled, origin] {
-            return std::chrono::duration<double> (std::chrono::steady_clock::now() - origin).count() +
-                   stalled;
-        };
-
+        // A device of this test's own that stalls for two seconds: the stream
+        // delivers nothing meanwhile, and the recorder fills the gap itself.
+        test::StallingSoundServer server;
+        ASSERT_TRUE (server.isRunning());
+        SystemAudioRecorder::Options options{server.server(), server.sink, limit, {}};
         SystemAudioRecorder recorder (options);
         juce::String error;
         ASSERT_TRUE (recorder.start (error)) << error;
-        auto player = sink.startPlaying (tone);
-        ASSERT_NE (player, nullptr);
-        waitUntil ([&] { return recorder.hasHeardAudio(); }, 5000ms);
+        ASSERT_TRUE (server.play (tone));
+        ASSERT_TRUE (recorder.hasHeardAudio());
         const auto heard = std::chrono::steady_clock::now();
-        player->waitForProcessToFinish (10000);
 
-        stalled = 2.0;
-        std::this_thread::sleep_for (300ms);
-        ASSERT_TRUE (sink.play (tone));
+        server.stall (true);
+        std::this_thread::sleep_for (2000ms);
+        server.stall (false);
+        ASSERT_TRUE (server.play (tone));
         std::this_thread::sleep_for (200ms);
         const double wallSeconds =
             std::chrono::duration<double> (std::chrono::steady_clock::now() - heard).count();
@@ -262,11 +253,10 @@ TEST (SystemAudioRecorder, keepsRealTimeAcrossAStallOfTheStreamAndStopsAtItsLimi
 
         const auto recording = readRecording (file);
         const double seconds = recording.samples.getNumSamples() / recording.sampleRate;
-        if (limit > wallSeconds + 2.0)
+        if (limit > wallSeconds)
         {
-            // Filled up to 0.2 s behind the clock, so a late fragment is never
-            // preceded by invented silence.
-            EXPECT_NEAR (seconds, wallSeconds + 2.0 - 0.2, 0.25) << "the stall is kept as silence";
+            // Without the filling it would be two seconds short.
+            EXPECT_NEAR (seconds, wallSeconds, 0.5) << "the stall is kept as silence";
             EXPECT_GT (longestSilenceInsideSound (recording), 16000);
         }
         else

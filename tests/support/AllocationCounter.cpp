@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARNWICK_COUNT_MALLOC 0
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_SANITIZER_ALLOCATOR 1
 #else
-#define TARNWICK_COUNT_MALLOC 1
+#define TARNWICK_SANITIZER_ALLOCATOR 0
 #endif
 
 namespace
@@ -19,23 +19,6 @@ inline void noteAllocation() noexcept
 {
     if (countingDepth > 0)
         ++allocations;
-}
-
-// Where malloc itself counts, operator new leaves the counting to it.
-void* countedMalloc (std::size_t size) noexcept
-{
-    if (!TARNWICK_COUNT_MALLOC)
-        noteAllocation();
-
-    return std::malloc (size == 0 ? 1 : size);
-}
-
-void* allocateOrThrow (std::size_t size)
-{
-    if (auto* p = countedMalloc (size))
-        return p;
-
-    throw std::bad_alloc();
 }
 } // namespace
 
@@ -57,14 +40,40 @@ int AllocationCounter::count() const
     return allocations;
 }
 
-bool AllocationCounter::countsMalloc()
-{
-    return TARNWICK_COUNT_MALLOC != 0;
-}
 } // namespace tarnwick::test
 
+#if TARNWICK_SANITIZER_ALLOCATOR
+// The sanitizers own malloc and operator new, and replacing either breaks
+// them (ThreadSanitizer before main even starts). Their allocator calls a
+// hook for every allocation instead, operator new's included.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+void countedByTheSanitizer (const volatile void*, size_t) noexcept
+{
+    noteAllocation();
+}
+
+[[maybe_unused]] const int hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks (countedByTheSanitizer, nullptr);
+} // namespace
+#else
+namespace
+{
+void* allocateOrThrow (std::size_t size)
+{
+    // malloc counts it.
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
 // The replacements forward to malloc and free, so every form must be replaced
-// together or a sanitizer sees mismatched pairs.
+// together or the pairs would not match.
 void* operator new (std::size_t size)
 {
     return allocateOrThrow (size);
@@ -75,11 +84,11 @@ void* operator new[] (std::size_t size)
 }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    return countedMalloc (size);
+    return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    return countedMalloc (size);
+    return std::malloc (size == 0 ? 1 : size);
 }
 void operator delete (void* p) noexcept
 {
@@ -106,7 +115,6 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept
     std::free (p);
 }
 
-#if TARNWICK_COUNT_MALLOC
 // glibc's own entry points stay reachable under these names.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);

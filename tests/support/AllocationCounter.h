@@ -3,8 +3,8 @@
 namespace tarnwick::test
 {
 /** Counts heap allocations made on the calling thread while it exists: every
-    operator new and, outside the sanitized build (whose runtime owns malloc),
-    every malloc, calloc and realloc as well. Other threads are not counted. */
+    operator new, malloc, calloc and realloc (in the sanitized builds through
+    the sanitizer's own allocation hook). Other threads are not counted. */
 class AllocationCounter
 {
 public:
@@ -15,7 +15,5 @@ public:
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
     int count() const;
-    /** False in the sanitized build, where only operator new is counted. */
-    static bool countsMalloc();
 };
 } // namespace tarnwick::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildProgram.h"
+#include "platform/ScreenProbe.h"
 #include "support/TemporaryFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -41,6 +41,16 @@ public:
         auto module = runSoundTool ({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
                                      "rate=" + juce::String (rate), "channels=" + juce::String (channels)});
         moduleIndex = module ? module->getIntValue() : -1;
+
+        // A null sink with nothing playing renders two-second blocks, so the
+        // first stream would wait up to two seconds for its first one; silence
+        // played with 10 ms of latency keeps it rendering in small steps, as a
+        // sound card does (scripts/test-services does the same for its sink).
+        if (moduleIndex >= 0)
+            keeper.start ({"pacat", "--server=" + testSoundServer(), "--device=" + name, "--latency-msec=10",
+                           "--format=float32le", "--rate=" + juce::String (rate),
+                           "--channels=" + juce::String (channels), "/dev/zero"},
+                          0);
     }
 
     ~TestSink() { unload(); }
@@ -48,6 +58,12 @@ public:
     /** Takes the sink away, as unplugging a device does. */
     void unload()
     {
+        if (keeper.isRunning())
+        {
+            keeper.kill();
+            keeper.waitForProcessToFinish (5000);
+        }
+
         if (moduleIndex >= 0)
             runSoundTool ({"pactl", "unload-module", juce::String (moduleIndex)});
         moduleIndex = -1;
@@ -85,5 +101,6 @@ public:
 
 private:
     int moduleIndex = -1;
+    juce::ChildProcess keeper;
 };
 } // namespace tarnwick::test
