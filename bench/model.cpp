@@ -55,8 +55,8 @@ LibraryDocument generatedLibrary (int groupCount)
         document.tracks.push_back (std::move (track));
     }
 
-    // The first 2,000 tracks are grouped, however many groups share them.
-    const auto perGroup = 2000 / groupCount;
+    // 50 groups of 40 tracks, or 2,500 groups of 2: every track is then in a group.
+    const auto perGroup = std::min (40, trackCount / groupCount);
     for (int g = 0; g < groupCount; ++g)
     {
         std::vector<juce::Uuid> members;
@@ -126,7 +126,7 @@ int main()
     constexpr int runs = 21;
     size_t sink = 0;
 
-    double rows50 = 0.0, rows2500 = 0.0;
+    double rows50 = 0.0, rows2500 = 0.0, groupsRatio = 0.0;
     {
         Library few (50, folder);
         Library many (2500, folder);
@@ -135,6 +135,21 @@ int main()
         sink += model.trackListEntries().size() + many.model->trackListEntries().size(); // warm
         rows50 = medianMs (runs, [&] (int) { sink += model.trackListEntries().size(); });
         rows2500 = medianMs (runs, [&] (int) { sink += many.model->trackListEntries().size(); });
+
+        // The ratio from runs taken in turns, so that the load of a shared machine
+        // falls on both alike.
+        {
+            std::vector<double> few50, many2500;
+            for (int i = 0; i < 4 * runs; ++i)
+            {
+                few50.push_back (medianMs (1, [&] (int) { sink += model.trackListEntries().size(); }));
+                many2500.push_back (
+                    medianMs (1, [&] (int) { sink += many.model->trackListEntries().size(); }));
+            }
+            std::sort (few50.begin(), few50.end());
+            std::sort (many2500.begin(), many2500.end());
+            groupsRatio = many2500[many2500.size() / 2] / few50[few50.size() / 2];
+        }
 
         const auto held = model.trackListEntries();
         const auto compare = medianMs (runs, [&] (int) { sink += model.trackListEntries() == held ? 1 : 0; });
@@ -218,8 +233,8 @@ int main()
         line ("(a whole document copy, for reference)", documentCopy);
         std::printf ("goal, rows for 5,000 tracks under a quarter frame: %s\n",
                      verdict (rows50 < frameMs / 4.0));
-        std::printf ("goal, 2,500 groups within 1.5x of 50 groups (%.2fx): %s\n", rows2500 / rows50,
-                     verdict (rows2500 <= 1.5 * rows50));
+        std::printf ("goal, 2,500 groups within 1.5x of 50 groups (%.2fx in turns): %s\n", groupsRatio,
+                     verdict (groupsRatio <= 1.5));
         std::printf ("goal, a save holds the message thread under a frame: %s\n",
                      verdict (holdOnly < frameMs));
     }

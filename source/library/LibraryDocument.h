@@ -85,7 +85,8 @@ struct ItemGroup
     juce::Uuid id;
     juce::String name{"Group"};
     int colorLabel = 0;
-    std::vector<juce::Uuid> members;
+    /** Shared between copies until changed, as a track's lists are. */
+    SharedVector<juce::Uuid> members;
     bool collapsed = false;
 };
 

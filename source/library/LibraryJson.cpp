@@ -634,7 +634,7 @@ json writeGroup (const ItemGroup& group)
     object["id"] = uuidToUtf8 (group.id);
     object["name"] = toUtf8 (group.name);
     object["colorLabel"] = group.colorLabel;
-    object["trackIDs"] = writeArray (group.members, uuidToUtf8);
+    object["trackIDs"] = writeArray (group.members.asVector(), uuidToUtf8);
     object["collapsed"] = group.collapsed;
     return object;
 }

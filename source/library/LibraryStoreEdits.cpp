@@ -473,7 +473,7 @@ void LibraryStore::restoreTracks (const TrackRemoval& removal)
 
         for (const auto& id : returning)
             if (!lists (*current, id))
-                insertInFormerPlace (current->members, former.members, id);
+                insertInFormerPlace (current->members.edit(), former.members, id);
     }
 
     libraryDocument.selectedTrackID = removal.selectedBefore;

@@ -73,7 +73,7 @@ void PlayerModel::removeTracksFromGroups (const std::set<juce::Uuid>& ids)
         if (!group.members.empty())
             store->updateGroup (
                 group.id, [&ids] (ItemGroup& g)
-                { std::erase_if (g.members, [&ids] (const juce::Uuid& id) { return ids.count (id) > 0; }); });
+                { std::erase_if (g.members.edit(), [&ids] (const juce::Uuid& id) { return ids.count (id) > 0; }); });
 
     std::vector<juce::Uuid> emptied;
     for (const auto& group : store->document().groups)

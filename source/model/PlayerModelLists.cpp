@@ -1,7 +1,7 @@
 #include "model/PlayerModel.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstring>
 
 namespace tarnwick
 {
@@ -30,6 +30,34 @@ const ItemGroup& noGroup()
     static const ItemGroup group (juce::Uuid::null(), "Group", {});
     return group;
 }
+
+/** A track's id as two words and its place in the document: sorted and searched
+    without the framework's out-of-line comparison of ids. */
+struct IdKey
+{
+    std::uint64_t high = 0, low = 0;
+    std::uint32_t index = 0;
+
+    static IdKey of (const juce::Uuid& id, std::uint32_t index)
+    {
+        IdKey key;
+        std::memcpy (&key.high, id.getRawData(), 8);
+        std::memcpy (&key.low, id.getRawData() + 8, 8);
+        key.index = index;
+        return key;
+    }
+
+    bool sameId (const IdKey& other) const noexcept { return high == other.high && low == other.low; }
+
+    bool operator<(const IdKey& other) const noexcept
+    {
+        if (high != other.high)
+            return high < other.high;
+        if (low != other.low)
+            return low < other.low;
+        return index < other.index;
+    }
+};
 
 const Track& noTrack()
 {
@@ -136,45 +164,58 @@ template <typename Visit> void PlayerModel::forEachListedTrack (Visit&& visit) c
         return;
     }
 
-    // One pass over the tracks finds every group's members in document order,
-    // however many groups there are.
-    std::unordered_map<juce::Uuid, std::vector<size_t>> groupsListing;
-    groupsListing.reserve (document.tracks.size());
+    // Every group's members in document order, found through one sorted list of
+    // the tracks' ids rather than a pass over the tracks per group, so that many
+    // small groups cost no more than a few large ones. Ids are looked up as they
+    // stand: a group may name a track twice (it is shown once) or an id that two
+    // tracks share (both are shown).
+    const auto& tracks = document.tracks;
+    std::vector<IdKey> byId;
+    byId.reserve (tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i)
+        byId.push_back (IdKey::of (tracks[i].id, (std::uint32_t)i));
+    std::sort (byId.begin(), byId.end());
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed; // (group, track index)
+    std::vector<bool> grouped (tracks.size(), false);
+
     for (size_t g = 0; g < document.groups.size(); ++g)
-        for (const auto& member : document.groups[g].members)
-            groupsListing[member].push_back (g);
-
-    std::vector<std::vector<const Track*>> members (document.groups.size());
-    std::vector<const Track*> ungrouped;
-
-    for (const auto& track : document.tracks)
     {
-        const auto found = groupsListing.find (track.id);
+        const auto first = listed.size();
 
-        if (found == groupsListing.end())
+        for (const auto& member : document.groups[g].members)
         {
-            ungrouped.push_back (&track);
-            continue;
+            const auto key = IdKey::of (member, 0);
+            auto found = std::lower_bound (byId.begin(), byId.end(), key);
+
+            for (; found != byId.end() && found->sameId (key); ++found)
+            {
+                listed.emplace_back ((std::uint32_t)g, found->index);
+                grouped[found->index] = true;
+            }
         }
 
-        // A group that lists a track twice still shows it once.
-        for (size_t i = 0; i < found->second.size(); ++i)
-            if (i == 0 || found->second[i] != found->second[i - 1])
-                members[found->second[i]].push_back (&track);
+        // The group's own members, into document order.
+        const auto begin = listed.begin() + (std::ptrdiff_t)first;
+        std::sort (begin, listed.end());
+        listed.erase (std::unique (begin, listed.end()), listed.end());
     }
+
+    auto next = listed.cbegin();
 
     for (size_t g = 0; g < document.groups.size(); ++g)
     {
         const auto& group = document.groups[g];
         visit (&group, nullptr);
 
-        if (!group.collapsed)
-            for (const auto* track : members[g])
-                visit (&group, track);
+        for (; next != listed.cend() && next->first == g; ++next)
+            if (!group.collapsed)
+                visit (&group, &tracks[next->second]);
     }
 
-    for (const auto* track : ungrouped)
-        visit (nullptr, track);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (!grouped[i])
+            visit (nullptr, &tracks[i]);
 }
 
 std::vector<TrackListEntry> PlayerModel::trackListEntries() const

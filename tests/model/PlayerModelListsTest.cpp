@@ -73,6 +73,25 @@ TEST_F (PlayerModelLists, groupsListTheirTracksInLibraryOrderAndCollapsedGroupsO
     EXPECT_EQ (model->visibleTrackIds(), (std::vector<juce::Uuid>{alpha.id, delta.id, beta.id}));
 }
 
+TEST_F (PlayerModelLists, aGroupShowsEachOfItsTracksOnceAndIgnoresIdsOfNoTrack)
+{
+    // As a hand-edited or older file may have them: repeats, unknown ids, a shared id.
+    auto twin = beta;
+    twin.title = "Beta twin";
+    model->store->updateDocument (
+        [&] (LibraryDocument& d)
+        {
+            d.tracks.push_back (twin);
+            d.groups = {ItemGroup (juce::Uuid(), "Twice", {delta.id, juce::Uuid(), delta.id, alpha.id}),
+                        ItemGroup (juce::Uuid(), "Shared", {beta.id, alpha.id})};
+        });
+
+    EXPECT_EQ (
+        titlesOf (model->trackListEntries()),
+        juce::StringArray ({"[Twice]", "Alpha", "Delta", "[Shared]", "Alpha", "Beta", "Beta twin", "Gamma"}));
+    EXPECT_EQ (model->visibleTrackIds().size(), 6u);
+}
+
 TEST_F (PlayerModelLists, searchListsMatchingTracksFlatIncludingThoseInCollapsedGroups)
 {
     struct Case
