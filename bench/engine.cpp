@@ -409,6 +409,26 @@ void stretchTables (AudioEngine& engine, OfflineDeviceType& type, const juce::Fi
     }
 }
 
+/** Which window the engine gives each setting at each playback rate (a
+    file faster than the device plays at the device's rate). */
+void windowTable()
+{
+    std::printf ("\nWindow for each setting at a playback rate of 44.1 / 48 / 88.2 / 96 kHz\n");
+    std::printf ("%6s %7s | %6s %6s %6s %6s\n", "speed", "cents", "44.1", "48", "88.2", "96");
+
+    for (const auto speed : {0.25, 0.5, 0.75, 1.0, 1.5, 2.0})
+        for (const auto cents : {-2400.0, -1200.0, 0.0, 700.0, 1200.0, 2400.0})
+        {
+            if (speed == 1.0 && cents == 0.0)
+                continue;
+
+            std::printf ("%6.2f %+7.0f |", speed, cents);
+            for (const auto rate : {44100.0, 48000.0, 88200.0, 96000.0})
+                std::printf (" %6s", TimeStretcher::needsShortWindow (rate, speed, cents) ? "short" : "std");
+            std::printf ("\n");
+        }
+}
+
 /** The real producer thread against a device thread faster than real time. */
 void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44)
 {
@@ -452,7 +472,10 @@ int main (int argc, char** argv)
     AudioOutput::instance().ensureOpen();
 
     if (!dropOutsOnly)
+    {
         stretchTables (engine, type, file44, file96, sourceSeconds, repeats);
+        windowTable();
+    }
 
     dropOutTable (engine, type, file44);
 

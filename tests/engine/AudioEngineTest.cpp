@@ -553,3 +553,39 @@ TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
 
 INSTANTIATE_TEST_SUITE_P (Speeds, EngineAllocationTest,
                           ::testing::Values (LoopCase{1.0, 0.0}, LoopCase{0.5, 700.0}));
+
+/** The standard window sounds better and is used wherever it keeps well ahead
+    of real time; only the costliest settings at high rates take the short
+    one, and a change of setting can move between them while playing. */
+TEST (EngineWindow, theShortWindowOnlyWhereTheStandardOneCannotKeepUp)
+{
+    struct Case
+    {
+        double fileRate, deviceRate, speed, cents;
+        bool shortWindow;
+    };
+
+    TemporaryFolder folder;
+
+    for (const auto& c : {Case{44100, 44100, 2.0, 700, false}, Case{44100, 44100, 2.0, 2400, false},
+                          Case{96000, 96000, 0.5, 0, false}, Case{96000, 96000, 2.0, 700, true},
+                          Case{96000, 96000, 2.0, 2400, true}, Case{96000, 48000, 2.0, 700, false}})
+    {
+        auto& type = TestAudioDeviceType::install (AudioOutput::instance().deviceManager, c.deviceRate, 512);
+        const auto file = folder.child (juce::String (c.fileRate) + ".wav");
+        ASSERT_TRUE (writeWav (file, makeSine (2, (int)c.fileRate, 440.0, c.fileRate), c.fileRate));
+
+        AudioEngine engine;
+        ASSERT_TRUE (engine.load (file, 0.0));
+        engine.play();
+        engine.setSpeed (c.speed);
+        engine.setPitchCents (c.cents);
+        EXPECT_EQ (engine.getPlaybackRate(), std::min (c.fileRate, c.deviceRate));
+        EXPECT_EQ (engine.usesShortWindow(), c.shortWindow)
+            << c.fileRate << " Hz on " << c.deviceRate << " Hz, speed " << c.speed << ", " << c.cents << " cents";
+
+        // Still sounding after the change of window.
+        const auto out = type.currentDevice()->render (40, [&] { engine.fillAhead (0.5); });
+        EXPECT_GT (rms (out.getReadPointer (0, 10240), 10240), 0.1);
+    }
+}
