@@ -497,6 +497,36 @@ int main (int argc, char** argv)
                  "block's %.0f us\n",
                  micros, 100.0 * micros / blockMicros, blockMicros);
 
+    // Filter tails decaying into silence make denormal numbers, which cost many
+    // times a normal one unless the callback flushes them: the same callback
+    // over silence after sound and over the sound itself.
+    {
+        const auto burst = juce::File::createTempFile (".wav");
+        juce::AudioBuffer<float> audio (2, 44100 * 6);
+        audio.clear();
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 44100; ++i)
+                audio.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (burst.createOutputStream().release(), 44100, 2, 32, {}, 0));
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+
+        engine.load (burst, 0.0);
+        engine.setChannelBlend (0.0);
+        engine.play();
+        const auto loud = callbackMicros (engine, 60);   // the first 0.6 s: sound
+        callbackMicros (engine, 80);                     // past its end, the filters ring out
+        const auto quiet = callbackMicros (engine, 200); // silence, 1.6 s after the sound
+        std::printf ("Device callback over silence after sound: %.2f us, over the sound: %.2f us (%.2fx)\n",
+                     quiet, loud, quiet / loud);
+        engine.pause();
+        burst.deleteFile();
+    }
+
     engine.pause();
     AudioOutput::instance().close();
     file44.deleteFile();
