@@ -30,6 +30,7 @@ set(tarnwick_licence_sources
   "juce=juce-modules-source"
   "taglib=libtag1-dev"
   "nlohmann-json=nlohmann-json3-dev"
+  "simdjson=libsimdjson-dev"
   "ffmpeg=libavcodec-dev"
   "pulseaudio=libpulse-dev"
   "jetbrains-mono=fonts-jetbrains-mono"

@@ -37,7 +37,8 @@ public:
 
     ~ThreadedVideoFrames() override
     {
-        JUCE_ASSERT_MESSAGE_THREAD
+        // Any thread: the overlay hands decoders to a thread of its own to
+        // delete, so the message thread never waits here.
         // Waited for, never killed: the interrupt makes every read give up
         // soon, and a killed decoder could leave the libraries' state half
         // changed.

@@ -17,7 +17,11 @@ class VideoFrameReader;
     Each video overlay owns one for its file and calls every operation on the
     message thread; the decoding runs on a thread of its own ("Tarnwick video"),
     which ends when the object goes. Media time 0 is the start of the file's
-    timeline, the same origin as the sound decoded from the file on import. */
+    timeline, the same origin as the sound decoded from the file on import.
+
+    Deleting a decoder waits for its thread to end, which a read from a slow
+    disk can hold up: the message thread hands its decoders to a thread of its
+    own to delete. */
 class VideoFrames
 {
 public:

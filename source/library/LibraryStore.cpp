@@ -155,14 +155,13 @@ void LibraryStore::load()
 
         if (fromBackup())
         {
-            loadProblem = "The library file was missing, so the library was loaded from its backup, "
-                          "\"library.json.bak\".";
+            loadProblem = "library.json was missing: the library comes from its backup, library.json.bak.";
             markEdited();
         }
         else if (platform::somethingIsAt (libraryRoot.getChildFile (backupFileName)))
         {
-            loadProblem = "The library file was missing and its backup, \"library.json.bak\", could not be "
-                          "read, so the library starts empty.";
+            loadProblem =
+                "library.json was missing and its backup could not be read: the library starts empty.";
         }
 
         return;
@@ -175,21 +174,21 @@ void LibraryStore::load()
     const auto copied = main.outcome == Outcome::read && main.bytes.size() <= largestCopiedAsideBytes;
     const auto problem = keepAside (file, copied ? &main.bytes : nullptr, kept);
     const auto loaded = fromBackup();
-    const juce::String backupText (loaded ? "The library was loaded from its backup, \"library.json.bak\"."
-                                          : "There was no readable backup, so the library starts empty.");
+    const juce::String outcome (loaded ? "the library comes from its backup" : "the library starts empty");
 
     if (problem.isNotEmpty())
     {
         savingBlocked = true;
-        loadProblem = "The library file \"library.json\" could not be read, nor kept aside (" + problem +
-                      "), so nothing is saved this time and no files can be added. " + backupText +
-                      " Free some disk space or make the library folder writable, then start Tarnwick again.";
+        loadProblem = "library.json could not be read nor kept aside (" + problem + "): " + outcome +
+                      ", but nothing is saved and no files can be added. Free some disk space or make the "
+                      "library folder writable, then start Tarnwick again.";
         return;
     }
 
     markEdited();
+    // What happened first: the name of the kept copy is long.
     loadProblem =
-        "The library file could not be read and was kept as \"" + kept.getFileName() + "\". " + backupText;
+        "library.json could not be read: " + outcome + ". The file is kept as " + kept.getFileName() + ".";
 }
 
 juce::String LibraryStore::keepAside (const juce::File& file, const std::string* bytes,
@@ -218,11 +217,37 @@ juce::String LibraryStore::keepAside (const juce::File& file, const std::string*
 void LibraryStore::removeStaleTemporaryFiles()
 {
     // A save that was killed leaves the temporary file it was writing, as large
-    // as the library; only this program writes these names.
-    for (const auto* pattern : {"library.json.tmp-*", "library.json.bak.tmp-*", "library.unreadable-*.tmp-*"})
-        for (const auto& entry : juce::RangedDirectoryIterator (
-                 libraryRoot, false, pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            entry.getFile().deleteFile();
+    // as the library: the target's own name, ".tmp-" and hexadecimal digits.
+    const auto removeBeside = [] (const juce::File& target)
+    {
+        const auto prefix = target.getFileName() + ".tmp-";
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (target.getParentDirectory(), false, prefix + "*",
+                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        {
+            const auto suffix = entry.getFile().getFileName().substring (prefix.length());
+
+            if (suffix.isNotEmpty() && suffix.containsOnly ("0123456789abcdefABCDEF"))
+                entry.getFile().deleteFile();
+        }
+    };
+
+    for (const auto* name : {documentFileName, backupFileName})
+    {
+        const auto file = libraryRoot.getChildFile (name);
+        removeBeside (file);
+
+        // Saves write through a link, beside the file it leads to.
+        if (file.isSymbolicLink())
+            if (const auto target = file.getLinkedTarget(); target != file)
+                removeBeside (target);
+    }
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (libraryRoot, false, "library.unreadable-*.tmp-*",
+                                        juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        entry.getFile().deleteFile();
 }
 
 //==============================================================================

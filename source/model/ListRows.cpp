@@ -1,5 +1,7 @@
 #include "model/ListRows.h"
 
+#include <array>
+
 namespace tarnwick
 {
 bool operator== (const TrackListEntry& a, const TrackListEntry& b)
@@ -28,13 +30,20 @@ bool operator== (const NoteListEntry& a, const NoteListEntry& b)
 
 namespace
 {
-/** As juce::CharacterFunctions::toLowerCase, without the library call for ASCII. */
+/** As juce::CharacterFunctions::toLowerCase, without a library call per ASCII
+    character: the first search takes the ASCII answers of the locale the program
+    runs in (which may differ from plain ASCII, as a Turkish "I" does). */
 inline juce::juce_wchar lowerCased (juce::juce_wchar c)
 {
-    if (c < 128)
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    static const auto ascii = []
+    {
+        std::array<juce::juce_wchar, 128> lower {};
+        for (juce::juce_wchar i = 0; i < 128; ++i)
+            lower[(size_t)i] = juce::CharacterFunctions::toLowerCase (i);
+        return lower;
+    }();
 
-    return juce::CharacterFunctions::toLowerCase (c);
+    return c < 128 ? ascii[(size_t)c] : juce::CharacterFunctions::toLowerCase (c);
 }
 } // namespace
 

@@ -415,6 +415,20 @@ public:
     void centreKeyStripOn (double pitch);
 
     //==============================================================================
+    // Reference tone of the keyboard (PlayerModelTone.cpp)
+
+    /** Sounds the note (69 is A 440 Hz) at the tone's level; nothing while recording. */
+    void playTone (int midiNote);
+    /** The level of the tone, clamped to 0.08 … 1; a sounding tone follows at once. */
+    void setToneLevel (double level);
+    /** Fades the tone out. */
+    void silenceTone();
+    double toneLevel() const;
+    /** The loop analysis would run for the current state: the conditions under
+        which scheduleLoopAnalysis starts one. */
+    bool isLoopAnalysisWanted() const;
+
+    //==============================================================================
     // Recording
 
     /** Also called by the timer when a recording reaches its limit. */

@@ -4,6 +4,8 @@
 
 #include "notes/NotesViewer.h"
 
+#include "ui/Cursors.h"
+
 #include "notes/NotesLook.h"
 #include "sidebar/Menus.h"
 #include "ui/Glyphs.h"
@@ -373,11 +375,23 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         const auto x = (float)juce::roundToInt (scale * r.getX()) / scale;
         const auto y = (float)juce::roundToInt (scale * r.getY()) / scale;
         g.setOpacity (1.0f);
-        if (scale == 1.0f)
+        if (card.imageZoom != z || card.imageScale != scale)
+        {
+            // A stale image, kept while the zoom moves: stretched over the card's new place.
+            g.drawImageTransformed (
+                card.image, juce::AffineTransform::scale (r.getWidth() / (float)card.image.getWidth(),
+                                                          r.getHeight() / (float)card.image.getHeight())
+                                .translated (x, y));
+        }
+        else if (scale == 1.0f)
+        {
             g.drawImageAt (card.image, (int)x, (int)y);
+        }
         else
+        {
             g.drawImageTransformed (card.image,
                                     juce::AffineTransform::scale (1.0f / scale).translated (x, y));
+        }
 
         if (card.imageAlpha - card.alpha > 0.001f)
         {
@@ -386,8 +400,14 @@ void NotesViewer::Canvas::paint (juce::Graphics& g)
         }
     }
 
+    // A zoom by key or wheel starts no animation: the timer's step makes the
+    // repaint that re-makes these images once the zoom has been still long enough.
     if (pending)
+    {
         viewer.imagesPending = true;
+        if (!viewer.isTimerRunning())
+            viewer.startTimer (16);
+    }
 }
 
 void NotesViewer::Canvas::renderCardImage (Card& card, juce::Rectangle<float> bounds, float scale)
@@ -577,7 +597,7 @@ void NotesViewer::Canvas::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isMiddleButtonDown())
     {
         panning = true;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (draggingHandCursor());
     }
 }
 
@@ -593,7 +613,7 @@ void NotesViewer::Canvas::mouseDrag (const juce::MouseEvent& e)
     if (!panning && e.getDistanceFromDragStart() > 3)
     {
         panning = true;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (draggingHandCursor());
     }
 
     if (panning)

@@ -64,7 +64,7 @@ public:
     playback instead, or sends a problem report; once a tool is in place the
     sheet retries the link itself.
 
-    The sheet is one component with eleven pages. A retry clears the prompt, so
+    The sheet is one component with thirteen pages. A retry clears the prompt, so
     no later sheet is built from the failure or the missing tool it answered;
     the sheet stays on its "All done" page until that closes, and takes over a
     new failure of the retried link while it is open. One tool job runs at a

@@ -62,8 +62,16 @@ void PromptOverlay::globalFocusChanged (juce::Component* focused)
         return;
 
     if (focusInSheet != nullptr && sheet->isParentOf (focusInSheet) && focusInSheet->isShowing())
+    {
         focusInSheet->grabKeyboardFocus();
-    else
+        return;
+    }
+
+    // The focus never reached the sheet (its window was not active when it
+    // opened): it goes where the sheet would have put it.
+    sheet->focusFirstField();
+    if (auto* now = juce::Component::getCurrentlyFocusedComponent();
+        now != sheet.get() && !sheet->isParentOf (now))
         sheet->grabKeyboardFocus();
 }
 

@@ -243,6 +243,23 @@ void Sidebar::paint (juce::Graphics& g)
     g.fillRect (1, height - b - 1, iw, 1);
 }
 
+bool Sidebar::isOnNotice (int y) const noexcept
+{
+    const auto top = getHeight() - bottomBlockHeight() - noticeHeight;
+    return notice.isNotEmpty() && y >= top && y < top + noticeHeight;
+}
+
+void Sidebar::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mouseWasClicked() && isOnNotice (event.y))
+        model.dismissInfoMessage();
+}
+
+juce::String Sidebar::getTooltip()
+{
+    return isOnNotice (getMouseXYRelative().y) ? notice + juce::String ("\n(Click to dismiss.)") : juce::String();
+}
+
 void Sidebar::paintOverChildren (juce::Graphics& g)
 {
     if (!emptyHint)

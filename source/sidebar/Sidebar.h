@@ -21,7 +21,7 @@ namespace tarnwick
     The main component owns one and calls refresh after every change message of
     the model, and applyTheme after a change of colour scheme. Message thread
     only. */
-class Sidebar : public juce::Component
+class Sidebar : public juce::Component, public juce::TooltipClient
 {
 public:
     /** withRecordRow other than 0 adds the row that records system audio. */
@@ -53,9 +53,14 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    /** A click on the notice dismisses it, a lasting one included. */
+    void mouseUp (const juce::MouseEvent& event) override;
+    /** Over the notice: the whole of it, which two lines may not hold. */
+    juce::String getTooltip() override;
 
 private:
     int bottomBlockHeight() const noexcept;
+    bool isOnNotice (int y) const noexcept;
 
     PlayerModel& model;
     juce::TextEditor searchField;

@@ -1,5 +1,7 @@
 #include "sidebar/SidebarList.h"
 
+#include "ui/Cursors.h"
+
 #include "sidebar/GroupHeaderRow.h"
 #include "sidebar/Menus.h"
 #include "sidebar/SidebarRow.h"
@@ -24,26 +26,6 @@ constexpr int autoScrollBorder = 24;
 constexpr int autoScrollSpeed = 12;
 constexpr int autoScrollIntervalMs = 40;
 
-/** The framework's closed hand, made from its pixels here: the framework makes
-    its own from a GIF through a decoder that reads before the start of its
-    buffer. '#' is black, 'o' white. */
-juce::MouseCursor draggingHandCursor()
-{
-    static constexpr const char* picture[] = {
-        ".......##.......", "...##.#oo###....", "..#oo##oo#oo#...", "..#oo##oo#oo#.#.",
-        "...#oo#oo#oo##o#", "...#oo#oo#oo#oo#", ".##.#ooooooo#oo#", "#oo##oooooooooo#",
-        "#ooo#ooooooooo#.", ".#oooooooooooo#.", "..#ooooooooooo#.", "..#oooooooooo#..",
-        "...#ooooooooo#..", "....#ooooooo#...", ".....#oooooo#...", ".....#oooooo#...",
-    };
-
-    juce::Image hand (juce::Image::ARGB, 16, 16, true);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (const auto c = picture[y][x]; c != '.')
-                hand.setPixelAt (x, y, c == '#' ? juce::Colours::black : juce::Colours::white);
-
-    return {hand, 8, 7};
-}
 } // namespace
 
 RowPressState& pressStateFor (const juce::Component* row)
@@ -123,10 +105,13 @@ void SidebarList::rebuild()
 
     // A header shows how many of its members are tracks of the library.
     std::unordered_set<juce::Uuid> trackIds;
-    const auto& document = model.store->document();
-    if (!document.groups.empty())
-        for (const auto& track : document.tracks)
+    if (std::any_of (entries.begin(), entries.end(), [] (const TrackListEntry& e) { return e.kind == 0; }))
+    {
+        const auto& tracks = model.store->document().tracks;
+        trackIds.reserve (tracks.size());
+        for (const auto& track : tracks)
             trackIds.insert (track.id);
+    }
 
     int y = 0;
 

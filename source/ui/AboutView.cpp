@@ -115,6 +115,7 @@ std::vector<AboutView::Acknowledgement> AboutView::acknowledgements()
         {"JUCE", "Application framework, audio and graphics", "GPL-3.0", licencejuce_txt, licencejuce_txtSize},
         {"TagLib", "Reads title and artist tags on import", "LGPL-2.1 / MPL-1.1", licencetaglib_txt, licencetaglib_txtSize},
         {"nlohmann/json", "The library file format", "MIT", licencenlohmannjson_txt, licencenlohmannjson_txtSize},
+        {"simdjson", "Reads the library file quickly", "Apache-2.0", licencesimdjson_txt, licencesimdjson_txtSize},
         {"FFmpeg", "Decodes compressed sound and video", "LGPL-2.1+", licenceffmpeg_txt, licenceffmpeg_txtSize},
         {"PulseAudio client library", "Records what the computer plays", "LGPL-2.1+", licencepulseaudio_txt, licencepulseaudio_txtSize},
         {"JetBrains Mono", "Interface typeface", "OFL-1.1", licencejetbrainsmono_txt, licencejetbrainsmono_txtSize},

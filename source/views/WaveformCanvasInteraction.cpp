@@ -1,5 +1,7 @@
 #include "views/WaveformCanvas.h"
 
+#include "ui/Cursors.h"
+
 #include "sidebar/Menus.h"
 
 #include <cmath>
@@ -93,7 +95,7 @@ void WaveformCanvas::setCursorKind (CursorKind kind)
             setMouseCursor (juce::MouseCursor::PointingHandCursor);
             break;
         case CursorKind::Grab:
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor (draggingHandCursor());
             break;
     }
 }
@@ -191,6 +193,12 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
     {
         dragMode = DragMode::DraggingMarker;
         draggedMarker = marker->id;
+    }
+    else if (noteBadgeAt (p, currentNotes()))
+    {
+        // The badge of a looped note sits on edge A; the hover shows it as a
+        // button, so a press there is a click (a drag from it still selects).
+        dragMode = DragMode::PendingClick;
     }
     else if (range.isValid() && std::abs (t - *range.a) < tolerance)
     {

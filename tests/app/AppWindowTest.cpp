@@ -6,10 +6,13 @@
 
 #include "library/LibraryStore.h"
 #include "model/ModelFixture.h"
+#include "model/RecordingName.h"
 #include "support/RunningApplication.h"
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "ui/AboutView.h"
 #include "ui/Rendering.h"
+#include "ui/AboutView.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -135,17 +138,26 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
         RunningApplication app (*display, libraryRoot);
         ASSERT_TRUE (app.start());
         const auto window = app.getMainWindow();
-        ASSERT_TRUE (eventually ([&] { return app.minimumSizeHint (window).has_value(); }));
+        // The limits hold for the whole window; under a window manager the hints
+        // leave out the frame.
+        auto hintFits = [&] (juce::Point<int> hint)
+        {
+            if (!managed())
+                return hint == juce::Point<int> (c.minimumWidth, c.minimumHeight);
+            return hint.x <= c.minimumWidth && hint.x > c.minimumWidth - 40 && hint.y <= c.minimumHeight &&
+                   hint.y > c.minimumHeight - 60;
+        };
+        ASSERT_TRUE (eventually (
+            [&]
+            {
+                const auto hint = app.minimumSizeHint (window);
+                return hint && hintFits (*hint);
+            }))
+            << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
         const auto hint = *app.minimumSizeHint (window);
 
         if (managed())
         {
-            // The limits hold for the whole window; the hints leave out the frame.
-            EXPECT_LE (hint.x, c.minimumWidth);
-            EXPECT_GT (hint.x, c.minimumWidth - 40);
-            EXPECT_LE (hint.y, c.minimumHeight);
-            EXPECT_GT (hint.y, c.minimumHeight - 60);
-
             // The window manager keeps a request for less to the hints.
             const auto before = app.geometry (window);
             test::runOnDisplay (display->name, {"xdotool", "windowsize", window, "300", "200"});
@@ -153,10 +165,6 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
             EXPECT_EQ (app.geometry (window).getWidth(),
                        juce::jmin (before.getWidth(), juce::jmax (300, hint.x)));
             EXPECT_EQ (app.geometry (window).getHeight(), juce::jmax (200, hint.y));
-        }
-        else
-        {
-            EXPECT_EQ (hint, juce::Point<int> (c.minimumWidth, c.minimumHeight));
         }
 
         expectEndedInOrder (app.quit());
@@ -301,15 +309,22 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     ASSERT_TRUE (app.click (area.getPosition() + juce::Point<int> (helpCentre + 20, menuBarHeight + 14)));
     ASSERT_TRUE (eventually ([&] { return app.findWindow ("^About TarnWick$").isNotEmpty(); }));
     const auto about = app.findWindow ("^About TarnWick$");
+    EXPECT_TRUE (eventually ([&] { return app.geometry (about).getWidth() == 380; }));
+    EXPECT_EQ (app.geometry (about).getHeight(), 293 + 34 * (int)AboutView::acknowledgements().size() - 36)
+        << "no update switch: 36 pixels lower";
     const auto aboutArea = app.geometry (about);
-    EXPECT_EQ (aboutArea.getWidth(), 380);
-    EXPECT_EQ (aboutArea.getHeight(), 293 + 34 * 18 - 36) << "no update switch: 36 pixels lower";
 
     // The first acknowledgement opens its licence; Escape closes it.
     ASSERT_TRUE (app.click (aboutArea.getPosition() + juce::Point<int> (100, 203 + 22 + 13)));
     ASSERT_TRUE (eventually ([&] { return app.findWindow ("^Rubber Band Library$").isNotEmpty(); }));
     const auto licence = app.findWindow ("^Rubber Band Library$");
-    EXPECT_EQ (app.geometry (licence).getWidth(), 560);
+    EXPECT_TRUE (eventually (
+        [&]
+        {
+            const auto area = app.geometry (licence);
+            return area.getWidth() == 560 && area.getHeight() == 460;
+        }))
+        << "the sheet's own size, " << app.geometry (licence).toString();
     ASSERT_TRUE (app.focus (licence));
     ASSERT_TRUE (app.keys ({"Escape"}));
     EXPECT_TRUE (eventually ([&] { return app.findWindow ("^Rubber Band Library$").isEmpty(); }));
@@ -392,6 +407,65 @@ TEST_P (AppWindow, aSecondLaunchHandsItsFilesToTheRunningOneAndEnds)
         << "the import sheet never offered the files";
     EXPECT_EQ (titles(), juce::StringArray ("a b", "one"));
     expectEndedInOrder (app.quit());
+}
+TEST_P (AppWindow, quittingWhileRecordingKeepsTheRecordingForTheNextStart)
+{
+    const auto soundServer = juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {});
+    if (soundServer.isEmpty())
+        GTEST_SKIP() << "no test sound server (scripts/test-services starts one)";
+
+    const auto libraryRoot = root();
+    writeWindowState (libraryRoot, savedBounds);
+    const auto tone = folder.child ("tone.wav");
+    ASSERT_TRUE (test::writeTone (tone, 2.0));
+
+    auto recordings = [] (const juce::File& inFolder)
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (inFolder, false, "*.wav", juce::File::findFiles))
+            found.add (entry.getFile());
+        return found;
+    };
+
+    // The runtime folder both runs share, where the recording waits in between.
+    const auto runtime = folder.child ("Runtime");
+    runtime.createDirectory();
+    {
+        RunningApplication app (*display, libraryRoot, runtime);
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.focus (app.getMainWindow()));
+        ASSERT_TRUE (app.keys ({"ctrl+r"}));
+        ASSERT_TRUE (eventually ([&] { return recordings (app.temporaryFolder()).size() == 1; }))
+            << "Ctrl+R started no recording";
+
+        // Something to hear while it records: the default playback device is what it records.
+        juce::ChildProcess play;
+        ASSERT_TRUE (play.start ({"paplay", "--server=" + soundServer, tone.getFullPathName()}));
+        const auto recording = recordings (app.temporaryFolder())[0];
+        EXPECT_TRUE (eventually ([&] { return recording.getSize() > 100000; })) << "it heard nothing";
+        expectEndedInOrder (app.quit());
+        play.waitForProcessToFinish (10000);
+
+        const auto kept = recordings (app.temporaryFolder());
+        ASSERT_EQ (kept.size(), 1) << "the recording is kept, not discarded";
+        EXPECT_TRUE (isDatedRecordingName (kept[0].getFileName())) << kept[0].getFileName();
+    }
+
+    // The next start offers it in the import sheet; Return adds it.
+    RunningApplication next (*display, libraryRoot, runtime);
+    ASSERT_TRUE (next.start());
+    ASSERT_TRUE (next.focus (next.getMainWindow()));
+    const auto library = libraryRoot.getChildFile ("library.json");
+    EXPECT_TRUE (eventually (
+        [&]
+        {
+            next.keys ({"Return"});
+            const auto tracks = juce::JSON::parse (library)["tracks"];
+            return tracks.isArray() && tracks.size() == 1;
+        }))
+        << "the recording was not offered";
+    expectEndedInOrder (next.quit());
 }
 } // namespace
 } // namespace tarnwick

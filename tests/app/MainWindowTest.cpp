@@ -185,6 +185,10 @@ TEST_F (InProcessAppWindow, aClickOutsideATextFieldEndsTypingUnlessASheetIsOpen)
         content.mouseDown (mouseAt (waveform, 20.0f, 20.0f));
     };
 
+    // The keyboard goes to the window the window manager keeps active.
+    main.toFront (true);
+    ASSERT_TRUE (runUntil ([&main] { return main.getPeer() != nullptr && main.getPeer()->isFocused(); }));
+
     search->grabKeyboardFocus();
     ASSERT_TRUE (search->hasKeyboardFocus (false));
     EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)))
@@ -238,6 +242,11 @@ protected:
 
     void open()
     {
+        // The current track's overview and waveform arrive from the pool with
+        // change messages of their own: first let them come.
+        ASSERT_TRUE (runUntil ([this] { return m().peakOverview.has_value() && m().waveform != nullptr; }));
+        deliverChanges();
+
         m().cheatSheetVisible = true;
         handle = showCheatSheet (m(), anchor);
         ASSERT_TRUE (handle.isOpen());

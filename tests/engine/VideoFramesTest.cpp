@@ -35,6 +35,9 @@ struct ReaderLog
     std::atomic<int64_t> lastConverted{-1};
     juce::WaitableEvent openGate{true};
     bool opens = true;
+    /** The open goes on past an interrupt, as a read from a stalled disk does. */
+    bool ignoresInterrupt = false;
+    std::atomic<bool> openReturned{false};
 };
 
 /** A 25 frames per second stream of the given length with a key frame every
@@ -50,6 +53,7 @@ public:
     bool open() override
     {
         log->openGate.wait();
+        log->openReturned = true;
         return log->opens;
     }
 
@@ -82,7 +86,11 @@ public:
         return juce::Image (juce::Image::ARGB, 2, 2, true);
     }
 
-    void interrupt() override { log->openGate.signal(); }
+    void interrupt() override
+    {
+        if (!log->ignoresInterrupt)
+            log->openGate.signal();
+    }
 
 private:
     std::shared_ptr<ReaderLog> log;
@@ -148,6 +156,25 @@ TEST (VideoFrames, aReaderThatCannotOpenFailsAndClosingWhileOpeningEndsPromptly)
     const auto before = std::chrono::steady_clock::now();
     stuck.reset();
     EXPECT_LT (std::chrono::steady_clock::now() - before, 1000ms);
+}
+
+TEST (VideoFrames, closingWaitsForAReadThatIgnoresTheInterruptRatherThanKillingTheThread)
+{
+    auto log = std::make_shared<ReaderLog>();
+    log->openGate.reset();
+    log->ignoresInterrupt = true;
+    auto frames = VideoFrames::open (std::make_unique<StandInReader> (log, 10.0));
+
+    // Longer than any time-out a decoder might give its thread before killing it.
+    std::thread slowDisk (
+        [log]
+        {
+            std::this_thread::sleep_for (4500ms);
+            log->openGate.signal();
+        });
+    frames.reset();
+    EXPECT_TRUE (log->openReturned) << "the decoder's thread ran its read to the end";
+    slowDisk.join();
 }
 
 TEST (VideoFrames, seeksBackAndOverLongJumpsButDecodesThroughShortOnes)

@@ -216,16 +216,26 @@ TEST (LibraryStoreRecovery, staleTemporaryFilesOfEarlierSavesAreRemoved)
 {
     TemporaryFolder temp;
     writeText (temp.child ("library.json"), dumpLibraryJson (documentWith ("Kept")));
-    for (const auto* name :
-         {"library.json.tmp-1a2b3c", "library.json.bak.tmp-77", "notes.tmp-1", "library.json.tmpx"})
+    for (const auto* name : {"library.json.tmp-1a2b3c", "library.json.bak.tmp-77", "notes.tmp-1",
+                             "library.json.tmpx", "library.json.tmp-mine"})
         writeText (temp.child (name), "partial");
 
     LibraryStore store (storeOptionsFor (temp.get(), 60.0));
+    EXPECT_TRUE (temp.child ("library.json.tmp-mine").exists()) << "not a name the saves make";
     EXPECT_FALSE (temp.child ("library.json.tmp-1a2b3c").exists());
     EXPECT_FALSE (temp.child ("library.json.bak.tmp-77").exists());
     EXPECT_TRUE (temp.child ("notes.tmp-1").exists()) << "not a name of ours";
     EXPECT_TRUE (temp.child ("library.json.tmpx").exists());
     EXPECT_EQ (titlesOf (store.document()), "Kept");
+
+    // A library file that is a link is saved beside the file it leads to.
+    TemporaryFolder elsewhere;
+    ASSERT_TRUE (temp.child ("library.json").moveFileTo (elsewhere.child ("synced.json")));
+    ASSERT_TRUE (elsewhere.child ("synced.json").createSymbolicLink (temp.child ("library.json"), true));
+    writeText (elsewhere.child ("synced.json.tmp-abc"), "partial");
+    LibraryStore linked (storeOptionsFor (temp.get(), 60.0));
+    EXPECT_FALSE (elsewhere.child ("synced.json.tmp-abc").exists());
+    EXPECT_EQ (titlesOf (linked.document()), "Kept");
 }
 
 TEST (LibraryStoreRecovery, aFullDiskLeavesBothTheFileAndItsBackupWhole)

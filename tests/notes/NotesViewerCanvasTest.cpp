@@ -254,6 +254,37 @@ TEST_F (NotesViewerCanvasTest, aCachedCardLooksLikeOneDrawnDirectly)
     EXPECT_LT (differing, r.getWidth() * r.getHeight() / 100);
 }
 
+TEST_F (NotesViewerCanvasTest, aKeyZoomStretchesStaleImagesToTheirCardsAndRemakesThemOnceQuiet)
+{
+    openViewerOn ({makeTrack ("Tune", "Bird", {}, {makeNote ("riff", 1, 2, {"blues"}, 5)})});
+    viewer->setCamera (1.0f, 20.0f, 20.0f);
+    juce::Thread::sleep (160);
+    render (canvas(), 800, 600);
+    ASSERT_EQ (cardsWithImages (*viewer), 1);
+    settle();
+    ASSERT_FALSE (viewer->isAnimating());
+
+    // The + key, with the pointer still: nothing else repaints afterwards.
+    canvas().zoomAbout ({400.0f, 300.0f}, 1.25f);
+    const auto zoomed = render (canvas(), 800, 600);
+    const auto r = canvas().screenBounds (card (0));
+    ASSERT_FLOAT_EQ (card (0).imageZoom, 1.0f) << "no image is made while zooming";
+
+    // The old image covers the card's new rectangle, not the smaller old one.
+    const auto backdrop = Theme::window().overlaidWith (Theme::surface().withAlpha ((juce::uint8)140));
+    const auto nearRightEdge = juce::Point<int> ((int)r.getRight() - 12, (int)r.getCentreY() - 20);
+    EXPECT_FALSE (near (zoomed.getPixelAt (nearRightEdge.x, nearRightEdge.y), backdrop, 3))
+        << "the card ends early";
+
+    EXPECT_TRUE (viewer->isAnimating()) << "pending images wait for the quiet time on the timer";
+    juce::Thread::sleep (160);
+    viewer->timerCallback();
+    render (canvas(), 800, 600);
+    EXPECT_FLOAT_EQ (card (0).imageZoom, 1.25f);
+    settle();
+    EXPECT_FALSE (viewer->isAnimating());
+}
+
 TEST_F (NotesViewerCanvasTest, clickPlaysDragPansAndThePlayButtonPauses)
 {
     makeModelWith ({});

@@ -129,6 +129,8 @@ TEST_F (ImportSheetTest, addCommitsTheRowsAsTypedAndTheModelCompletesTheImport)
     EXPECT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     EXPECT_FALSE (model->importReview.has_value());
+    // The copies into "Media" are made on the model's pool.
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }));
     const auto& tracks = model->store->document().tracks;
     ASSERT_EQ (tracks.size(), 2u);
     EXPECT_EQ (tracks[0].soloist, "Bill Evans ");

@@ -34,7 +34,8 @@ protected:
         host.setVisible (true);
         if (host.getPeer() == nullptr)
             GTEST_SKIP() << "the test display did not open a window";
-        runUntil ([this] { return host.isShowing(); }, 5000);
+        // Keys reach the window only once the window manager has made it active.
+        runUntil ([this] { return host.isShowing() && host.getPeer()->isFocused(); }, 5000);
     }
 
     void TearDown() override
@@ -70,7 +71,7 @@ TEST_F (SheetWindowTest, aNoteSheetFocusesItsNameWithTheTextSelected)
     auto* sheet = dynamic_cast<NotePromptSheet*> (overlay->getSheet());
     ASSERT_NE (sheet, nullptr);
     auto& name = sheet->getNameField().editor;
-    EXPECT_TRUE (name.hasKeyboardFocus (false));
+    EXPECT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 3000));
     EXPECT_EQ (name.getHighlightedText(), "note 1");
 
     // Typing replaces the proposed name; Return saves once.
@@ -90,7 +91,7 @@ TEST_F (SheetWindowTest, theFocusComesBackToTheSheetWhenTheWindowTakesIt)
     auto* sheet = dynamic_cast<NamePrompt*> (overlay->getSheet());
     ASSERT_NE (sheet, nullptr);
     auto& name = sheet->getNameField().editor;
-    ASSERT_TRUE (name.hasKeyboardFocus (false));
+    ASSERT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 3000));
 
     // As the main window does when it becomes active again after a menu has closed.
     host.setWantsKeyboardFocus (true);
@@ -112,6 +113,28 @@ TEST_F (SheetWindowTest, theFocusComesBackToTheSheetWhenTheWindowTakesIt)
     EXPECT_EQ (name.getText(), "A");
 }
 
+TEST_F (SheetWindowTest, aSheetOpenedWhileItsWindowIsInactiveGetsTheFocusWhenTheWindowComesBack)
+{
+    // Another window of the program, the About window say, is the active one.
+    WindowHost other;
+    other.setWantsKeyboardFocus (true);
+    other.setBounds (300, 300, 200, 150);
+    other.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    other.setVisible (true);
+    other.toFront (true);
+    ASSERT_TRUE (runUntil ([&other] { return other.getPeer()->isFocused(); }, 5000));
+
+    model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Group 1"};
+    refreshAndSettle();
+    auto* sheet = dynamic_cast<NamePrompt*> (overlay->getSheet());
+    ASSERT_NE (sheet, nullptr);
+
+    host.toFront (true);
+    auto& name = sheet->getNameField().editor;
+    EXPECT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 5000));
+    other.removeFromDesktop();
+}
+
 TEST_F (SheetWindowTest, aSheetWithoutFieldsTakesTheFocusForReturnAndEscape)
 {
     const auto track = addTrack (*model->store, "Naima", 0.0, 30.0);
@@ -120,7 +143,7 @@ TEST_F (SheetWindowTest, aSheetWithoutFieldsTakesTheFocusForReturnAndEscape)
 
     auto* sheet = dynamic_cast<ConfirmPrompt*> (overlay->getSheet());
     ASSERT_NE (sheet, nullptr);
-    EXPECT_TRUE (sheet->hasKeyboardFocus (false));
+    EXPECT_TRUE (runUntil ([sheet] { return sheet->hasKeyboardFocus (false); }, 3000));
 
     EXPECT_TRUE (pressKey (juce::KeyPress::escapeKey));
     EXPECT_FALSE (model->pendingDeleteTracks.has_value());
@@ -128,7 +151,7 @@ TEST_F (SheetWindowTest, aSheetWithoutFieldsTakesTheFocusForReturnAndEscape)
 
     model->importReview = std::vector<AddedFile>();
     refreshAndSettle();
-    EXPECT_TRUE (overlay->getSheet()->hasKeyboardFocus (false));
+    EXPECT_TRUE (runUntil ([this] { return overlay->getSheet()->hasKeyboardFocus (false); }, 3000));
     EXPECT_TRUE (pressKey (juce::KeyPress::returnKey));
     EXPECT_FALSE (model->importReview.has_value());
 }

@@ -303,6 +303,23 @@ TEST_F (SidebarFrame, noticesReadingAndTheFileCountFollowTheModel)
     EXPECT_EQ (sidebar->getViewport().getHeight(), 464);
 }
 
+TEST_F (SidebarFrame, aClickOnTheNoticeDismissesEvenALastingOne)
+{
+    build ({{"One"}});
+    model->showLastingInfoMessage ("The library file could not be read.");
+    sidebar->refresh();
+    ASSERT_EQ (sidebar->getNotice(), "The library file could not be read.");
+
+    const auto y = (float)(700 - 190 - 33 + 16);
+    click (*sidebar, {100.0f, y - 40.0f}, {100.0f, y - 40.0f});
+    EXPECT_TRUE (model->infoMessage.has_value()) << "a click above it is no click on it";
+
+    click (*sidebar, {100.0f, y}, {100.0f, y});
+    EXPECT_FALSE (model->infoMessage.has_value());
+    sidebar->refresh();
+    EXPECT_EQ (sidebar->getNotice(), "");
+}
+
 TEST_F (SidebarFrame, theSortButtonsMenuSortsTheLibrary)
 {
     build ({{"B", {}, {}, {}, 30.0}, {"C", {}, {}, {}, 10.0}, {"A", {}, {}, {}, 20.0}});

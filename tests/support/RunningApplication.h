@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/ChildProgram.h"
+#include "platform/ScreenProbe.h"
 #include "support/TemporaryFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace tarnwick::test
 {
@@ -61,9 +63,15 @@ template <typename Condition> bool eventually (Condition condition, int timeoutM
 class RunningApplication
 {
 public:
-    RunningApplication (TestDisplay testDisplay, juce::File libraryRoot)
-        : display (std::move (testDisplay)), root (std::move (libraryRoot))
+    /** runtimeFolder: the runtime folder of an earlier application to share
+        (its recordings), else one of this application's own. */
+    RunningApplication (TestDisplay testDisplay, juce::File libraryRoot, juce::File runtimeFolder = {})
+        : display (std::move (testDisplay)), root (std::move (libraryRoot)),
+          runtime (runtimeFolder != juce::File() ? runtimeFolder : ownRuntime.get())
     {
+        // A private runtime folder: the instance's socket, temporary files and
+        // recordings stay apart from other tests'.
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
     }
 
     ~RunningApplication()
@@ -96,8 +104,12 @@ public:
     /** The environment of the application and of every later launch. */
     juce::StringArray environment() const
     {
-        return {"DISPLAY=" + display.name, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName()};
+        return {"DISPLAY=" + display.name, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName(),
+                "XDG_RUNTIME_DIR=" + runtime.getFullPathName()};
     }
+
+    /** The application's private temporary folder (its recordings wait there). */
+    juce::File temporaryFolder() const { return runtime.getChildFile ("tarnwick"); }
 
     const TestDisplay& getDisplay() const noexcept { return display; }
     const juce::String& getMainWindow() const noexcept { return mainWindow; }
@@ -189,6 +201,8 @@ public:
 private:
     TestDisplay display;
     juce::File root;
+    TemporaryFolder ownRuntime;
+    juce::File runtime;
     platform::ChildProgram program;
     juce::String mainWindow;
 };

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -202,7 +204,9 @@ private:
     {
         while (size > 0)
         {
-            const auto written = connection.write (data, (int)size);
+            // A client that gives up early (a cancelled or refused download) must
+            // not end the test process with SIGPIPE, as the framework's write would.
+            const auto written = ::send (connection.getRawSocketHandle(), data, size, MSG_NOSIGNAL);
             if (written <= 0)
                 return false;
             data += written;

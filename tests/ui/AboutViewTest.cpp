@@ -8,7 +8,7 @@ namespace tarnwick::test
 TEST (AboutView, acknowledgesEveryComponentWithItsLicenceText)
 {
     const auto entries = AboutView::acknowledgements();
-    ASSERT_EQ (entries.size(), 18u);
+    ASSERT_EQ (entries.size(), 19u);
     EXPECT_EQ (entries.front().name, "Rubber Band Library");
 
     juce::StringArray names;
@@ -25,8 +25,8 @@ TEST (AboutView, acknowledgesEveryComponentWithItsLicenceText)
         EXPECT_TRUE (text.containsIgnoreCase ("copyright")) << "a Debian copyright file";
     }
 
-    for (auto expected : {"JUCE", "TagLib", "nlohmann/json", "FFmpeg", "PulseAudio client library",
-                          "JetBrains Mono", "DejaVu Sans Mono"})
+    for (auto expected : {"JUCE", "TagLib", "nlohmann/json", "simdjson", "FFmpeg",
+                          "PulseAudio client library", "JetBrains Mono", "DejaVu Sans Mono"})
         EXPECT_TRUE (names.contains (expected)) << expected;
 
     EXPECT_EQ (AboutView::versionText(), "Version 1.8.10 (build 219)");

@@ -1,5 +1,6 @@
 #include "engine/AudioOutput.h"
 #include "support/TestAudioDevice.h"
+#include "ui/Cursors.h"
 #include "views/WaveformFixture.h"
 
 namespace tarnwick::test
@@ -260,14 +261,14 @@ TEST_F (WaveformCanvasGestures, hoverMarksMarkersAndNoteBadgesAndSetsTheCursor)
     {
         float x, y;
         bool marker, note;
-        juce::MouseCursor::StandardCursorType cursor;
+        juce::MouseCursor cursor;
     };
     const Case cases[] = {
         {505.0f, 10.0f, true, false, juce::MouseCursor::PointingHandCursor},
         {700.0f, 190.0f, false, true, juce::MouseCursor::PointingHandCursor},
         {215.0f, 10.0f, false, false, juce::MouseCursor::PointingHandCursor}, // loop badge
         {410.0f, 10.0f, false, false, juce::MouseCursor::LeftRightResizeCursor},
-        {390.0f, 100.0f, false, false, juce::MouseCursor::DraggingHandCursor}, // 10 px inside B
+        {390.0f, 100.0f, false, false, draggingHandCursor()}, // 10 px inside B
         {405.0f, 100.0f, false, false, juce::MouseCursor::LeftRightResizeCursor},
         {600.0f, 100.0f, false, false, juce::MouseCursor::NormalCursor},
     };
@@ -290,6 +291,27 @@ TEST_F (WaveformCanvasGestures, aNoteBadgePlaysTheNoteAndOpensTheNotesPanel)
     EXPECT_NEAR (*model->loopB, 8.0, 1e-9);
     EXPECT_TRUE (model->loopEnabled);
     EXPECT_TRUE (model->notesPanelVisible);
+}
+
+TEST_F (WaveformCanvasGestures, aNoteBadgeOnALoopEdgeIsStillAClickNotAnEdgeDrag)
+{
+    // A note made from the loop, or looped from its row, has its badge on edge A.
+    setNotes ({note (7.0, 8.0, "lick")});
+    setLoop (7.0, 8.0);
+    model->setNotesPanelVisible (false);
+
+    press (703.0f, 192.0f);
+    EXPECT_EQ (canvas->getDragMode(), WaveformCanvas::DragMode::PendingClick);
+    release (703.0f, 192.0f);
+
+    EXPECT_EQ (model->currentNoteId, canvas->currentNotes().front().id);
+    EXPECT_TRUE (model->notesPanelVisible);
+    EXPECT_NEAR (*model->loopA, 7.0, 1e-9);
+
+    // Above the badge the edge is still caught.
+    press (701.0f, 100.0f);
+    EXPECT_EQ (canvas->getDragMode(), WaveformCanvas::DragMode::DraggingStart);
+    release (701.0f, 100.0f);
 }
 
 TEST_F (WaveformCanvasGestures, doubleClickZoomsToTheLoopButNotOnAMarkerOrBadge)

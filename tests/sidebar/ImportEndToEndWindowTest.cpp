@@ -8,7 +8,7 @@ namespace
 {
 /** The main component with its panels on a real window, as the application
     shows it, over a library of the test's own. */
-class ImportEndToEndTest : public SheetFixture
+class ImportEndToEndWindowTest : public SheetFixture
 {
 protected:
     void SetUp() override
@@ -25,7 +25,8 @@ protected:
         window->setContentNonOwned (main.get(), true);
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
-        ASSERT_TRUE (runUntil ([this] { return main->isShowing(); }, 5000));
+        // Keys reach the window only once the window manager has made it active.
+        ASSERT_TRUE (runUntil ([this] { return main->isShowing() && window->getPeer()->isFocused(); }, 5000));
     }
 
     void TearDown() override
@@ -50,7 +51,7 @@ protected:
 };
 } // namespace
 
-TEST_F (ImportEndToEndTest, aDroppedFileOpensTheImportSheetAndAddAddsTheTrack)
+TEST_F (ImportEndToEndWindowTest, aDroppedFileOpensTheImportSheetAndAddAddsTheTrack)
 {
     const auto dropped = userWav ("Practice/Take Five.wav", 1.5);
     const auto centre = main->getLocalBounds().getCentre();
@@ -66,7 +67,7 @@ TEST_F (ImportEndToEndTest, aDroppedFileOpensTheImportSheetAndAddAddsTheTrack)
     ASSERT_EQ (sheet->getNumRows(), 1);
     auto& title = sheet->getRow (0).getTitleField().editor;
     EXPECT_EQ (title.getText(), "Take Five");
-    EXPECT_TRUE (title.hasKeyboardFocus (false));
+    EXPECT_TRUE (runUntil ([&title] { return title.hasKeyboardFocus (false); }, 3000));
     EXPECT_FALSE (main->getDropOverlay().isVisible());
 
     saveArtefact (window->createComponentSnapshot (window->getLocalBounds()), "import-sheet-in-window");
@@ -78,6 +79,8 @@ TEST_F (ImportEndToEndTest, aDroppedFileOpensTheImportSheetAndAddAddsTheTrack)
     click (save, save.getLocalPoint (nullptr, add), save.getLocalPoint (nullptr, add));
 
     ASSERT_TRUE (runUntil ([this] { return !main->getPromptOverlay().isVisible(); }, 10000));
+    // The copy into "Media" is made on the pool.
+    ASSERT_TRUE (runUntil ([this] { return !playerModel().busy; }, 30000));
     const auto& tracks = playerModel().store->document().tracks;
     ASSERT_EQ (tracks.size(), 1u);
     EXPECT_EQ (tracks[0].title, "Take Five");
@@ -88,11 +91,13 @@ TEST_F (ImportEndToEndTest, aDroppedFileOpensTheImportSheetAndAddAddsTheTrack)
     EXPECT_FALSE (playerModel().hasPendingPrompt());
 }
 
-TEST_F (ImportEndToEndTest, escapeInTheImportSheetAddsNothing)
+TEST_F (ImportEndToEndWindowTest, escapeInTheImportSheetAddsNothing)
 {
     const auto dropped = userWav ("Practice/Blue Rondo.wav", 1.0);
     main->filesDropped ({dropped.getFullPathName()}, 100, 100);
     ASSERT_TRUE (runUntil ([this] { return shownImportSheet() != nullptr; }, 30000));
+    auto& title = shownImportSheet()->getRow (0).getTitleField().editor;
+    ASSERT_TRUE (runUntil ([&title] { return title.hasKeyboardFocus (false); }, 3000));
 
     EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (runUntil ([this] { return !main->getPromptOverlay().isVisible(); }, 10000));
