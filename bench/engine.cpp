@@ -409,6 +409,26 @@ void stretchTables (AudioEngine& engine, OfflineDeviceType& type, const juce::Fi
     }
 }
 
+/** Which window the engine gives each setting at each playback rate (a
+    file faster than the device plays at the device's rate). */
+void windowTable()
+{
+    std::printf ("\nWindow for each setting at a playback rate of 44.1 / 48 / 88.2 / 96 kHz\n");
+    std::printf ("%6s %7s | %6s %6s %6s %6s\n", "speed", "cents", "44.1", "48", "88.2", "96");
+
+    for (const auto speed : {0.25, 0.5, 0.75, 1.0, 1.5, 2.0})
+        for (const auto cents : {-2400.0, -1200.0, 0.0, 700.0, 1200.0, 2400.0})
+        {
+            if (speed == 1.0 && cents == 0.0)
+                continue;
+
+            std::printf ("%6.2f %+7.0f |", speed, cents);
+            for (const auto rate : {44100.0, 48000.0, 88200.0, 96000.0})
+                std::printf (" %6s", TimeStretcher::needsShortWindow (rate, speed, cents) ? "short" : "std");
+            std::printf ("\n");
+        }
+}
+
 /** The real producer thread against a device thread faster than real time. */
 void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44)
 {
@@ -452,7 +472,10 @@ int main (int argc, char** argv)
     AudioOutput::instance().ensureOpen();
 
     if (!dropOutsOnly)
+    {
         stretchTables (engine, type, file44, file96, sourceSeconds, repeats);
+        windowTable();
+    }
 
     dropOutTable (engine, type, file44);
 
@@ -473,6 +496,36 @@ int main (int argc, char** argv)
     std::printf ("\nDevice callback, 512 frames stereo, 5 bands, 44.1 -> 48 kHz: %.2f us = %.3f %% of the "
                  "block's %.0f us\n",
                  micros, 100.0 * micros / blockMicros, blockMicros);
+
+    // Filter tails decaying into silence make denormal numbers, which cost many
+    // times a normal one unless the callback flushes them: the same callback
+    // over silence after sound and over the sound itself.
+    {
+        const auto burst = juce::File::createTempFile (".wav");
+        juce::AudioBuffer<float> audio (2, 44100 * 6);
+        audio.clear();
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 44100; ++i)
+                audio.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (burst.createOutputStream().release(), 44100, 2, 32, {}, 0));
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+
+        engine.load (burst, 0.0);
+        engine.setChannelBlend (0.0);
+        engine.play();
+        const auto loud = callbackMicros (engine, 60);   // the first 0.6 s: sound
+        callbackMicros (engine, 80);                     // past its end, the filters ring out
+        const auto quiet = callbackMicros (engine, 200); // silence, 1.6 s after the sound
+        std::printf ("Device callback over silence after sound: %.2f us, over the sound: %.2f us (%.2fx)\n",
+                     quiet, loud, quiet / loud);
+        engine.pause();
+        burst.deleteFile();
+    }
 
     engine.pause();
     AudioOutput::instance().close();

@@ -296,6 +296,7 @@ void AudioEngine::pause()
 
 void AudioEngine::togglePlay()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (playing)
         pause();
     else
@@ -532,6 +533,7 @@ void AudioEngine::setChannelBlend (double blend)
 
 void AudioEngine::setVolume (double newVolume)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     volume = (float)(newVolume > 0.0 ? std::min (newVolume, 1.0) : 0.0);
     renderer.setGain (volume);
 }

@@ -98,6 +98,7 @@ void TonePlayer::playNote (int midiNote)
 
 void TonePlayer::silence()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     targetLevel = 0.0;
 }
 

@@ -60,6 +60,7 @@ public:
 
     juce::Image getLatestFrame (int& serialOut) override
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock lock (frameLock);
         serialOut = serial;
         return latestFrame;

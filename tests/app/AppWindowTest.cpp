@@ -10,6 +10,7 @@
 #include "support/RunningApplication.h"
 #include "support/StoreFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "ui/AboutView.h"
 #include "ui/Rendering.h"
 #include "ui/AboutView.h"
 #include "ui/Theme.h"

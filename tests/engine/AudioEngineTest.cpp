@@ -517,8 +517,20 @@ TEST_F (EngineTest, deviceChangeResumesOnTheNewDefaultKeepingTheQueue)
         ASSERT_EQ (out.getSample (0, i), (float)(10 * blockSize + i) / 1048576.0f) << "frame " << i;
 }
 
-class EngineAllocationTest : public EngineTest, public ::testing::WithParamInterface<LoopCase>
+struct AllocationCase
 {
+    double speed, pitch, deviceRate;
+};
+
+void PrintTo (const AllocationCase& c, std::ostream* out)
+{
+    *out << "speed " << c.speed << ", " << c.pitch << " cents on a " << c.deviceRate << " Hz device";
+}
+
+class EngineAllocationTest : public EngineTest, public ::testing::WithParamInterface<AllocationCase>
+{
+protected:
+    EngineAllocationTest() : EngineTest (GetParam().deviceRate) {}
 };
 
 TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
@@ -527,6 +539,7 @@ TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
     engine.setSpeed (GetParam().speed);
     engine.setPitchCents (GetParam().pitch);
     engine.setMonoSum (true);
+    // Boosted past full scale, so the limiter works too.
     auto bands = defaultEqBands();
     for (auto& band : bands)
         band.gain = 6.0;
@@ -539,8 +552,14 @@ TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
 
     int allocations = 0;
 
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 60; ++i)
     {
+        // A crossfaded seek and a gain ramp on the way.
+        if (i == 20)
+            engine.seek (0.5);
+        if (i == 40)
+            engine.setVolume (0.5);
+
         fill();
         AllocationCounter counter;
         device().renderBlock();
@@ -551,5 +570,77 @@ TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
     EXPECT_GT (rms (device().lastBlock().getReadPointer (0), blockSize), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P (Speeds, EngineAllocationTest,
-                          ::testing::Values (LoopCase{1.0, 0.0}, LoopCase{0.5, 700.0}));
+INSTANTIATE_TEST_SUITE_P (Settings, EngineAllocationTest,
+                          ::testing::Values (AllocationCase{1.0, 0.0, 44100.0},
+                                             AllocationCase{0.5, 700.0, 44100.0},
+                                             AllocationCase{1.0, 0.0, 48000.0},
+                                             AllocationCase{0.8, 300.0, 48000.0}));
+
+/** The standard window sounds better and is used wherever it keeps well ahead
+    of real time; only the costliest settings at high rates take the short
+    one, and a change of setting can move between them while playing. */
+TEST (EngineWindow, theShortWindowOnlyWhereTheStandardOneCannotKeepUp)
+{
+    struct Case
+    {
+        double fileRate, deviceRate, speed, cents;
+        bool shortWindow;
+    };
+
+    TemporaryFolder folder;
+
+    for (const auto& c : {Case{44100, 44100, 2.0, 700, false}, Case{44100, 44100, 2.0, 2400, false},
+                          Case{96000, 96000, 0.5, 0, false}, Case{96000, 96000, 2.0, 700, true},
+                          Case{96000, 96000, 2.0, 2400, true}, Case{96000, 48000, 2.0, 700, false}})
+    {
+        auto& type = TestAudioDeviceType::install (AudioOutput::instance().deviceManager, c.deviceRate, 512);
+        const auto file = folder.child (juce::String (c.fileRate) + ".wav");
+        ASSERT_TRUE (writeWav (file, makeSine (2, (int)c.fileRate, 440.0, c.fileRate), c.fileRate));
+
+        AudioEngine engine;
+        ASSERT_TRUE (engine.load (file, 0.0));
+        engine.play();
+        engine.setSpeed (c.speed);
+        engine.setPitchCents (c.cents);
+        EXPECT_EQ (engine.getPlaybackRate(), std::min (c.fileRate, c.deviceRate));
+        EXPECT_EQ (engine.usesShortWindow(), c.shortWindow)
+            << c.fileRate << " Hz on " << c.deviceRate << " Hz, speed " << c.speed << ", " << c.cents
+            << " cents";
+
+        // Still sounding after the change of window.
+        const auto out = type.currentDevice()->render (40, [&] { engine.fillAhead (0.5); });
+        EXPECT_GT (rms (out.getReadPointer (0, 10240), 10240), 0.1);
+    }
+}
+
+/** A new default device at a lower rate than a file's: the engine goes on from
+    where it was, now stretching at the new device's rate. */
+TEST (EngineDevices, aNewDeviceAtALowerRateIsFollowedFromWhereItWas)
+{
+    auto& type = TestAudioDeviceType::install (AudioOutput::instance().deviceManager, 96000, 512);
+    TemporaryFolder folder;
+    const auto file = folder.child ("high.wav");
+    ASSERT_TRUE (writeWav (file, makeSine (2, 4 * 96000, 440.0, 96000.0), 96000.0));
+
+    AudioEngine engine;
+    ASSERT_TRUE (engine.load (file, 0.0));
+    engine.setSpeed (0.8);
+    engine.play();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    type.currentDevice()->render (150, [&] { engine.fillAhead (0.5); });
+    EXPECT_EQ (engine.getPlaybackRate(), 96000.0);
+    const auto before = engine.getPosition();
+
+    type.defaultSampleRate = 48000;
+    type.setDevices ({"Test Output", "Headphones"}, 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_EQ (type.currentDevice()->getName(), "Headphones");
+    EXPECT_EQ (engine.getPlaybackRate(), 48000.0);
+    EXPECT_TRUE (engine.isPlaying());
+    EXPECT_NEAR (engine.getPosition(), before, 0.05);
+
+    const auto out = type.currentDevice()->render (100, [&] { engine.fillAhead (0.5); });
+    EXPECT_NEAR (measureFrequency (out.getReadPointer (0, 4800), 40000, 48000.0), 440.0, 1.0);
+    EXPECT_NEAR (engine.getPosition(), before + 100 * 512 / 48000.0 * 0.8, 0.05);
+}

@@ -18,6 +18,14 @@ protected:
         makeModel (makeStore());
     }
 
+    void TearDown() override
+    {
+        // A loop analysis waits a moment before it starts; let those still
+        // waiting fire, so none is left behind when the test ends.
+        runMessageLoop (4 * fastOptions().loopAnalysisDelayMs);
+        ModelFixture::TearDown();
+    }
+
     /** The tone's peak over the last of a few blocks: about 0.18 while a note
         sounds at the default level, 0 once it has faded out. */
     float heardLevel()
