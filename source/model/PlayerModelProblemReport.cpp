@@ -9,6 +9,16 @@ namespace tarnwick
 {
 using model::postToModel;
 
+namespace
+{
+/** Shut-down waits for the pool's jobs: a version probe or a request still under
+    way then is given up rather than keeping the application from closing. */
+ToolStopCheck stopAtShutdown (const std::shared_ptr<PlayerModel::JobContext>& context)
+{
+    return [context] { return context->shuttingDown.load(); };
+}
+} // namespace
+
 void PlayerModel::prepareProblemReport (const YtDlpFailure& failure, const juce::String& topic,
                                         const juce::String& email, const juce::String& note,
                                         ReportReadyCallback onReady)
@@ -17,9 +27,10 @@ void PlayerModel::prepareProblemReport (const YtDlpFailure& failure, const juce:
     pool.addJob (
         [weak = weakReference(), failure, topic, email, note,
          link = linkToolPrompt ? linkToolPrompt->link : juce::String(), ytDlp = ytDlpPath(),
-         tools = toolsFolder(), onReady = std::move (onReady)]
+         tools = toolsFolder(), context = jobContext, onReady = std::move (onReady)]
         {
-            auto report = gatherProblemReport (failure, topic, email, note, link, ytDlp, tools);
+            auto report = gatherProblemReport (failure, topic, email, note, link, ytDlp, tools,
+                                               stopAtShutdown (context));
 
             postToModel (weak,
                          [report, onReady] (PlayerModel&)
@@ -33,9 +44,10 @@ void PlayerModel::prepareProblemReport (const YtDlpFailure& failure, const juce:
 void PlayerModel::sendPreparedProblemReport (const ProblemReport& report, ReportDoneCallback onDone)
 {
     pool.addJob (
-        [weak = weakReference(), report, server = webSettings().reportServer, onDone = std::move (onDone)]
+        [weak = weakReference(), report, server = webSettings().reportServer, context = jobContext,
+         onDone = std::move (onDone)]
         {
-            const auto outcome = sendReport (report, server);
+            const auto outcome = sendReport (report, server, stopAtShutdown (context));
             const auto text = reportClipboardText (report);
 
             postToModel (weak,
@@ -54,10 +66,12 @@ void PlayerModel::sendProblemReport (const YtDlpFailure& failure, const juce::St
     pool.addJob (
         [weak = weakReference(), failure, topic, email, note,
          link = linkToolPrompt ? linkToolPrompt->link : juce::String(), ytDlp = ytDlpPath(),
-         tools = toolsFolder(), server = webSettings().reportServer, onDone = std::move (onDone)]
+         tools = toolsFolder(), server = webSettings().reportServer, context = jobContext,
+         onDone = std::move (onDone)]
         {
-            const auto report = gatherProblemReport (failure, topic, email, note, link, ytDlp, tools);
-            const auto outcome = sendReport (report, server);
+            const auto report = gatherProblemReport (failure, topic, email, note, link, ytDlp, tools,
+                                                     stopAtShutdown (context));
+            const auto outcome = sendReport (report, server, stopAtShutdown (context));
             const auto text = reportClipboardText (report);
 
             postToModel (weak,

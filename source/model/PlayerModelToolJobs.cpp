@@ -36,6 +36,13 @@ juce::String unchanged (const juce::String& outcome)
 {
     return outcome;
 }
+
+/** Shut-down waits for the pool's jobs: a tool still running then is ended, with
+    whatever it started, rather than keeping the application from closing. */
+ToolStopCheck stopAtShutdown (const std::shared_ptr<PlayerModel::JobContext>& context)
+{
+    return [context] { return context->shuttingDown.load(); };
+}
 } // namespace
 
 void PlayerModel::installYtDlpWithWinget (ToolDoneCallback onDone)
@@ -54,8 +61,8 @@ void PlayerModel::updateYtDlp (ToolDoneCallback onDone)
     runToolJob (
         *this,
         [path = ytDlpPath(), tools = toolsFolder(),
-         progress = makeProgressCallback ("Updating yt-dlp", &JobContext::toolDownloadCancelled)]
-        { return tarnwick::updateYtDlp (path, tools, progress); },
+         progress = makeProgressCallback ("Updating yt-dlp", &JobContext::toolDownloadCancelled),
+         stop = stopAtShutdown (jobContext)] { return tarnwick::updateYtDlp (path, tools, progress, stop); },
         // Whatever the updater says when it did not fail (its last line, "up to date") is a success.
         [] (const juce::String& outcome)
         {
@@ -74,10 +81,11 @@ void PlayerModel::downloadYtDlp (ToolDoneCallback onDone)
     runToolJob (
         *this,
         [tools = toolsFolder(),
-         progress = makeProgressCallback ("Downloading yt-dlp", &JobContext::toolDownloadCancelled)]
+         progress = makeProgressCallback ("Downloading yt-dlp", &JobContext::toolDownloadCancelled),
+         stop = stopAtShutdown (jobContext)]
         {
             juce::String installed;
-            return tarnwick::downloadYtDlp (tools, &installed, progress);
+            return tarnwick::downloadYtDlp (tools, &installed, progress, ytDlpRelease(), stop);
         },
         unchanged, std::move (onDone));
 }
@@ -86,10 +94,10 @@ void PlayerModel::installYtDlpFromFile (const juce::String& path, ToolDoneCallba
 {
     runToolJob (
         *this,
-        [path, tools = toolsFolder()]
+        [path, tools = toolsFolder(), stop = stopAtShutdown (jobContext)]
         {
             juce::String installed;
-            return tarnwick::installYtDlpFromFile (juce::File (path), tools, &installed);
+            return tarnwick::installYtDlpFromFile (juce::File (path), tools, &installed, stop);
         },
         unchanged, std::move (onDone));
 }
@@ -104,10 +112,11 @@ void PlayerModel::downloadDeno (ToolDoneCallback onDone)
     runToolJob (
         *this,
         [tools = toolsFolder(),
-         progress = makeProgressCallback ("Downloading deno", &JobContext::toolDownloadCancelled)]
+         progress = makeProgressCallback ("Downloading deno", &JobContext::toolDownloadCancelled),
+         stop = stopAtShutdown (jobContext)]
         {
             juce::String installed;
-            return tarnwick::downloadDeno (tools, &installed, progress);
+            return tarnwick::downloadDeno (tools, &installed, progress, denoRelease(), stop);
         },
         unchanged, std::move (onDone));
 }

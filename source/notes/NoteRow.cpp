@@ -28,10 +28,19 @@ NoteRow::NoteRow (PlayerModel& playerModel, const Lick& rowNote, bool listedInGr
     updateButton.onClick = [this] { model.setNoteLoopFromLoop (note); };
     addChildComponent (updateButton);
 
+    // The pointer is still over the row while it is over one of these; their
+    // leaving tells the row when it has gone.
+    deleteButton.addMouseListener (this, false);
+    updateButton.addMouseListener (this, false);
+
     refreshUpdateButton();
 }
 
-NoteRow::~NoteRow() = default;
+NoteRow::~NoteRow()
+{
+    deleteButton.removeMouseListener (this);
+    updateButton.removeMouseListener (this);
+}
 
 bool NoteRow::isActive() const
 {
@@ -144,29 +153,44 @@ void NoteRow::showMenu()
 }
 
 //==============================================================================
-void NoteRow::mouseEnter (const juce::MouseEvent&)
+void NoteRow::setHover (bool shouldHover)
 {
-    hover = true;
-    deleteButton.setVisible (true);
+    if (hover == shouldHover)
+        return;
+
+    hover = shouldHover;
+    deleteButton.setVisible (hover);
     repaint();
 }
 
-void NoteRow::mouseExit (const juce::MouseEvent&)
+void NoteRow::mouseEnter (const juce::MouseEvent&)
 {
-    hover = false;
-    deleteButton.setVisible (false);
-    repaint();
+    setHover (true);
+}
+
+void NoteRow::mouseExit (const juce::MouseEvent& e)
+{
+    // The framework says the row is left when the pointer moves onto one of its
+    // buttons; hiding the delete button then would take it from under the pointer.
+    const auto position = e.getEventRelativeTo (this).getPosition();
+    for (const juce::Component* button :
+         {static_cast<juce::Component*> (&deleteButton), static_cast<juce::Component*> (&updateButton)})
+        if (button->isVisible() && button->getBounds().contains (position))
+            return;
+
+    setHover (false);
 }
 
 void NoteRow::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (e.eventComponent == this && e.mods.isPopupMenu())
         showMenu();
 }
 
 void NoteRow::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown())
+    // Presses on the row's buttons are theirs.
+    if (e.eventComponent != this || e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown())
         return;
 
     if (e.mods.isShiftDown())

@@ -45,6 +45,8 @@ public:
     void resized() override;
 
 private:
+    void setHover (bool);
+
     const Lick note;
     const bool inGroup;
     PlayerModel& model;

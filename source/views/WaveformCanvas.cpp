@@ -113,7 +113,7 @@ void WaveformCanvas::paint (juce::Graphics& g)
     const auto notes = currentNotes();
 
     paintLoopRegion (g, range);
-    paintNoteRegions (g, notes);
+    paintNoteRegions (g, notes, range);
     paintWaveform (g, range);
     paintLoopEdges (g, range);
     paintMarkers (g, model.markers());
@@ -137,9 +137,22 @@ void WaveformCanvas::paintLoopRegion (juce::Graphics& g, const DisplayedRange& r
     fillSpan (g, std::max (xA, 0.0f), std::min (xB, width), getHeight());
 }
 
-void WaveformCanvas::paintNoteRegions (juce::Graphics& g, const std::vector<Lick>& notes)
+std::optional<float> WaveformCanvas::loopBadgeRight (const DisplayedRange& range) const
+{
+    if (!model.loopEnabled || !range.isValid())
+        return std::nullopt;
+
+    const auto xA = timeToX (*range.a);
+    if (timeToX (*range.b) < xA + 25.0f)
+        return std::nullopt;
+    return xA + 25.0f;
+}
+
+void WaveformCanvas::paintNoteRegions (juce::Graphics& g, const std::vector<Lick>& notes,
+                                       const DisplayedRange& range)
 {
     const auto width = (float)getWidth();
+    const auto badgeRight = loopBadgeRight (range);
 
     for (const auto& note : notes)
     {
@@ -150,16 +163,21 @@ void WaveformCanvas::paintNoteRegions (juce::Graphics& g, const std::vector<Lick
 
         g.setColour (Theme::noteFill (note.colorLabel).withAlpha (hoveredNote == note.id ? 0.65f : 0.38f));
         fillSpan (g, std::max (x0, 0.0f), std::min (x1, width), getHeight());
-        paintNoteLabel (g, note, x0, x1);
+        // A note that starts where the enabled loop starts (one made from the loop,
+        // or looped from its row) would have its name under the loop badge.
+        auto left = x0 + 6.0f;
+        if (badgeRight && left < *badgeRight + 3.0f && left + 14.0f > *badgeRight - 15.0f)
+            left = *badgeRight + 3.0f;
+        paintNoteLabel (g, note, left, x1 - 6.0f);
     }
 }
 
-void WaveformCanvas::paintNoteLabel (juce::Graphics& g, const Lick& note, float x0, float x1)
+void WaveformCanvas::paintNoteLabel (juce::Graphics& g, const Lick& note, float left, float right)
 {
-    const auto room = x1 - x0 - 12.0f;
+    const auto room = right - left;
     if (room <= 14.0f ||
         !g.clipRegionIntersects (
-            juce::Rectangle<float> (x0 + 6.0f, 0.0f, room + 2.0f, 14.0f).getSmallestIntegerContainer()))
+            juce::Rectangle<float> (left, 0.0f, room + 2.0f, 14.0f).getSmallestIntegerContainer()))
         return;
 
     const auto font = Theme::font (10.0f, 2);
@@ -181,7 +199,7 @@ void WaveformCanvas::paintNoteLabel (juce::Graphics& g, const Lick& note, float 
 
     g.setColour (Theme::paletteInk (note.colorLabel));
     g.setFont (font);
-    g.drawText (text, juce::Rectangle<float> (x0 + 6.0f, 0.0f, textWidth + 2.0f, 14.0f),
+    g.drawText (text, juce::Rectangle<float> (left, 0.0f, textWidth + 2.0f, 14.0f),
                 juce::Justification::centredLeft, false);
 }
 

@@ -137,8 +137,11 @@ private:
 
     // Drawing
     void paintLoopRegion (juce::Graphics&, const DisplayedRange&);
-    void paintNoteRegions (juce::Graphics&, const std::vector<Lick>&);
-    void paintNoteLabel (juce::Graphics&, const Lick&, float x0, float x1);
+    void paintNoteRegions (juce::Graphics&, const std::vector<Lick>&, const DisplayedRange&);
+    /** The label in the text column from left to right (the region less 6 px each side). */
+    void paintNoteLabel (juce::Graphics&, const Lick&, float left, float right);
+    /** Where the loop badge ends, while it is drawn. */
+    std::optional<float> loopBadgeRight (const DisplayedRange&) const;
     void paintWaveform (juce::Graphics&, const DisplayedRange&);
     void paintLoopEdges (juce::Graphics&, const DisplayedRange&);
     void paintMarkers (juce::Graphics&, const std::vector<Marker>&);

@@ -74,14 +74,19 @@ juce::String shownMessage (const juce::String& message)
 
 struct ReplyReceiver : platform::HttpReceiver
 {
+    explicit ReplyReceiver (const ToolStopCheck& stopCheck) : stop (stopCheck) {}
+
     bool responseStarted (const platform::HttpResponse&) override { return true; }
 
     bool bodyReceived (const char* data, size_t size) override
     {
         bytes.append (data, size);
-        return bytes.size() <= maxReplyBytes;
+        return bytes.size() <= maxReplyBytes && keepGoing();
     }
 
+    bool keepGoing() override { return !(stop && stop()); }
+
+    const ToolStopCheck& stop;
     std::string bytes;
 };
 } // namespace
@@ -103,7 +108,7 @@ juce::String linkForReport (const juce::String& link)
 ProblemReport gatherProblemReport (const YtDlpFailure& failure, const juce::String& topic,
                                    const juce::String& email, const juce::String& note,
                                    const juce::String& link, const juce::String& ytDlpPath,
-                                   const juce::File& tools)
+                                   const juce::File& tools, const ToolStopCheck& stop)
 {
     const auto shownLink = linkForReport (link);
 
@@ -151,7 +156,7 @@ ProblemReport gatherProblemReport (const YtDlpFailure& failure, const juce::Stri
     if (ytDlpPath.isNotEmpty() && juce::File (ytDlpPath).existsAsFile())
     {
         juce::String reason;
-        const auto version = ytDlpVersion (juce::File (ytDlpPath), &reason, searchPath);
+        const auto version = ytDlpVersion (juce::File (ytDlpPath), &reason, searchPath, stop);
         ytDlpFact = (version.isNotEmpty() ? version : "won't run: " + reason) + " (" +
                     toolSourceName (ytDlpPath, tools) + ")";
     }
@@ -204,7 +209,8 @@ juce::String reportClipboardText (const ProblemReport& report)
     return text;
 }
 
-juce::String sendReport (const ProblemReport& report, const juce::String& baseAddress)
+juce::String sendReport (const ProblemReport& report, const juce::String& baseAddress,
+                         const ToolStopCheck& stop)
 {
     if (baseAddress.isEmpty())
         return "Tarnwick has no report server set up, so the report can't be sent from here.";
@@ -224,7 +230,7 @@ juce::String sendReport (const ProblemReport& report, const juce::String& baseAd
     request.maxRedirects = 0;
     request.httpsOnly = true;
 
-    ReplyReceiver reply;
+    ReplyReceiver reply (stop);
     const auto result = platform::httpFetch (request, reply);
 
     if (!result.responseSeen && result.outcome != platform::HttpOutcome::Completed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webimport/ToolRunner.h"
 #include "webimport/YtDlp.h"
 
 #include <juce_core/juce_core.h>
@@ -29,11 +30,12 @@ std::vector<std::pair<juce::String, juce::String>> reportFacts();
 juce::String linkForReport (const juce::String& link);
 
 /** Fills a report with the system's facts and those of the link, the failure and
-    the tools. Pool threads: it asks the yt-dlp for its version (up to 60 s). */
+    the tools. Pool threads: it asks the yt-dlp for its version (up to 60 s, or
+    until the stop check answers true). */
 ProblemReport gatherProblemReport (const YtDlpFailure& failure, const juce::String& topic,
                                    const juce::String& email, const juce::String& note,
                                    const juce::String& link, const juce::String& ytDlpPath,
-                                   const juce::File& tools);
+                                   const juce::File& tools, const ToolStopCheck& stop = {});
 
 /** The request body: compact JSON with sorted keys; text that is no valid UTF-8
     comes out with replacement characters. */
@@ -46,6 +48,8 @@ juce::String reportClipboardText (const ProblemReport& report);
 /** Posts the report to baseAddress + "/api/report.php" and answers with an empty
     text when the server took it, else a sentence for the user. The address must be
     https (loopback excepted, for tests); no redirect is followed and the reply is
-    read only up to a small size. Pool threads only. */
-juce::String sendReport (const ProblemReport& report, const juce::String& baseAddress);
+    read only up to a small size. Pool threads only; a stop check that answers true
+    gives the request up. */
+juce::String sendReport (const ProblemReport& report, const juce::String& baseAddress,
+                         const ToolStopCheck& stop = {});
 } // namespace tarnwick

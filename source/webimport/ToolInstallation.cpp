@@ -61,7 +61,7 @@ juce::String versionFailureReason (const ToolRunResult& run)
     if (!run.started())
         return run.launchError;
 
-    if (run.timedOut || run.signal != 0)
+    if (run.timedOut || run.stopped || run.signal != 0)
         return run.abnormalEndText();
 
     if (run.exitCode != 0 && output.isEmpty())
@@ -217,7 +217,8 @@ juce::String checkYtDlpFile (const juce::File& file, const juce::String& searchP
     return checkToolFile (file, toolNames::ytDlp, searchPath);
 }
 
-juce::String ytDlpVersion (const juce::File& file, juce::String* reason, const juce::String& searchPath)
+juce::String ytDlpVersion (const juce::File& file, juce::String* reason, const juce::String& searchPath,
+                           const ToolStopCheck& stop)
 {
     const auto setReason = [reason] (const juce::String& text)
     {
@@ -231,7 +232,7 @@ juce::String ytDlpVersion (const juce::File& file, juce::String* reason, const j
         return {};
     }
 
-    const auto run = runTool ({file.getFullPathName(), "--version"}, versionTimeLimitMs, searchPath);
+    const auto run = runTool ({file.getFullPathName(), "--version"}, versionTimeLimitMs, searchPath, stop);
     const auto candidate = run.output.trim().upToFirstOccurrenceOf ("\n", false, false).trim();
 
     if (run.succeeded() && candidate.isNotEmpty() && candidate.containsOnly ("0123456789."))
@@ -252,7 +253,8 @@ juce::String installYtDlpWithPackageManager (const juce::File& tools)
            "again.";
 }
 
-juce::String updateYtDlp (const juce::String& path, const juce::File& tools, const ProgressCallback& progress)
+juce::String updateYtDlp (const juce::String& path, const juce::File& tools, const ProgressCallback& progress,
+                          const ToolStopCheck& stop)
 {
     if (path.isEmpty() || !juce::File (path).existsAsFile())
         return "yt-dlp isn't installed.";
@@ -262,7 +264,7 @@ juce::String updateYtDlp (const juce::String& path, const juce::File& tools, con
 
     if (origin == "tarnwick")
     {
-        const auto error = downloadYtDlp (tools, nullptr, progress);
+        const auto error = downloadYtDlp (tools, nullptr, progress, ytDlpRelease(), stop);
         return error.isEmpty() ? "yt-dlp updated." : "Update failed: " + error;
     }
 
@@ -286,12 +288,12 @@ juce::String updateYtDlp (const juce::String& path, const juce::File& tools, con
         command = {path, "-U"};
     }
 
-    const auto run = runTool (command, updateTimeLimitMs, searchPath);
+    const auto run = runTool (command, updateTimeLimitMs, searchPath, stop);
 
     if (!run.started())
         return "Update failed: " + run.launchError;
 
-    if (run.timedOut || run.signal != 0)
+    if (run.timedOut || run.stopped || run.signal != 0)
         return "Update failed: " + run.abnormalEndText();
 
     const auto summary = lastNonBlankLine (run.output);
@@ -304,7 +306,7 @@ juce::String updateYtDlp (const juce::String& path, const juce::File& tools, con
 }
 
 juce::String installYtDlpFromFile (const juce::File& source, const juce::File& tools,
-                                   juce::String* installedPath)
+                                   juce::String* installedPath, const ToolStopCheck& stop)
 {
     if (source.getFullPathName().isEmpty() || !source.existsAsFile())
         return "There's no file there.";
@@ -336,7 +338,7 @@ juce::String installYtDlpFromFile (const juce::File& source, const juce::File& t
 
     juce::String reason;
 
-    if (!platform::makeExecutable (staging) || ytDlpVersion (staging, &reason, searchPath).isEmpty())
+    if (!platform::makeExecutable (staging) || ytDlpVersion (staging, &reason, searchPath, stop).isEmpty())
     {
         staging.deleteFile();
         return displayName + " doesn't run as yt-dlp on this computer. " + reason;
@@ -359,7 +361,8 @@ juce::String installYtDlpFromFile (const juce::File& source, const juce::File& t
 }
 
 juce::String downloadYtDlp (const juce::File& tools, juce::String* installedPath,
-                            const ProgressCallback& progress, const ToolRelease& release)
+                            const ProgressCallback& progress, const ToolRelease& release,
+                            const ToolStopCheck& stop)
 {
     if (!platform::makePrivateFolder (tools))
         return "Couldn't download yt-dlp: Tarnwick couldn't make its own tool folder.";
@@ -369,11 +372,12 @@ juce::String downloadYtDlp (const juce::File& tools, juce::String* installedPath
     if (const auto error = downloadVerified (release, download, progress); error.isNotEmpty())
         return "Couldn't download yt-dlp: " + error;
 
-    return installYtDlpFromFile (download, tools, installedPath);
+    return installYtDlpFromFile (download, tools, installedPath, stop);
 }
 
 juce::String downloadDeno (const juce::File& tools, juce::String* installedPath,
-                           const ProgressCallback& progress, const ToolRelease& release)
+                           const ProgressCallback& progress, const ToolRelease& release,
+                           const ToolStopCheck& stop)
 {
     if (!platform::makePrivateFolder (tools))
         return "Couldn't download deno: Tarnwick couldn't make its own tool folder.";
@@ -425,9 +429,9 @@ juce::String downloadDeno (const juce::File& tools, juce::String* installedPath,
         return "deno can't be used. " + problem;
     }
 
-    const auto run = platform::makeExecutable (staging)
-                         ? runTool ({staging.getFullPathName(), "--version"}, versionTimeLimitMs, searchPath)
-                         : ToolRunResult{};
+    const auto run = platform::makeExecutable (staging) ? runTool ({staging.getFullPathName(), "--version"},
+                                                                   versionTimeLimitMs, searchPath, stop)
+                                                        : ToolRunResult{};
 
     if (!run.succeeded() || !run.output.trimStart().startsWith ("deno "))
     {
@@ -436,7 +440,7 @@ juce::String downloadDeno (const juce::File& tools, juce::String* installedPath,
         if (!run.started())
             return "deno doesn't run on this computer. " + run.launchError.replace ("yt-dlp", "deno");
 
-        if (run.timedOut || run.signal != 0)
+        if (run.timedOut || run.stopped || run.signal != 0)
             return "deno doesn't run on this computer. " + run.abnormalEndText();
 
         return "deno doesn't run on this computer. It stopped with exit code " +

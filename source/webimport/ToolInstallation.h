@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Progress.h"
+#include "webimport/ToolRunner.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,7 +18,8 @@ namespace tarnwick
     tool and a failed move never loses it.
 
     Every function answers with an empty text for success, else one sentence for
-    the user. They block their pool thread while a download or a child process runs. */
+    the user. They block their pool thread while a download or a child process runs;
+    a child process ends as soon as the stop check (when given) answers true. */
 struct ToolRelease
 {
     juce::String assetUrl;
@@ -40,17 +42,18 @@ juce::String installYtDlpWithPackageManager (const juce::File& tools);
     "yt-dlp -U". The answer begins "Update failed" or "yt-dlp isn't" on failure;
     any other answer (the updater's last line) is a success. */
 juce::String updateYtDlp (const juce::String& path, const juce::File& tools,
-                          const ProgressCallback& progress = {});
+                          const ProgressCallback& progress = {}, const ToolStopCheck& stop = {});
 
 /** Downloads the pinned yt-dlp into the tool folder. */
 juce::String downloadYtDlp (const juce::File& tools, juce::String* installedPath,
-                            const ProgressCallback& progress, const ToolRelease& release = ytDlpRelease());
+                            const ProgressCallback& progress, const ToolRelease& release = ytDlpRelease(),
+                            const ToolStopCheck& stop = {});
 
 /** Copies the chosen file into the tool folder as yt-dlp once it has passed the
     file check and answered its version. The user's own file is never moved or
     deleted; a download lying in the tool folder is removed once it is installed. */
 juce::String installYtDlpFromFile (const juce::File& source, const juce::File& tools,
-                                   juce::String* installedPath);
+                                   juce::String* installedPath, const ToolStopCheck& stop = {});
 
 /** Empty when the file may be a yt-dlp that runs here: an x86-64 Linux program, or
     a script whose interpreter is there. Otherwise why not, naming the Windows and
@@ -62,11 +65,13 @@ juce::String checkToolFile (const juce::File& file, const juce::String& toolName
                             const juce::String& searchPath);
 
 /** The version yt-dlp answers to "--version"; empty on failure, with the reason. */
-juce::String ytDlpVersion (const juce::File& file, juce::String* reason, const juce::String& searchPath = {});
+juce::String ytDlpVersion (const juce::File& file, juce::String* reason, const juce::String& searchPath = {},
+                           const ToolStopCheck& stop = {});
 
 /** Downloads the pinned deno into the tool folder. */
 juce::String downloadDeno (const juce::File& tools, juce::String* installedPath,
-                           const ProgressCallback& progress, const ToolRelease& release = denoRelease());
+                           const ProgressCallback& progress, const ToolRelease& release = denoRelease(),
+                           const ToolStopCheck& stop = {});
 
 /** The file's SHA-256 is the one the sums text gives for the asset's name. */
 bool sumMatches (const juce::File& file, const juce::String& sums, const juce::String& assetName);

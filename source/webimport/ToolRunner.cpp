@@ -19,6 +19,9 @@ juce::String ToolRunResult::abnormalEndText() const
     if (timedOut)
         return "It took too long and was stopped.";
 
+    if (stopped)
+        return "It was stopped before it finished.";
+
     if (signal != 0)
         return "It was stopped by signal " + juce::String (signal) + " (SIG" + platform::signalName (signal) +
                ").";
@@ -42,7 +45,8 @@ juce::String decodeOutput (const std::string& bytes)
     return text;
 }
 
-ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, const juce::String& searchPath)
+ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, const juce::String& searchPath,
+                       const ToolStopCheck& stopRequested)
 {
     ToolRunResult result;
 
@@ -76,6 +80,13 @@ ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, cons
             break;
         }
 
+        if (stopRequested && stopRequested())
+        {
+            // A tool that has ended keeps its own answer; wait() ends what it left.
+            result.stopped = process->isRunning();
+            break;
+        }
+
         if (endedAt < 0.0 && !process->isRunning())
             endedAt = now;
 
@@ -83,7 +94,7 @@ ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, cons
             break;
     }
 
-    if (result.timedOut)
+    if (result.timedOut || result.stopped)
     {
         process->endGroup (terminateGraceMs);
         process->read (bytes, 0);
@@ -92,7 +103,7 @@ ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, cons
     const auto exit = process->wait();
     result.output = decodeOutput (bytes);
 
-    if (!result.timedOut)
+    if (!result.timedOut && !result.stopped)
     {
         result.exitCode = exit.exited ? exit.exitCode : 1;
         result.signal = exit.exited ? 0 : exit.signal;
@@ -102,9 +113,10 @@ ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, cons
 }
 
 juce::String runProcess (const juce::StringArray& arguments, int timeLimitMs, int* exitCode,
-                         juce::String* launchError, const juce::String& searchPath)
+                         juce::String* launchError, const juce::String& searchPath,
+                         const ToolStopCheck& stopRequested)
 {
-    const auto result = runTool (arguments, timeLimitMs, searchPath);
+    const auto result = runTool (arguments, timeLimitMs, searchPath, stopRequested);
 
     if (!result.started())
     {
@@ -114,7 +126,10 @@ juce::String runProcess (const juce::StringArray& arguments, int timeLimitMs, in
     }
 
     if (exitCode != nullptr)
-        *exitCode = result.timedOut ? 124 : result.signal != 0 ? 128 + result.signal : result.exitCode;
+        *exitCode = result.timedOut      ? 124
+                    : result.stopped     ? 125
+                    : result.signal != 0 ? 128 + result.signal
+                                         : result.exitCode;
 
     return result.output;
 }

@@ -387,6 +387,35 @@ TEST_F (ToolJobs, installingAChosenFileLeavesTheBusyTextUntilItEnds)
     ASSERT_TRUE (runUntil ([this] { return model->busyText.isEmpty(); }));
 }
 
+TEST_F (ToolJobs, shuttingDownEndsARunningUpdateAndWhatItStarted)
+{
+    // An updater that hangs with a child of its own, as a stalled "yt-dlp -U" would.
+    const auto started = folder.child ("started");
+    writeScript (folder.child ("empty-bin/yt-dlp"),
+                 "[ \"$1\" = --version ] && echo 1 && exit 0\n/bin/sleep 600 & echo $! > '" +
+                     started.getFullPathName() + "'; wait");
+    auto o = options();
+    o.jobShutdownWaitMs = 3000;
+    makeModel (makeStore(), o);
+
+    bool called = false;
+    model->updateYtDlp ([&called] (juce::String) { called = true; });
+    ASSERT_TRUE (runUntil ([&started] { return started.existsAsFile() && started.getSize() > 0; }, 20000));
+    const auto grandchild = started.loadFileAsString().trim().getIntValue();
+    ASSERT_TRUE (processIsAlive (grandchild));
+
+    // The model waits for its jobs at shut-down; the update must end rather than outlast it.
+    model->removeChangeListener (&observer);
+    model->removeListener (&observer);
+    model.reset();
+
+    for (int i = 0; i < 200 && processIsAlive (grandchild); ++i)
+        juce::Thread::sleep (10);
+    EXPECT_FALSE (processIsAlive (grandchild));
+    runMessageLoop (100);
+    EXPECT_FALSE (called);
+}
+
 //==============================================================================
 class ProblemReports : public LinkImport
 {
@@ -481,6 +510,36 @@ TEST_F (ProblemReports, repliesOfTheServer)
     EXPECT_TRUE (text.contains ("yt-dlp: none found\ndeno: none\nffmpeg: none\n"));
     EXPECT_TRUE (text.contains ("link: \n"));
     EXPECT_FALSE (text.contains ("\n\n\n"));
+}
+
+TEST_F (ProblemReports, closingTheModelGivesUpAReportStillBeingSent)
+{
+    ScopedEnvironment reportServer ("TARNWICK_REPORT_SERVER", server.url (""));
+    // A server that takes the report but answers a byte a second, for longer than any shut-down.
+    std::atomic<bool> answering{false};
+    server.on ("/api/report.php",
+               [&answering] (const auto&)
+               {
+                   answering = true;
+                   auto r = Response::make (200, "{\"ok\":true}" + std::string (60, ' '), "application/json");
+                   r.trickleBytes = 1;
+                   r.tricklePauseMs = 1000;
+                   return r;
+               });
+    auto o = options();
+    o.jobShutdownWaitMs = 3000;
+    makeModel (makeStore(), o);
+
+    bool called = false;
+    model->sendProblemReport (failure(), "link", {}, {},
+                              [&called] (juce::String, juce::String) { called = true; });
+    ASSERT_TRUE (runUntil ([&answering] { return answering.load(); }, 30000));
+
+    model->removeChangeListener (&observer);
+    model->removeListener (&observer);
+    model.reset();
+    runMessageLoop (100);
+    EXPECT_FALSE (called);
 }
 
 TEST_F (ProblemReports, noReportServerOrAnInsecureOneSendsNothing)

@@ -222,6 +222,32 @@ TEST_F (NoteRowTest, activeLookAndTheUpdateButton)
     EXPECT_TRUE (near (image.getPixelAt (1, 10), Theme::choose (0x2e3f8e, 0x4a6fa5))) << "the accent bar";
 }
 
+TEST_F (NoteRowTest, theDeleteButtonStaysWhileThePointerIsOnItAndItsClickDeletesOnly)
+{
+    auto row = rowFor (1);
+    auto& button = row->getDeleteButton();
+    row->mouseEnter (mouseAt (*row, 100, 19, {}));
+    ASSERT_TRUE (button.isVisible());
+
+    // Onto the button the framework tells the row that the pointer left it.
+    const auto onButton = button.getBounds().getCentre().toFloat();
+    row->mouseExit (mouseAt (*row, onButton.x, onButton.y, {}));
+    EXPECT_TRUE (button.isVisible()) << "the button went from under the pointer";
+
+    // The button's press and release reach the row as its listener, and only the button acts.
+    const auto selectedBefore = model->selectedNoteIds;
+    click (button, {7, 7}, {7, 7});
+    row->mouseUp (mouseAt (button, 7, 7));
+    ASSERT_TRUE (model->deleteNotePrompt.has_value());
+    EXPECT_EQ (model->deleteNotePrompt->id, note (1).id);
+    EXPECT_EQ (model->selectedNoteIds, selectedBefore);
+    EXPECT_FALSE (model->currentNoteId.has_value());
+
+    // Off the button and off the row, the hover ends.
+    row->mouseExit (mouseAt (button, 7, 40, {}));
+    EXPECT_FALSE (button.isVisible());
+}
+
 TEST_F (NoteRowTest, hoverShowsTheDeleteButtonAndChipsThatDoNotFitAreLeftOut)
 {
     model->store->updateTrack (track.id,

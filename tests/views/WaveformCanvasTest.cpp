@@ -219,6 +219,25 @@ TEST_F (WaveformCanvasDrawing, noteLabelsFitTheirRegionsOrAreLeftOut)
     }
 }
 
+TEST_F (WaveformCanvasDrawing, aLoopedNotesLabelStartsAfterTheLoopBadge)
+{
+    selectStoredTrack (10.0);
+    // 40 px per second: the note and the loop run from 40 to 200 px, the badge from 50 to 65.
+    setNotes ({note (1.0, 5.0, "lick", 2)});
+    setLoop (1.0, 5.0);
+
+    const auto ink = Theme::paletteInk (2);
+    auto image = render (*canvas, 400, 200);
+    EXPECT_GE (closestDistance (image, {44, 0, 6, 14}, ink), 60) << "the label runs under the badge";
+    EXPECT_LT (closestDistance (image, {68, 0, 40, 14}, ink), 60) << "no label after the badge";
+    EXPECT_TRUE (near (image.getPixelAt (53, 10), Theme::surface(), 3)) << "the badge is drawn";
+
+    // Without the badge (loop off) the label stands where it always does.
+    model->loopEnabled = false;
+    image = render (*canvas, 400, 200);
+    EXPECT_LT (closestDistance (image, {44, 0, 8, 14}, ink), 60);
+}
+
 TEST_F (WaveformCanvasDrawing, cueLineHidesNearThePlayheadAndWhenStopPausesInPlace)
 {
     selectStoredTrack (10.0);
@@ -346,7 +365,7 @@ TEST_F (WaveformCanvasDrawing, aMovingPlayheadRepaintsOnlyWhereItWasAndWhereItIs
     canvas->setCachedComponentImage (recorder); // the canvas owns it
     recorder->whole = false;
     recorder->areas.clear();
-    model->position = 5.0125;                   // 200.5
+    model->position = 5.0125; // 200.5
     canvas->positionChanged (model->position);
 
     EXPECT_FALSE (recorder->whole);

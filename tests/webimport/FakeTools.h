@@ -26,6 +26,14 @@ inline juce::File writeFakeYtDlp (const juce::File& file, const juce::String& ve
     return writeScript (file, "if [ \"$1\" = --version ]; then echo " + version + "; exit 0; fi\nexit 3");
 }
 
+/** Alive, not merely a zombie waiting for whoever adopted it to reap it. */
+inline bool processIsAlive (int pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.isNotEmpty() &&
+           !stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+}
+
 /** Sets an environment variable for the life of the object, then restores it. */
 class ScopedEnvironment
 {

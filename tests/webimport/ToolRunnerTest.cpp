@@ -64,6 +64,30 @@ TEST_F (ToolRunner, endsASilentToolAtItsLimitAsAFailure)
     EXPECT_EQ (exitCode, 124);
 }
 
+TEST_F (ToolRunner, aStopRequestEndsTheToolAndWhatItStartedAtOnce)
+{
+    // The tool hands its work to a child and waits far longer than any test.
+    const auto started = folder.child ("started");
+    const auto tool = script ("/bin/sleep 600 & echo $! > '" + started.getFullPathName() + "'; wait");
+    const auto result =
+        runTool ({tool}, 600000, {}, [&started] { return started.existsAsFile() && started.getSize() > 0; });
+
+    EXPECT_TRUE (result.stopped);
+    EXPECT_FALSE (result.timedOut);
+    EXPECT_FALSE (result.succeeded());
+    EXPECT_EQ (result.abnormalEndText(), "It was stopped before it finished.");
+
+    const auto grandchild = started.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (grandchild, 0);
+    for (int i = 0; i < 200 && test::processIsAlive (grandchild); ++i)
+        juce::Thread::sleep (10);
+    EXPECT_FALSE (test::processIsAlive (grandchild));
+
+    int exitCode = 0;
+    runProcess ({tool}, 600000, &exitCode, nullptr, {}, [] { return true; });
+    EXPECT_NE (exitCode, 0);
+}
+
 TEST_F (ToolRunner, aKilledToolIsNeverASuccess)
 {
     const auto result = runTool ({script ("echo partial; kill -9 $$")}, 20000);
