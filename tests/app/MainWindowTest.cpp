@@ -202,6 +202,45 @@ TEST_F (InProcessAppWindow, aClickOutsideATextFieldEndsTypingUnlessASheetIsOpen)
     EXPECT_TRUE (search->hasKeyboardFocus (false)) << "a pending sheet keeps the focus where it is";
 }
 
+TEST_F (InProcessAppWindow, theShortcutsGetTheKeyboardBackWhenAFieldOrASheetLetsItGo)
+{
+    auto& main = openWindow();
+    auto& content = main.getMainComponent();
+    juce::TextEditor* search = nullptr;
+    for (auto* child : content.getSidebar().getChildren())
+        if ((search = dynamic_cast<juce::TextEditor*> (child)) != nullptr)
+            break;
+    ASSERT_NE (search, nullptr) << "the sidebar's search field";
+
+    main.toFront (true);
+    ASSERT_TRUE (runUntil ([&main] { return main.getPeer() != nullptr && main.getPeer()->isFocused(); }));
+
+    // Escape in the search field clears it and hands the keyboard back.
+    search->grabKeyboardFocus();
+    search->insertTextAtCaret ("blue");
+    ASSERT_TRUE (search->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (runUntil ([&content] { return content.hasKeyboardFocus (false); }, 3000))
+        << "Escape in the search field";
+
+    // So does Return.
+    search->grabKeyboardFocus();
+    ASSERT_TRUE (search->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (runUntil ([&content] { return content.hasKeyboardFocus (false); }, 3000))
+        << "Return in the search field";
+
+    // A sheet that goes leaves the keyboard to the shortcuts, not to nobody.
+    wm().requestNewTrackGroup ({track.id});
+    auto& overlay = content.getPromptOverlay();
+    ASSERT_TRUE (runUntil (
+        [&overlay] { return overlay.getSheet() != nullptr && overlay.getSheet()->hasKeyboardFocus (true); },
+        3000));
+    overlay.getSheet()->onCancel();
+    EXPECT_TRUE (runUntil ([&content, &overlay]
+                           { return overlay.getSheet() == nullptr && content.hasKeyboardFocus (false); },
+                           3000))
+        << "after the group-name sheet closed";
+}
+
 TEST_F (InProcessAppWindow, theAboutWindowIsOneWindowMadeAgainAfterItCloses)
 {
     showAboutWindow();
