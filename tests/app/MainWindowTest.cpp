@@ -326,6 +326,45 @@ TEST_F (InProcessAppWindowCheatSheet, questionMarkClosesItFromTheBoxAsWell)
     EXPECT_EQ (observer.changes, 1);
 }
 
+TEST_F (InProcessAppWindowCheatSheet, theShortcutsItListsWorkWhileItIsOpen)
+{
+    // Stands in for the waveform panel's sheet button inside the main component.
+    struct KeyTaker : juce::Component
+    {
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            keys.push_back (key);
+            return true;
+        }
+        std::vector<juce::KeyPress> keys;
+    } taker;
+    anchor.addAndMakeVisible (taker);
+    taker.setBounds (anchor.getLocalBounds());
+
+    ASSERT_TRUE (runUntil ([this] { return m().peakOverview.has_value() && m().waveform != nullptr; }));
+    deliverChanges();
+    m().cheatSheetVisible = true;
+    handle = showCheatSheet (m(), taker);
+    ASSERT_TRUE (handle.isOpen());
+    auto* peer = handle.getBox()->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The box has the keyboard while it is open: a musician trying a key from
+    // the sheet gets what the key does, and the sheet stays.
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
+    ASSERT_EQ (taker.keys.size(), 2u);
+    EXPECT_EQ (taker.keys[0].getKeyCode(), juce::KeyPress::spaceKey);
+    EXPECT_EQ (taker.keys[1].getKeyCode(), juce::KeyPress::F11Key);
+    runMessageLoop (50);
+    EXPECT_TRUE (handle.isOpen());
+
+    // Escape still closes it, and reaches nothing else.
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (runUntil ([this] { return !handle.isOpen(); }));
+    EXPECT_EQ (taker.keys.size(), 2u);
+}
+
 TEST_F (InProcessAppWindowCheatSheet, theModelClosingItFirstSendsNoSecondMessage)
 {
     open();
