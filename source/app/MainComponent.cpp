@@ -50,12 +50,14 @@ MainComponent::MainComponent (std::unique_ptr<PlayerModel> givenModel) : model (
     model->addChangeListener (this);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     setSize (startWidth, startHeight);
 }
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeMouseListener (this);
     model->removeChangeListener (this);
 }
@@ -94,6 +96,19 @@ void MainComponent::mouseDown (const juce::MouseEvent& event)
 void MainComponent::parentHierarchyChanged()
 {
     if (isShowing())
+        grabKeyboardFocus();
+}
+
+void MainComponent::globalFocusChanged (juce::Component*)
+{
+    // The framework reports focus changes later; by now the focus may have
+    // moved on (to the next sheet, say).
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr || !isShowing())
+        return;
+
+    // A window that is not active keeps its focus to give back when it is
+    // active again; taking it here would take the keyboard from another program.
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
         grabKeyboardFocus();
 }
 

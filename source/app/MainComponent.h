@@ -21,7 +21,10 @@ namespace tarnwick
     The main window owns it as its content. Message thread only; the model's
     change messages are coalesced, so one callback may stand for several
     changes. */
-class MainComponent : public juce::Component, public juce::FileDragAndDropTarget, public juce::ChangeListener
+class MainComponent : public juce::Component,
+                      public juce::FileDragAndDropTarget,
+                      public juce::ChangeListener,
+                      private juce::FocusChangeListener
 {
 public:
     /** The model on the library root of the environment. */
@@ -73,6 +76,10 @@ public:
     static bool isImportablePath (const juce::String& path);
 
 private:
+    /** A text field or a sheet that lets the keyboard go leaves it with
+        nobody: while the window is active, it comes back to the shortcuts. */
+    void globalFocusChanged (juce::Component* focused) override;
+
     void applyTheme();
     void updateSizeLimits();
     bool keyPressedInNotesViewer (const juce::KeyPress& key);

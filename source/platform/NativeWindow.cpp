@@ -7,12 +7,34 @@ namespace tarnwick::platform
 {
 namespace
 {
+Display* ownConnection = nullptr;
+XErrorHandler handlerBefore = nullptr;
+
+/** A window closed on the framework's connection can be gone before a request
+    about it arrives on ours: the server's error for that says nothing to us.
+    Errors of other connections go where they went before. */
+int ignoreErrorsOfOwnConnection (Display* connection, XErrorEvent* error)
+{
+    if (connection == ownConnection)
+        return 0;
+    return handlerBefore != nullptr ? handlerBefore (connection, error) : 0;
+}
+
 /** A connection of our own, opened on first use: the framework keeps its
     display to itself, and hints and client messages are the same from any
     connection. */
 Display* display()
 {
-    static Display* const connection = XOpenDisplay (nullptr);
+    static Display* const connection = []
+    {
+        auto* opened = XOpenDisplay (nullptr);
+        if (opened != nullptr)
+        {
+            ownConnection = opened;
+            handlerBefore = XSetErrorHandler (ignoreErrorsOfOwnConnection);
+        }
+        return opened;
+    }();
     return connection;
 }
 

@@ -20,12 +20,15 @@ juce::String utf8 (const char* text)
 
 /** The sheet in its box: when the box goes, it tells the model that opened it
     that the sheet is closed, unless the model said so first. "?" closes it
-    too, as it opened it. */
+    too, as it opened it, and Escape as every call-out box. The box holds the
+    keyboard while it is open; every other key goes on to the player, so the
+    keys the sheet lists can be tried while it is read. */
 class SheetHolder : public CheatSheetView, public juce::KeyListener
 {
 public:
-    explicit SheetHolder (PlayerModel& playerModel)
-        : CheatSheetView (playerModel.stopPausesInPlace), model (playerModel.weakReference())
+    SheetHolder (PlayerModel& playerModel, juce::Component& keysTarget)
+        : CheatSheetView (playerModel.stopPausesInPlace), model (playerModel.weakReference()),
+          keysGoTo (&keysTarget)
     {
     }
 
@@ -40,17 +43,29 @@ public:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* box) override
     {
-        if (key.getTextCharacter() != '?')
+        if (key.getTextCharacter() == '?')
+        {
+            if (auto* callOut = dynamic_cast<juce::CallOutBox*> (box))
+                callOut->dismiss();
+            return true;
+        }
+
+        if (key.isKeyCode (juce::KeyPress::escapeKey))
             return false;
-        if (auto* callOut = dynamic_cast<juce::CallOutBox*> (box))
-            callOut->dismiss();
-        return true;
+
+        // As the window would deliver it: to the focused component, then up.
+        for (auto* target = keysGoTo.getComponent(); target != nullptr; target = target->getParentComponent())
+            if (target->keyPressed (key))
+                return true;
+
+        return false;
     }
 
     using CheatSheetView::keyPressed;
 
 private:
     juce::WeakReference<PlayerModel> model;
+    juce::Component::SafePointer<juce::Component> keysGoTo;
 };
 } // namespace
 
@@ -194,7 +209,14 @@ void CheatSheetHandle::dismiss()
 
 CheatSheetHandle showCheatSheet (PlayerModel& model, juce::Component& anchor)
 {
-    auto holder = std::make_unique<SheetHolder> (model);
+    // The keys go where they went before the box took the keyboard: the
+    // focused component of the anchor's window, or else the anchor.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto& keysTarget = focused != nullptr && focused->getTopLevelComponent() == anchor.getTopLevelComponent()
+                           ? *focused
+                           : anchor;
+
+    auto holder = std::make_unique<SheetHolder> (model, keysTarget);
     auto* keys = holder.get();
 
     auto& box =

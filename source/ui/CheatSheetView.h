@@ -54,6 +54,7 @@ private:
     The caller (the waveform panel) keeps the handle while the model's
     cheatSheetVisible flag is set and drops it when the flag is cleared; when
     the user dismisses the box, the sheet clears the flag and sends the model's
-    change message. */
+    change message. While it is open, the keys other than "?" and Escape go
+    on to the component that had the keyboard (or to the anchor). */
 CheatSheetHandle showCheatSheet (PlayerModel& model, juce::Component& anchor);
 } // namespace tarnwick

@@ -202,6 +202,45 @@ TEST_F (InProcessAppWindow, aClickOutsideATextFieldEndsTypingUnlessASheetIsOpen)
     EXPECT_TRUE (search->hasKeyboardFocus (false)) << "a pending sheet keeps the focus where it is";
 }
 
+TEST_F (InProcessAppWindow, theShortcutsGetTheKeyboardBackWhenAFieldOrASheetLetsItGo)
+{
+    auto& main = openWindow();
+    auto& content = main.getMainComponent();
+    juce::TextEditor* search = nullptr;
+    for (auto* child : content.getSidebar().getChildren())
+        if ((search = dynamic_cast<juce::TextEditor*> (child)) != nullptr)
+            break;
+    ASSERT_NE (search, nullptr) << "the sidebar's search field";
+
+    main.toFront (true);
+    ASSERT_TRUE (runUntil ([&main] { return main.getPeer() != nullptr && main.getPeer()->isFocused(); }));
+
+    // Escape in the search field clears it and hands the keyboard back.
+    search->grabKeyboardFocus();
+    search->insertTextAtCaret ("blue");
+    ASSERT_TRUE (search->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (runUntil ([&content] { return content.hasKeyboardFocus (false); }, 3000))
+        << "Escape in the search field";
+
+    // So does Return.
+    search->grabKeyboardFocus();
+    ASSERT_TRUE (search->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (runUntil ([&content] { return content.hasKeyboardFocus (false); }, 3000))
+        << "Return in the search field";
+
+    // A sheet that goes leaves the keyboard to the shortcuts, not to nobody.
+    wm().requestNewTrackGroup ({track.id});
+    auto& overlay = content.getPromptOverlay();
+    ASSERT_TRUE (runUntil (
+        [&overlay] { return overlay.getSheet() != nullptr && overlay.getSheet()->hasKeyboardFocus (true); },
+        3000));
+    overlay.getSheet()->onCancel();
+    EXPECT_TRUE (runUntil ([&content, &overlay]
+                           { return overlay.getSheet() == nullptr && content.hasKeyboardFocus (false); },
+                           3000))
+        << "after the group-name sheet closed";
+}
+
 TEST_F (InProcessAppWindow, theAboutWindowIsOneWindowMadeAgainAfterItCloses)
 {
     showAboutWindow();
@@ -285,6 +324,45 @@ TEST_F (InProcessAppWindowCheatSheet, questionMarkClosesItFromTheBoxAsWell)
     deliverChanges();
     EXPECT_FALSE (m().cheatSheetVisible);
     EXPECT_EQ (observer.changes, 1);
+}
+
+TEST_F (InProcessAppWindowCheatSheet, theShortcutsItListsWorkWhileItIsOpen)
+{
+    // Stands in for the waveform panel's sheet button inside the main component.
+    struct KeyTaker : juce::Component
+    {
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            keys.push_back (key);
+            return true;
+        }
+        std::vector<juce::KeyPress> keys;
+    } taker;
+    anchor.addAndMakeVisible (taker);
+    taker.setBounds (anchor.getLocalBounds());
+
+    ASSERT_TRUE (runUntil ([this] { return m().peakOverview.has_value() && m().waveform != nullptr; }));
+    deliverChanges();
+    m().cheatSheetVisible = true;
+    handle = showCheatSheet (m(), taker);
+    ASSERT_TRUE (handle.isOpen());
+    auto* peer = handle.getBox()->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The box has the keyboard while it is open: a musician trying a key from
+    // the sheet gets what the key does, and the sheet stays.
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::F11Key)));
+    ASSERT_EQ (taker.keys.size(), 2u);
+    EXPECT_EQ (taker.keys[0].getKeyCode(), juce::KeyPress::spaceKey);
+    EXPECT_EQ (taker.keys[1].getKeyCode(), juce::KeyPress::F11Key);
+    runMessageLoop (50);
+    EXPECT_TRUE (handle.isOpen());
+
+    // Escape still closes it, and reaches nothing else.
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (runUntil ([this] { return !handle.isOpen(); }));
+    EXPECT_EQ (taker.keys.size(), 2u);
 }
 
 TEST_F (InProcessAppWindowCheatSheet, theModelClosingItFirstSendsNoSecondMessage)

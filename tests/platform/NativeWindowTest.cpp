@@ -1,0 +1,50 @@
+#include "platform/NativeWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tarnwick::test
+{
+namespace
+{
+bool useManagedDisplay()
+{
+    const auto* display = std::getenv ("TARNWICK_TEST_WM_DISPLAY");
+    if (display == nullptr || *display == 0)
+        return false;
+    ::setenv ("DISPLAY", display, 1);
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace
+
+// The window's own connection and the one that asks the window manager are
+// two: a window closed on the first can be gone before a request about it
+// arrives on the second. That must cost nothing, even without the
+// application's error handler (as in these tests).
+TEST (NativeWindowTest, requestsAboutAWindowThatHasGoneAreDropped)
+{
+    if (!useManagedDisplay())
+        GTEST_SKIP() << "no test display with a window manager (scripts/test-services starts one)";
+
+    void* gone = nullptr;
+    {
+        juce::Component window;
+        window.setBounds (50, 50, 200, 100);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        ASSERT_NE (window.getPeer(), nullptr);
+        gone = window.getPeer()->getNativeHandle();
+        platform::restateWindowSizeHints (gone);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    platform::restateWindowSizeHints (gone);
+    platform::requestWindowManagerFullScreen (gone, true);
+    platform::requestWindowManagerMaximised (gone);
+    platform::requestWindowManagerFullScreen (gone, false);
+    SUCCEED() << "the process is still here";
+}
+} // namespace tarnwick::test
