@@ -35,7 +35,7 @@ public:
 
     SharedVector() = default;
     SharedVector (std::vector<T> items) { assign (std::move (items)); }
-    SharedVector (std::initializer_list<T> items) { assign (std::vector<T> (items)); }
+    SharedVector (std::initializer_list<T> items) { assign (items); }
     template <typename Iterator> SharedVector (Iterator first, Iterator last)
     {
         assign (std::vector<T> (first, last));
@@ -49,7 +49,7 @@ public:
 
     SharedVector& operator= (std::initializer_list<T> items)
     {
-        assign (std::vector<T> (items));
+        assign (items);
         return *this;
     }
 
@@ -160,6 +160,15 @@ private:
             shared.reset();
         else
             shared = std::make_shared<std::vector<T>> (std::move (items));
+    }
+
+    // Built in place: no temporary vector is made and destroyed on the way.
+    void assign (std::initializer_list<T> items)
+    {
+        if (items.size() == 0)
+            shared.reset();
+        else
+            shared = std::make_shared<std::vector<T>> (items);
     }
 
     /** Null while the vector is empty, so default tracks allocate nothing. */
