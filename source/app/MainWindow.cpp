@@ -58,6 +58,7 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
 
     applyWindowIcon();
     showSizeLimitsToWindowManager();
+    sizeHintWatch.startTimer (500);
 }
 
 MainWindow::~MainWindow()
@@ -180,6 +181,17 @@ void MainWindow::showSizeLimitsToWindowManager()
         syncWithFrameworkDisplay();
         platform::restateWindowSizeHints (peer->getNativeHandle());
     }
+}
+
+void MainWindow::SizeHintWatch::timerCallback()
+{
+    // In kiosk mode the framework gives the window manager no limits at all.
+    if (window.isFullScreen())
+        return;
+
+    if (auto* peer = window.getPeer();
+        peer != nullptr && !platform::windowHintsHoldMinimumSize (peer->getNativeHandle()))
+        window.showSizeLimitsToWindowManager();
 }
 
 void MainWindow::syncWithFrameworkDisplay()

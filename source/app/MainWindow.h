@@ -60,9 +60,21 @@ private:
     void showSizeLimitsToWindowManager();
     static void syncWithFrameworkDisplay();
 
+    /** Some of the framework's own moves (one on the first paint of a new
+        native window, ones that leave the bounds as they were) tell the window
+        of nothing, so the hints are looked at now and then as well and
+        restated when they lost the limits. */
+    struct SizeHintWatch : juce::Timer
+    {
+        explicit SizeHintWatch (MainWindow& w) : window (w) {}
+        void timerCallback() override;
+        MainWindow& window;
+    };
+
     MainComponent* mainComponent = nullptr;
     juce::ComponentPeer* peerWithSizeHints = nullptr;
     bool maximisedBeforeFullScreen = false;
+    SizeHintWatch sizeHintWatch{*this};
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

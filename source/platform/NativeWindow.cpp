@@ -1,6 +1,7 @@
 #include "platform/NativeWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <cstdint>
 
 namespace tarnwick::platform
@@ -89,5 +90,19 @@ void restateWindowSizeHints (void* nativeWindow)
     event.xgravity.window = windowOf (nativeWindow);
     XSendEvent (connection, windowOf (nativeWindow), False, StructureNotifyMask, &event);
     XFlush (connection);
+}
+
+bool windowHintsHoldMinimumSize (void* nativeWindow)
+{
+    auto* connection = display();
+    if (nativeWindow == nullptr || connection == nullptr)
+        return true;
+
+    // No hints at all, or hints of another kind, hold no limits either. (A
+    // window already gone answers with an error, which our handler drops.)
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints (connection, windowOf (nativeWindow), &hints, &supplied) != 0 &&
+           (hints.flags & PMinSize) != 0;
 }
 } // namespace tarnwick::platform

@@ -20,4 +20,9 @@ void requestWindowManagerMaximised (void* nativeWindow);
     move notice of our own, sent after such a change, reaches it after its
     own requests, so the limits stand last. */
 void restateWindowSizeHints (void* nativeWindow);
+
+/** True when the window's size hints hold a smallest size, or when there is
+    no display to ask; false when the framework wrote hints of its own over
+    them, or there are none. */
+bool windowHintsHoldMinimumSize (void* nativeWindow);
 } // namespace tarnwick::platform

@@ -12,7 +12,6 @@
 #include "support/TemporaryFolder.h"
 #include "ui/AboutView.h"
 #include "ui/Rendering.h"
-#include "ui/AboutView.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -155,6 +154,12 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
             }))
             << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
         const auto hint = *app.minimumSizeHint (window);
+
+        // Hints written over without the limits (as the framework's own moves
+        // do) get them back.
+        ASSERT_TRUE (
+            test::runOnDisplay (display->name, {"xprop", "-id", window, "-remove", "WM_NORMAL_HINTS"}));
+        EXPECT_TRUE (eventually ([&] { return app.minimumSizeHint (window) == hint; }, 5000));
 
         if (managed())
         {
