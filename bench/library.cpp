@@ -3,6 +3,7 @@
 // save holds the message thread against the 16 ms frame, with the writer
 // thread's own time beside it.
 
+#include "BenchLibrary.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 #include "platform/RegularFiles.h"
@@ -22,58 +23,6 @@ namespace
 using namespace tarnwick;
 
 constexpr double frameMs = 16.0;
-
-LibraryDocument generatedLibrary (int tracks, int notesPerTrack, int markersPerTrack)
-{
-    juce::Random random (42);
-    LibraryDocument document;
-    document.tracks.reserve ((size_t)tracks);
-
-    for (int t = 0; t < tracks; ++t)
-    {
-        Track track (juce::Uuid(), "Recording " + juce::String (t) + ".wav",
-                     "Solo number " + juce::String (t), "Player " + juce::String (t % 97), "Tenor Sax",
-                     1950 + t % 70, 60.0 + random.nextDouble() * 600.0);
-        track.speed = 0.75;
-        track.loopA = random.nextDouble() * 30.0;
-        track.loopB = *track.loopA + 4.25;
-        track.lastPosition = random.nextDouble() * 100.0;
-        track.notes = "Practise the turnaround slowly, then at tempo.";
-
-        for (int n = 0; n < notesPerTrack; ++n)
-        {
-            Lick lick;
-            lick.name = "Lick " + juce::String (n);
-            lick.a = random.nextDouble() * 300.0;
-            lick.b = lick.a + 1.0 + random.nextDouble() * 5.0;
-            lick.colorLabel = n % 9;
-            lick.tags = {"bebop", "ii-V", "bar " + juce::String (n)};
-            track.licks.push_back (lick);
-        }
-
-        for (int m = 0; m < markersPerTrack; ++m)
-        {
-            Marker marker;
-            marker.number = m + 1;
-            marker.time = random.nextDouble() * 300.0;
-            track.markers.push_back (marker);
-        }
-
-        track.noteGroups.emplace_back (juce::Uuid(), "Head",
-                                       std::vector<juce::Uuid>{track.licks[0].id, track.licks[1].id});
-        document.tracks.push_back (std::move (track));
-    }
-
-    for (int g = 0; g < 50; ++g)
-    {
-        std::vector<juce::Uuid> members;
-        for (int k = 0; k < 20; ++k)
-            members.push_back (document.tracks[(size_t)(g * 20 + k)].id);
-        document.groups.emplace_back (juce::Uuid(), "Set " + juce::String (g), members);
-    }
-
-    return document;
-}
 
 /** The median time of a few runs, in milliseconds. */
 double medianMs (int runs, const std::function<void()>& work)
@@ -114,7 +63,9 @@ int main()
 
     {
         LibraryStore store (options);
-        const auto document = generatedLibrary (5000, 20, 4);
+        auto document = bench::practisedLibrary (5000, 20, 4, 50);
+        for (auto& track : document.tracks)
+            track.speed = 0.75;
         store.updateDocument ([&document] (LibraryDocument& d) { d = document; });
         store.saveNow(); // the run's first save also makes the backup
 

@@ -5,6 +5,7 @@
 // selecting a track without audio work, one store edit with its change
 // message, and how long a save holds the message thread.
 
+#include "BenchLibrary.h"
 #include "library/LibraryStore.h"
 #include "model/PlayerModel.h"
 
@@ -22,51 +23,6 @@ namespace
 constexpr int trackCount = 5000;
 constexpr int notesPerTrack = 20;
 constexpr double frameMs = 16.0;
-
-LibraryDocument generatedLibrary (int groupCount)
-{
-    const char* soloists[] = {"Miles Davis",    "John Coltrane",  "Charlie Parker", "Bill Evans",
-                              "Wes Montgomery", "Sonny Rollins",  "Joe Pass",       "Django Reinhardt",
-                              "Chet Baker",     "Ella Fitzgerald"};
-    const char* tags[] = {"Blues", "ii-V", "Bebop", "Ballad", "Swing", "Modal", "Altered", "Latin"};
-
-    LibraryDocument document;
-    juce::Random random (42);
-
-    for (int t = 0; t < trackCount; ++t)
-    {
-        // Media files are missing on purpose: selecting does no audio work.
-        Track track (juce::Uuid(), "track-" + juce::String (t) + ".wav",
-                     "Standard number " + juce::String (t), soloists[t % 10], "Trumpet", 1950 + t % 60,
-                     180.0 + t % 120);
-
-        for (int n = 0; n < notesPerTrack; ++n)
-        {
-            Lick lick;
-            lick.id = juce::Uuid();
-            lick.name = "Phrase " + juce::String (n) + " of " + juce::String (t);
-            lick.a = n * 8.0;
-            lick.b = n * 8.0 + 4.0;
-            lick.colorLabel = n % 9;
-            lick.tags = {tags[random.nextInt (8)], tags[random.nextInt (8)]};
-            track.licks.push_back (std::move (lick));
-        }
-
-        document.tracks.push_back (std::move (track));
-    }
-
-    // 50 groups of 40 tracks, or 2,500 groups of 2: every track is then in a group.
-    const auto perGroup = std::min (40, trackCount / groupCount);
-    for (int g = 0; g < groupCount; ++g)
-    {
-        std::vector<juce::Uuid> members;
-        for (int m = 0; m < perGroup; ++m)
-            members.push_back (document.tracks[(size_t)(g * perGroup + m)].id);
-        document.groups.emplace_back (juce::Uuid(), "Group " + juce::String (g), members);
-    }
-
-    return document;
-}
 
 /** The median of a few runs, in milliseconds. */
 template <typename Work> double medianMs (int runs, Work&& work)
@@ -93,7 +49,7 @@ struct Library
         storeOptions.root = folder.getChildFile ("Library-" + juce::String (groupCount));
         storeOptions.saveDelaySeconds = 3600.0; // saves are timed on their own
         auto store = std::make_unique<LibraryStore> (std::move (storeOptions));
-        const auto library = generatedLibrary (groupCount);
+        const auto library = bench::standardsLibrary (trackCount, notesPerTrack, groupCount);
         store->updateDocument ([&library] (LibraryDocument& d) { d = library; });
 
         PlayerModel::Options options;

@@ -4,6 +4,7 @@
 // that changes no row.
 
 #include "sidebar/Sidebar.h"
+#include "BenchLibrary.h"
 #include "library/LibraryStore.h"
 #include "model/PlayerModel.h"
 
@@ -20,48 +21,6 @@ namespace
 {
 constexpr int trackCount = 5000;
 constexpr int notesPerTrack = 20;
-
-LibraryDocument generatedLibrary()
-{
-    const char* soloists[] = {"Miles Davis",    "John Coltrane",  "Charlie Parker", "Bill Evans",
-                              "Wes Montgomery", "Sonny Rollins",  "Joe Pass",       "Django Reinhardt",
-                              "Chet Baker",     "Ella Fitzgerald"};
-    const char* tags[] = {"Blues", "ii-V", "Bebop", "Ballad", "Swing", "Modal", "Altered", "Latin"};
-
-    LibraryDocument document;
-    juce::Random random (42);
-
-    for (int t = 0; t < trackCount; ++t)
-    {
-        Track track (juce::Uuid(), "track-" + juce::String (t) + ".wav",
-                     "Standard number " + juce::String (t), soloists[t % 10], "Trumpet", 1950 + t % 60,
-                     180.0 + t % 120);
-
-        for (int n = 0; n < notesPerTrack; ++n)
-        {
-            Lick lick;
-            lick.id = juce::Uuid();
-            lick.name = "Phrase " + juce::String (n) + " of " + juce::String (t);
-            lick.a = n * 8.0;
-            lick.b = n * 8.0 + 4.0;
-            lick.colorLabel = n % 9;
-            lick.tags = {tags[random.nextInt (8)], tags[random.nextInt (8)]};
-            track.licks.push_back (std::move (lick));
-        }
-
-        document.tracks.push_back (std::move (track));
-    }
-
-    for (int g = 0; g < 50; ++g)
-    {
-        std::vector<juce::Uuid> members;
-        for (int m = 0; m < 40; ++m)
-            members.push_back (document.tracks[(size_t)(g * 40 + m)].id);
-        document.groups.emplace_back (juce::Uuid(), "Group " + juce::String (g), members);
-    }
-
-    return document;
-}
 
 /** The median time of one run of work, each run after an untimed prepare, so
     that a busy machine moves the figures less. */
@@ -92,7 +51,7 @@ int main()
     storeOptions.saveDelaySeconds = 3600.0; // keep disk writes out of the figures
     auto store = std::make_unique<LibraryStore> (std::move (storeOptions));
 
-    const auto library = generatedLibrary();
+    const auto library = bench::standardsLibrary (trackCount, notesPerTrack, 50);
     store->updateDocument ([&library] (LibraryDocument& d) { d = library; });
 
     PlayerModel::Options options;

@@ -3,6 +3,7 @@
 // tracks (20 notes each) against an empty library in the same run; and the
 // peak memory of both. Usage: build/bench/startup [runs] [path of Tarnwick]
 
+#include "BenchLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/ChildProgram.h"
 #include "platform/ScreenProbe.h"
@@ -56,44 +57,10 @@ bool writeLargeLibrary (const juce::File& root)
         return false;
     media.createDirectory();
 
-    juce::Random random (42);
-    LibraryDocument document;
-    for (int t = 0; t < trackCount; ++t)
-    {
-        Track track (juce::Uuid(), "Recording " + juce::String (t) + ".wav",
-                     "Solo number " + juce::String (t), "Player " + juce::String (t % 97), "Tenor Sax",
-                     1950 + t % 70, 60.0 + random.nextDouble() * 600.0);
-        track.loopA = random.nextDouble() * 30.0;
-        track.loopB = *track.loopA + 4.25;
-        track.lastPosition = random.nextDouble() * 100.0;
-        track.notes = "Practise the turnaround slowly, then at tempo.";
-        for (int n = 0; n < notesPerTrack; ++n)
-        {
-            Lick lick;
-            lick.id = juce::Uuid();
-            lick.name = "Lick " + juce::String (n);
-            lick.a = random.nextDouble() * 300.0;
-            lick.b = lick.a + 1.0 + random.nextDouble() * 5.0;
-            lick.colorLabel = n % 9;
-            lick.tags = {"bebop", "ii-V", "bar " + juce::String (n)};
-            track.licks.push_back (lick);
-        }
-        for (int m = 0; m < 5; ++m)
-            track.markers.push_back ({juce::Uuid(), m + 1, random.nextDouble() * 300.0});
-        track.noteGroups.emplace_back (juce::Uuid(), "Head",
-                                       std::vector<juce::Uuid>{track.licks[0].id, track.licks[1].id});
-
+    auto document = bench::practisedLibrary (trackCount, notesPerTrack, 5, trackCount / 20);
+    for (const auto& track : document.tracks)
         if (!recording.createSymbolicLink (media.getChildFile (track.fileName), true))
             return false;
-        document.tracks.push_back (std::move (track));
-    }
-    for (int g = 0; g < trackCount / 20; ++g)
-    {
-        std::vector<juce::Uuid> members;
-        for (int k = 0; k < 20; ++k)
-            members.push_back (document.tracks[(size_t)(g * 20 + k)].id);
-        document.groups.emplace_back (juce::Uuid(), "Set " + juce::String (g), members);
-    }
     document.selectedTrackID = document.tracks.front().id;
 
     LibraryStore::Options options;

@@ -147,14 +147,8 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
     const auto channels = (int)newReader->numChannels;
     const auto fileLength = newReader->lengthInSamples;
     const auto rate = playbackRateFor (fileRate);
-    const auto device = deviceSampleRate.load();
     auto newSource = std::make_unique<PlaybackSource> (std::move (newReader), rate);
-    auto newRing = std::make_unique<FrameRing>();
-    newRing->allocate (channels, (int)(rate * ringSeconds));
-    auto newBuffers =
-        OutputRenderer::makeBuffers (channels, rate, device > 0.0 ? device : rate, deviceBlockSize.load());
-    auto newStretcher = std::make_unique<TimeStretcher> (
-        channels, rate, TimeStretcher::needsShortWindow (rate, speed, pitchCents));
+    auto parts = makeRateParts (channels, rate);
 
     {
         const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
@@ -165,27 +159,10 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         lengthInFrames = source->getLength();
         duration = (double)fileLength / fileRate;
         numChannels = channels;
-        stretcher = std::move (newStretcher);
-        spareStretcher.reset();
-        stretcher->setSpeedAndPitch (speed, pitchCents);
         inputBlock.setSize (numChannels, maxInputFrames);
         outputBlock.setSize (numChannels, maxOutputFrames);
         tailBlock.setSize (numChannels, maxInputFrames);
-
-        {
-            const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
-            renderer.swapRing (newRing, newBuffers, lastCutSerial);
-        }
-
-        {
-            const std::lock_guard<std::mutex> mapLock (mapMutex);
-            segments.clear();
-        }
-
-        ++generation;
-        endKnown = false;
-        resumePosition = clampStart (startSeconds, duration);
-        resetProducer ((juce::int64) (playbackRate * resumePosition.load()));
+        installRateParts (parts, startSeconds);
         directMode = true;
         loopStart.reset();
         loopEnd.reset();
@@ -202,41 +179,53 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 void AudioEngine::rebuildForPlaybackRate (double position)
 {
     const auto rate = playbackRateFor (fileSampleRate);
-    const auto device = deviceSampleRate.load();
-    auto newRing = std::make_unique<FrameRing>();
-    newRing->allocate (numChannels, (int)(rate * ringSeconds));
-    auto newBuffers =
-        OutputRenderer::makeBuffers (numChannels, rate, device > 0.0 ? device : rate, deviceBlockSize.load());
-    auto newStretcher = std::make_unique<TimeStretcher> (
-        numChannels, rate, TimeStretcher::needsShortWindow (rate, speed, pitchCents));
+    auto parts = makeRateParts (numChannels, rate);
 
     {
         const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
         source = PlaybackSource::withRate (std::move (source), rate);
         playbackRate = rate;
         lengthInFrames = source->getLength();
-        stretcher = std::move (newStretcher);
-        spareStretcher.reset();
-        stretcher->setSpeedAndPitch (speed, pitchCents);
-
-        {
-            const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
-            renderer.swapRing (newRing, newBuffers, lastCutSerial);
-        }
-
-        {
-            const std::lock_guard<std::mutex> mapLock (mapMutex);
-            segments.clear();
-        }
-
-        ++generation;
-        endKnown = false;
-        resumePosition = clampStart (position, duration);
-        resetProducer ((juce::int64) (playbackRate * resumePosition.load()));
+        installRateParts (parts, position);
         insideLoop = loopActive && *loopStart <= position && position < *loopEnd;
     }
 
     publishSettings();
+}
+
+AudioEngine::RateParts AudioEngine::makeRateParts (int channels, double rate) const
+{
+    const auto device = deviceSampleRate.load();
+    RateParts parts;
+    parts.ring = std::make_unique<FrameRing>();
+    parts.ring->allocate (channels, (int)(rate * ringSeconds));
+    parts.buffers =
+        OutputRenderer::makeBuffers (channels, rate, device > 0.0 ? device : rate, deviceBlockSize.load());
+    parts.stretcher = std::make_unique<TimeStretcher> (
+        channels, rate, TimeStretcher::needsShortWindow (rate, speed, pitchCents));
+    return parts;
+}
+
+void AudioEngine::installRateParts (RateParts& parts, double position)
+{
+    stretcher = std::move (parts.stretcher);
+    spareStretcher.reset();
+    stretcher->setSpeedAndPitch (speed, pitchCents);
+
+    {
+        const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
+        renderer.swapRing (parts.ring, parts.buffers, lastCutSerial);
+    }
+
+    {
+        const std::lock_guard<std::mutex> mapLock (mapMutex);
+        segments.clear();
+    }
+
+    ++generation;
+    endKnown = false;
+    resumePosition = clampStart (position, duration);
+    resetProducer ((juce::int64) (playbackRate * resumePosition.load()));
 }
 
 void AudioEngine::resetProducer (juce::int64 sourceFrame)

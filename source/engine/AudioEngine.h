@@ -146,6 +146,19 @@ private:
     void startProducer();
     double playbackRateFor (double fileRate) const;
     void rebuildForPlaybackRate (double position);
+
+    /** What a file or a playback rate needs for playing, made outside any lock. */
+    struct RateParts
+    {
+        std::unique_ptr<FrameRing> ring;
+        std::unique_ptr<OutputRenderer::Buffers> buffers;
+        std::unique_ptr<TimeStretcher> stretcher;
+    };
+    RateParts makeRateParts (int channels, double rate) const;
+    /** Puts the parts in use (the renderer's while the device callback is kept
+        out), forgets the position map and starts the producer over at position.
+        Under engineMutex, once the source, its rate and its duration are set. */
+    void installRateParts (RateParts& parts, double position);
     void chooseStretcher();
     bool produceBlock();
     void reprime();

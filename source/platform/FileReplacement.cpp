@@ -1,12 +1,14 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/DescriptorWrites.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,29 +19,6 @@ namespace
 juce::String errorText (int error)
 {
     return juce::String::fromUTF8 (std::strerror (error));
-}
-
-bool writeAll (int descriptor, const char* bytes, size_t numBytes, int& error)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write (descriptor, bytes, numBytes);
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-
-        // A short write is followed by another try, which reports the reason
-        // (a full disk, a size limit) when nothing more can be written.
-        bytes += written;
-        numBytes -= (size_t)written;
-    }
-
-    return true;
 }
 
 /** An unbuffered stream onto an open file that remembers its first failure. */
@@ -122,7 +101,7 @@ juce::String resolvedTarget (const juce::String& path)
 juce::int64 randomName()
 {
     std::random_device device;
-    return (juce::int64)(((uint64_t)device() << 32) ^ (uint64_t)device());
+    return (juce::int64) (((uint64_t)device() << 32) ^ (uint64_t)device());
 }
 
 /** Makes the rename durable: without it a power cut can undo the rename. */

@@ -1,5 +1,7 @@
 #include "platform/RegularFiles.h"
 
+#include "platform/DescriptorWrites.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,26 +47,6 @@ struct Descriptor
     int value;
 };
 
-bool writeAll (int descriptor, const char* bytes, size_t numBytes, int& error)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write (descriptor, bytes, numBytes);
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-
-        bytes += written;
-        numBytes -= (size_t)written;
-    }
-
-    return true;
-}
 } // namespace
 
 RegularFileRead readRegularFile (const juce::File& file, size_t maxBytes, size_t padding)

@@ -1,30 +1,18 @@
 #include "sidebar/GroupHeaderRow.h"
 
 #include "sidebar/Menus.h"
-#include "sidebar/SidebarList.h"
 #include "ui/Glyphs.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
 {
-namespace
-{
-constexpr int dragThreshold = 4;
-} // namespace
-
 GroupHeaderRow::GroupHeaderRow (ItemGroup rowGroup, int tracksInGroup, PlayerModel& playerModel,
                                 SidebarList& owner)
-    : group (std::move (rowGroup)), trackCount (tracksInGroup), model (playerModel), list (owner)
+    : SidebarListRow (owner, 1, rowGroup.id), group (std::move (rowGroup)), trackCount (tracksInGroup),
+      model (playerModel)
 {
-    setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
     setTooltip (juce::String (trackCount) + (trackCount == 1 ? " track" : " tracks") +
                 juce::String::fromUTF8 (" \xc2\xb7 double-click to rename"));
-}
-
-GroupHeaderRow::~GroupHeaderRow()
-{
-    forgetPressState (this);
 }
 
 juce::PopupMenu GroupHeaderRow::contextMenu()
@@ -71,68 +59,16 @@ juce::PopupMenu GroupHeaderRow::contextMenu()
 }
 
 //==============================================================================
-void GroupHeaderRow::mouseEnter (const juce::MouseEvent&)
-{
-    hover = true;
-    repaint();
-}
-
-void GroupHeaderRow::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
 void GroupHeaderRow::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
-    {
-        contextMenu().showMenuAsync (Menus::optionsAtMouse());
-        return;
-    }
+    if (!e.mods.isPopupMenu())
+        toggleCancelled = false;
 
-    toggleCancelled = false;
-    pressStateFor (this) = {true, false, e.position.x, e.position.y};
+    SidebarListRow::mouseDown (e);
 }
 
-void GroupHeaderRow::mouseDrag (const juce::MouseEvent& e)
+void GroupHeaderRow::clicked (const juce::MouseEvent&)
 {
-    auto& press = pressStateFor (this);
-    if (!press.pressed || e.mods.isPopupMenu())
-        return;
-
-    const auto y = e.getEventRelativeTo (&list).position.y;
-
-    if (!press.dragging)
-    {
-        if (e.getDistanceFromDragStart() < dragThreshold)
-            return;
-
-        press.dragging = true;
-        list.beginDrag (1, group.id, (float)juce::roundToInt (y - (float)e.getOffsetFromDragStart().y));
-    }
-
-    list.dragMoved (y);
-}
-
-void GroupHeaderRow::mouseUp (const juce::MouseEvent& e)
-{
-    const auto press = pressStateFor (this);
-    if (!press.pressed)
-        return;
-
-    pressStateFor (this) = {};
-
-    if (press.dragging)
-    {
-        // The drop rebuilds the list, which deletes this header.
-        list.endDrag();
-        return;
-    }
-
-    if (e.mods.isPopupMenu() || e.getNumberOfClicks() >= 2)
-        return;
-
     // Held back so that the second click of a double click can cancel it; the
     // header may be gone by then, when the list was rebuilt.
     juce::Component::SafePointer<GroupHeaderRow> header (this);
@@ -159,13 +95,8 @@ void GroupHeaderRow::paint (juce::Graphics& g)
     const auto width = getWidth();
     const auto height = getHeight();
 
-    g.fillAll (hover ? Theme::surfaceHover() : Theme::window());
-
-    if (const auto strip = Theme::paletteColour (group.colorLabel))
-    {
-        g.setColour (*strip);
-        g.fillRect (0, 0, 6, height);
-    }
+    g.fillAll (isHovered() ? Theme::surfaceHover() : Theme::window());
+    drawColourStrip (g, group.colorLabel);
 
     auto avail = width >= 21 ? width - 20 : 0;
 
@@ -191,7 +122,6 @@ void GroupHeaderRow::paint (juce::Graphics& g)
     g.setFont (Theme::font (10, 2));
     g.drawText (group.name, x, 0, avail, height, juce::Justification::centredLeft, true);
 
-    g.setColour (Theme::border().withAlpha ((juce::uint8)0x73));
-    g.fillRect (0, height - 1, width, 1);
+    drawSeparator (g);
 }
 } // namespace tarnwick

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "model/PlayerModel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "sidebar/SidebarListRow.h"
 
 namespace tarnwick
 {
-class SidebarList;
-
 /** The header of a track group in the sidebar list: colour strip, a chevron
     for its folded state, its name and its number of tracks.
 
@@ -16,7 +13,7 @@ class SidebarList;
     moves the group with its listed tracks; a right click opens the group's
     menu. Holds a copy of its group taken when the list was rebuilt. Made and
     owned by the SidebarList; message thread only. */
-class GroupHeaderRow : public juce::Component, public juce::SettableTooltipClient
+class GroupHeaderRow : public SidebarListRow
 {
 public:
     static constexpr int rowHeight = 24;
@@ -25,29 +22,24 @@ public:
 
     /** trackCount: how many tracks the library lists in the group. */
     GroupHeaderRow (ItemGroup group, int trackCount, PlayerModel& model, SidebarList& list);
-    ~GroupHeaderRow() override;
 
     const ItemGroup& getGroup() const noexcept { return group; }
     int getTrackCount() const noexcept { return trackCount; }
     bool isToggleCancelled() const noexcept { return toggleCancelled; }
 
     /** The group's menu. */
-    juce::PopupMenu contextMenu();
+    juce::PopupMenu contextMenu() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
 private:
+    void clicked (const juce::MouseEvent&) override;
+
     ItemGroup group;
     int trackCount;
     PlayerModel& model;
-    SidebarList& list;
-    bool hover = false;
     bool toggleCancelled = false;
 
     JUCE_DECLARE_NON_COPYABLE (GroupHeaderRow)

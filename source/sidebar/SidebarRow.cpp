@@ -2,38 +2,22 @@
 
 #include "platform/DesktopLaunch.h"
 #include "sidebar/Menus.h"
-#include "sidebar/SidebarList.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
 {
 namespace
 {
-/** Drags start once the pointer has moved this far from the press. */
-constexpr int dragThreshold = 4;
-
 int stringWidth (const juce::Font& font, const juce::String& text)
 {
     return (int)font.getStringWidthFloat (text);
-}
-
-juce::Colour rowSeparator()
-{
-    return Theme::border().withAlpha ((juce::uint8)0x73);
 }
 } // namespace
 
 SidebarRow::SidebarRow (const Track& rowTrack, bool listedInGroup, PlayerModel& playerModel,
                         SidebarList& owner)
-    : track (rowTrack), inGroup (listedInGroup), model (playerModel), list (owner)
+    : SidebarListRow (owner, 0, rowTrack.id), track (rowTrack), inGroup (listedInGroup), model (playerModel)
 {
-    setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
-}
-
-SidebarRow::~SidebarRow()
-{
-    forgetPressState (this);
 }
 
 juce::String SidebarRow::detailsText (const Track& track)
@@ -170,67 +154,8 @@ juce::PopupMenu SidebarRow::contextMenu()
 }
 
 //==============================================================================
-void SidebarRow::mouseEnter (const juce::MouseEvent&)
+void SidebarRow::clicked (const juce::MouseEvent& e)
 {
-    hover = true;
-    repaint();
-}
-
-void SidebarRow::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
-void SidebarRow::mouseDown (const juce::MouseEvent& e)
-{
-    if (e.mods.isPopupMenu())
-    {
-        contextMenu().showMenuAsync (Menus::optionsAtMouse());
-        return;
-    }
-
-    pressStateFor (this) = {true, false, e.position.x, e.position.y};
-}
-
-void SidebarRow::mouseDrag (const juce::MouseEvent& e)
-{
-    auto& press = pressStateFor (this);
-    if (!press.pressed || e.mods.isPopupMenu())
-        return;
-
-    const auto y = e.getEventRelativeTo (&list).position.y;
-
-    if (!press.dragging)
-    {
-        if (e.getDistanceFromDragStart() < dragThreshold)
-            return;
-
-        press.dragging = true;
-        list.beginDrag (0, track.id, (float)juce::roundToInt (y - (float)e.getOffsetFromDragStart().y));
-    }
-
-    list.dragMoved (y);
-}
-
-void SidebarRow::mouseUp (const juce::MouseEvent& e)
-{
-    const auto press = pressStateFor (this);
-    if (!press.pressed)
-        return;
-
-    pressStateFor (this) = {};
-
-    if (press.dragging)
-    {
-        // The drop rebuilds the list, which deletes this row.
-        list.endDrag();
-        return;
-    }
-
-    if (e.mods.isPopupMenu() || e.getNumberOfClicks() >= 2)
-        return;
-
     if (e.mods.isShiftDown())
         model.extendTrackSelection (track.id);
     else if (!e.mods.isCommandDown())
@@ -254,7 +179,6 @@ void SidebarRow::mouseDoubleClick (const juce::MouseEvent& e)
 void SidebarRow::paint (juce::Graphics& g)
 {
     const auto width = getWidth();
-    const auto height = getHeight();
     const auto current = model.currentTrackId == track.id;
     const auto selected = model.selectedTrackIds.count (track.id) > 0;
     const auto missing = model.tracksWithMissingMedia.count (track.id) > 0;
@@ -266,17 +190,13 @@ void SidebarRow::paint (juce::Graphics& g)
         g.setColour (Theme::surfaceActive());
     else if (selected)
         g.setColour (Theme::surfaceActive().withAlpha ((juce::uint8)0x73));
-    else if (hover)
+    else if (isHovered())
         g.setColour (Theme::surfaceHover());
     else
         g.setColour (Theme::surface());
     g.fillRect (getLocalBounds());
 
-    if (const auto strip = Theme::paletteColour (track.colorLabel))
-    {
-        g.setColour (*strip);
-        g.fillRect (0, 0, 6, height);
-    }
+    drawColourStrip (g, track.colorLabel);
 
     const auto layout = layoutFor (width, current, missing);
 
@@ -303,7 +223,6 @@ void SidebarRow::paint (juce::Graphics& g)
     g.setColour (current ? Theme::ink().withAlpha ((juce::uint8)0xbf) : Theme::mutedInk());
     g.drawText (detailsText (track), layout.details, juce::Justification::centredLeft, true);
 
-    g.setColour (rowSeparator());
-    g.fillRect (0, height - 1, width, 1);
+    drawSeparator (g);
 }
 } // namespace tarnwick

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "model/PlayerModel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "sidebar/SidebarListRow.h"
 
 #include <optional>
 
 namespace tarnwick
 {
-class SidebarList;
-
 /** One track of the sidebar list: its colour strip, title, notes tag, the "!"
     of missing media, the line of soloist, instrument and year, and its
     duration, drawn in the state the model gives it (current, selected,
@@ -21,17 +18,15 @@ class SidebarList;
     track that the list took when it was rebuilt; the list owns that copy and
     deletes its rows before it lets the copy go. Made and owned by the
     SidebarList; message thread only. */
-class SidebarRow : public juce::Component, public juce::SettableTooltipClient
+class SidebarRow : public SidebarListRow
 {
 public:
     static constexpr int rowHeight = 36;
 
     SidebarRow (const Track& track, bool inGroup, PlayerModel& model, SidebarList& list);
-    ~SidebarRow() override;
 
     const Track& getTrack() const noexcept { return track; }
     bool isInGroup() const noexcept { return inGroup; }
-    bool isHovered() const noexcept { return hover; }
 
     /** "soloist · instrument · year", each part only when present, or "—". */
     static juce::String detailsText (const Track& track);
@@ -51,22 +46,17 @@ public:
     Layout layoutFor (int width, bool current, bool missing) const;
 
     /** The track's menu, built for the ids the right click acts on. */
-    juce::PopupMenu contextMenu();
+    juce::PopupMenu contextMenu() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
 private:
+    void clicked (const juce::MouseEvent&) override;
+
     const Track& track;
     bool inGroup;
     PlayerModel& model;
-    SidebarList& list;
-    bool hover = false;
 
     JUCE_DECLARE_NON_COPYABLE (SidebarRow)
 };
