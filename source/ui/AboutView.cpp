@@ -79,7 +79,7 @@ class LicenceDialog : public juce::DialogWindow
 {
 public:
     explicit LicenceDialog (const AboutView::Acknowledgement& acknowledgement)
-        : juce::DialogWindow (acknowledgement.name, Theme::surface(), true, true)
+        : juce::DialogWindow (acknowledgement.name, Theme::surface(), true, false)
     {
         setUsingNativeTitleBar (true);
         setContentOwned (new LicenceSheet (acknowledgement.name, acknowledgement.licenceText,
@@ -87,6 +87,9 @@ public:
                          true);
         setResizable (false, false);
         centreWithSize (getWidth(), getHeight());
+        // The native window is made at its final size and limits: a window
+        // manager that saw the earlier ones could keep it at them.
+        addToDesktop();
         setVisible (true);
     }
 
@@ -313,7 +316,7 @@ void AboutView::paint (juce::Graphics& g)
 
 //==============================================================================
 AboutWindow::AboutWindow()
-    : juce::DocumentWindow ("About TarnWick", Theme::surface(), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("About TarnWick", Theme::surface(), juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
 
@@ -340,6 +343,9 @@ AboutWindow::AboutWindow()
 
     setResizable (false, false);
     centreWithSize (getWidth(), getHeight());
+    // Made on the desktop only now, at its final size and fixed limits, as the
+    // licence dialog is.
+    addToDesktop();
     setVisible (true);
 }
 
