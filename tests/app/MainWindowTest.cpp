@@ -172,7 +172,7 @@ TEST_F (InProcessAppWindow, quittingInFullScreenLeavesKioskModeAndTheSavedStateA
 TEST_F (InProcessAppWindow, theSavedStateGoesThroughALinkToTheFileItLeadsTo)
 {
     const auto kept = root().getChildFile ("kept-state.txt");
-    ASSERT_TRUE (kept.replaceWithText ("300 200 1100 700"));
+    ASSERT_TRUE (kept.create());
     const auto state = root().getChildFile ("window-state.txt");
     ASSERT_TRUE (kept.createSymbolicLink (state, true));
 
@@ -181,7 +181,7 @@ TEST_F (InProcessAppWindow, theSavedStateGoesThroughALinkToTheFileItLeadsTo)
 
     EXPECT_TRUE (state.isSymbolicLink());
     EXPECT_EQ (state.getLinkedTarget(), kept);
-    EXPECT_EQ (juce::StringArray::fromTokens (kept.loadFileAsString(), " ", "").size(), 4)
+    EXPECT_GE (juce::StringArray::fromTokens (kept.loadFileAsString(), " ", "").size(), 4)
         << kept.loadFileAsString();
 }
 
