@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Updates.h"
+#include "platform/FileReplacement.h"
 #include "platform/NativeWindow.h"
 #include "ui/AboutView.h"
 #include "ui/TarnwickLookAndFeel.h"
@@ -69,7 +70,10 @@ MainWindow::~MainWindow()
     if (wasFullScreen)
         juce::Desktop::getInstance().setKioskModeComponent (nullptr);
     else
-        windowStateFile().replaceWithText (getWindowStateAsString());
+    {
+        const auto state = getWindowStateAsString().toStdString();
+        platform::replaceFileAtomically (windowStateFile(), state.data(), state.size());
+    }
 
     setMenuBar (nullptr, 0);
     clearContentComponent();

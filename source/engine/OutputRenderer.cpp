@@ -167,6 +167,8 @@ void OutputRenderer::render (float* const* outputs, int numOutputs, int frames) 
     }
     else if (wanted && motion == Motion::fadingOut)
     {
+        // Resumed before the fade out was over: it turns round where it is.
+        startsAtFileStart = false;
         motion = Motion::fadingIn;
     }
 

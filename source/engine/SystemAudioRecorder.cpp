@@ -371,6 +371,10 @@ double SystemAudioRecorder::Impl::secondsSinceStart() const
 
 void SystemAudioRecorder::Impl::run()
 {
+    // The level and history sums run over sound that may fade into denormal
+    // numbers, which are slow.
+    const juce::ScopedNoDenormals noDenormals;
+
     const auto lost = [this]
     {
         if (!threadShouldExit())

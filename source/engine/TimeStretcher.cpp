@@ -38,10 +38,10 @@ bool TimeStretcher::needsShortWindow (double sampleRate, double speed, double pi
     // measures: some 7 times real time at 44.1 kHz and speed 1, falling
     // steeply with the rate (its analysis grows with it), a little with the
     // speed, more with an upward shift (the stretcher then works on more
-    // frames than it hands out), less with a downward one. A margin over
-    // twice real time leaves room for a busy machine.
+    // frames than it hands out), and a downward one makes it faster by about
+    // as much. A margin over twice real time leaves room for a busy machine.
     const auto pitchScale = std::pow (2.0, pitchCents / 1200.0);
-    const auto pitchCost = std::pow (pitchScale, pitchScale >= 1.0 ? 0.6 : 0.4);
+    const auto pitchCost = std::pow (pitchScale, pitchScale >= 1.0 ? 0.6 : 0.8);
     const auto standardRealTime =
         7.0 * std::pow (44100.0 / sampleRate, 1.6) / (std::pow (speed, 0.35) * pitchCost);
     return standardRealTime < 2.2;

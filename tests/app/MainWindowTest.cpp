@@ -169,6 +169,22 @@ TEST_F (InProcessAppWindow, quittingInFullScreenLeavesKioskModeAndTheSavedStateA
     EXPECT_EQ (state.loadFileAsString(), "300 200 1100 700");
 }
 
+TEST_F (InProcessAppWindow, theSavedStateGoesThroughALinkToTheFileItLeadsTo)
+{
+    const auto kept = root().getChildFile ("kept-state.txt");
+    ASSERT_TRUE (kept.create());
+    const auto state = root().getChildFile ("window-state.txt");
+    ASSERT_TRUE (kept.createSymbolicLink (state, true));
+
+    openWindow();
+    window.reset();
+
+    EXPECT_TRUE (state.isSymbolicLink());
+    EXPECT_EQ (state.getLinkedTarget(), kept);
+    EXPECT_GE (juce::StringArray::fromTokens (kept.loadFileAsString(), " ", "").size(), 4)
+        << kept.loadFileAsString();
+}
+
 TEST_F (InProcessAppWindow, aClickOutsideATextFieldEndsTypingUnlessASheetIsOpen)
 {
     auto& main = openWindow();

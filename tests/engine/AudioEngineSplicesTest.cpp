@@ -131,3 +131,63 @@ TEST_F (EngineSplices, volumeChangesGlideRatherThanStep)
         ASSERT_LE (out.getSample (0, i), out.getSample (0, i - 1)) << i;
 }
 } // namespace
+
+namespace
+{
+/** Small blocks, so that a 5 ms fade out can be caught half way. */
+class EngineFadeTurnRound : public ::testing::Test
+{
+protected:
+    EngineFadeTurnRound()
+        : type (TestAudioDeviceType::install (AudioOutput::instance().deviceManager, rate, smallBlock))
+    {
+    }
+
+    juce::AudioBuffer<float> render (int blocks)
+    {
+        return type.currentDevice()->render (blocks, [this] { engine.fillAhead (0.5); });
+    }
+
+    static constexpr int smallBlock = 64;
+    TemporaryFolder folder;
+    TestAudioDeviceType& type;
+    AudioEngine engine;
+};
+
+TEST_F (EngineFadeTurnRound, aStartFromTheFileStartTakenDuringAFadeOutLeavesNoHardStartBehind)
+{
+    constexpr double seconds = 0.4;
+    const auto file = folder.child ("sine.wav");
+    ASSERT_TRUE (writeWav (file, makeSine (2, (int)(seconds * rate), 440.0, rate, 0.5f), rate));
+    ASSERT_TRUE (engine.load (file, 0.0));
+    engine.play();
+    render (20);
+
+    // Paused, sent back to the start and played again before the fade out is
+    // over: the fade turns round, and that start is spent.
+    engine.pause();
+    render (1);
+    engine.seek (0.0);
+    engine.play();
+    render (10);
+
+    // The end is heard; a seek before its message arrives plays on from there,
+    // which must fade in like any start in the middle of a file.
+    for (int block = 0; block < 400 && engine.getPosition() < seconds; ++block)
+    {
+        engine.fillAhead (0.5);
+        type.currentDevice()->renderBlock();
+        engine.checkEndReached();
+    }
+
+    ASSERT_GE (engine.getPosition(), seconds) << "the end was never heard";
+    render (8);
+    engine.seek (0.1234);
+    const auto after = render (40);
+
+    const auto steady = (float)(0.5 * juce::MathConstants<double>::twoPi * 440.0 / rate);
+    EXPECT_GT (rms (after.getReadPointer (0, after.getNumSamples() - 1024), 1024), 0.3);
+    EXPECT_LT (std::abs (after.getSample (0, 0)), steady * 1.5f) << "the first step, out of silence";
+    EXPECT_LT (largestStep (after, 0, 0, after.getNumSamples()), steady * 1.5f);
+}
+} // namespace

@@ -591,7 +591,8 @@ TEST (EngineWindow, theShortWindowOnlyWhereTheStandardOneCannotKeepUp)
 
     for (const auto& c : {Case{44100, 44100, 2.0, 700, false}, Case{44100, 44100, 2.0, 2400, false},
                           Case{96000, 96000, 0.5, 0, false}, Case{96000, 96000, 2.0, 700, true},
-                          Case{96000, 96000, 2.0, 2400, true}, Case{96000, 48000, 2.0, 700, false}})
+                          Case{96000, 96000, 2.0, 2400, true}, Case{96000, 96000, 2.0, -1200, false},
+                          Case{96000, 48000, 2.0, 700, false}})
     {
         auto& type = TestAudioDeviceType::install (AudioOutput::instance().deviceManager, c.deviceRate, 512);
         const auto file = folder.child (juce::String (c.fileRate) + ".wav");
