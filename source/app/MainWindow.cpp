@@ -178,23 +178,48 @@ void MainWindow::updateSizeLimits()
     showSizeLimitsToWindowManager();
 }
 
+juce::Rectangle<int> MainWindow::sizeLimitsForWindowManager()
+{
+    // As the framework states them: in physical pixels, the frame left out.
+    auto* peer = getPeer();
+    const auto* limits = getConstrainer();
+    if (peer == nullptr || limits == nullptr)
+        return {};
+
+    const auto frame =
+        peer->getFrameSizeIfPresent() ? *peer->getFrameSizeIfPresent() : juce::BorderSize<int>();
+    const auto scale = peer->getPlatformScaleFactor();
+    auto physical = [scale] (int size, int frameSize)
+    { return juce::jmax (1, (int)(scale * size) - frameSize); };
+    return {physical (limits->getMinimumWidth(), frame.getLeftAndRight()),
+            physical (limits->getMinimumHeight(), frame.getTopAndBottom()),
+            physical (limits->getMaximumWidth(), frame.getLeftAndRight()),
+            physical (limits->getMaximumHeight(), frame.getTopAndBottom())};
+}
+
 void MainWindow::showSizeLimitsToWindowManager()
 {
-    if (auto* peer = getPeer())
-    {
-        syncWithFrameworkDisplay();
-        platform::restateWindowSizeHints (peer->getNativeHandle());
-    }
+    // In kiosk mode the window gives the window manager no limits.
+    auto* peer = getPeer();
+    if (peer == nullptr || isFullScreen())
+        return;
+
+    // The framework's own requests so far reach the server before ours.
+    syncWithFrameworkDisplay();
+    const auto limits = sizeLimitsForWindowManager();
+    platform::setWindowSizeLimits (peer->getNativeHandle(), limits.getX(), limits.getY(), limits.getWidth(),
+                                   limits.getHeight());
 }
 
 void MainWindow::SizeHintWatch::timerCallback()
 {
-    // In kiosk mode the framework gives the window manager no limits at all.
     if (window.isFullScreen())
         return;
 
+    const auto limits = window.sizeLimitsForWindowManager();
     if (auto* peer = window.getPeer();
-        peer != nullptr && !platform::windowHintsHoldMinimumSize (peer->getNativeHandle()))
+        peer != nullptr &&
+        !platform::windowHintsHoldMinimumSize (peer->getNativeHandle(), limits.getX(), limits.getY()))
         window.showSizeLimitsToWindowManager();
 }
 

@@ -55,15 +55,18 @@ public:
 private:
     void applyWindowIcon();
     /** The framework drops the size limits from the window manager's hints
-        whenever it moves or sizes the window, so they are restated after each
-        move and resize. */
+        whenever it moves or sizes the window, so they are written again after
+        each move and resize. */
     void showSizeLimitsToWindowManager();
+    /** The smallest size as x and y, the largest as width and height, in the
+        window manager's terms. */
+    juce::Rectangle<int> sizeLimitsForWindowManager();
     static void syncWithFrameworkDisplay();
 
     /** Some of the framework's own moves (one on the first paint of a new
         native window, ones that leave the bounds as they were) tell the window
-        of nothing, so the hints are looked at now and then as well and
-        restated when they lost the limits. */
+        of nothing, so the hints are looked at now and then as well and the
+        limits written again when they are not there. */
     struct SizeHintWatch : juce::Timer
     {
         explicit SizeHintWatch (MainWindow& w) : window (w) {}

@@ -78,31 +78,38 @@ void requestWindowManagerMaximised (void* nativeWindow)
                                "_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
-void restateWindowSizeHints (void* nativeWindow)
+void setWindowSizeLimits (void* nativeWindow, int minimumWidth, int minimumHeight, int maximumWidth,
+                          int maximumHeight)
 {
     auto* connection = display();
     if (nativeWindow == nullptr || connection == nullptr)
         return;
 
-    XEvent event{};
-    event.xgravity.type = GravityNotify;
-    event.xgravity.event = windowOf (nativeWindow);
-    event.xgravity.window = windowOf (nativeWindow);
-    XSendEvent (connection, windowOf (nativeWindow), False, StructureNotifyMask, &event);
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints (connection, windowOf (nativeWindow), &hints, &supplied) == 0)
+        hints = XSizeHints{};
+
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = minimumWidth;
+    hints.min_height = minimumHeight;
+    hints.max_width = maximumWidth;
+    hints.max_height = maximumHeight;
+    XSetWMNormalHints (connection, windowOf (nativeWindow), &hints);
     XFlush (connection);
 }
 
-bool windowHintsHoldMinimumSize (void* nativeWindow)
+bool windowHintsHoldMinimumSize (void* nativeWindow, int minimumWidth, int minimumHeight)
 {
     auto* connection = display();
     if (nativeWindow == nullptr || connection == nullptr)
         return true;
 
-    // No hints at all, or hints of another kind, hold no limits either. (A
-    // window already gone answers with an error, which our handler drops.)
+    // A window already gone answers with an error, which our handler drops.
     XSizeHints hints{};
     long supplied = 0;
     return XGetWMNormalHints (connection, windowOf (nativeWindow), &hints, &supplied) != 0 &&
-           (hints.flags & PMinSize) != 0;
+           (hints.flags & PMinSize) != 0 && hints.min_width == minimumWidth &&
+           hints.min_height == minimumHeight;
 }
 } // namespace tarnwick::platform

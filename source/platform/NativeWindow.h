@@ -14,15 +14,15 @@ void requestWindowManagerFullScreen (void* nativeWindow, bool fullScreen);
     whose end restores the bounds the window had but not its state). */
 void requestWindowManagerMaximised (void* nativeWindow);
 
-/** Has the framework write the window's size hints again. It puts the
-    smallest and largest size into the hints when it learns of a move, but
-    writes hints without them whenever it moves or sizes the window itself; a
-    move notice of our own, sent after such a change, reaches it after its
-    own requests, so the limits stand last. */
-void restateWindowSizeHints (void* nativeWindow);
+/** Writes the smallest and largest size into the window's size hints (in
+    physical pixels, without the window manager's frame), keeping the rest of
+    the hints. The framework writes hints without them whenever it moves or
+    sizes the window itself, so they are written again after its changes. */
+void setWindowSizeLimits (void* nativeWindow, int minimumWidth, int minimumHeight, int maximumWidth,
+                          int maximumHeight);
 
-/** True when the window's size hints hold a smallest size, or when there is
-    no display to ask; false when the framework wrote hints of its own over
-    them, or there are none. */
-bool windowHintsHoldMinimumSize (void* nativeWindow);
+/** True when the window's size hints hold this smallest size, or when there is
+    no display to ask; false when other hints were written over them, or there
+    are none. */
+bool windowHintsHoldMinimumSize (void* nativeWindow, int minimumWidth, int minimumHeight);
 } // namespace tarnwick::platform

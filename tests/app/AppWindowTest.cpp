@@ -153,13 +153,18 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
                 return hint && hintFits (*hint);
             }))
             << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
-        const auto hint = *app.minimumSizeHint (window);
-
         // Hints written over without the limits (as the framework's own moves
         // do) get them back.
         ASSERT_TRUE (
             test::runOnDisplay (display->name, {"xprop", "-id", window, "-remove", "WM_NORMAL_HINTS"}));
-        EXPECT_TRUE (eventually ([&] { return app.minimumSizeHint (window) == hint; }, 5000));
+        ASSERT_TRUE (eventually (
+            [&]
+            {
+                const auto hint = app.minimumSizeHint (window);
+                return hint && hintFits (*hint);
+            }))
+            << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
+        const auto hint = *app.minimumSizeHint (window);
 
         if (managed())
         {

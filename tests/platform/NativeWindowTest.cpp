@@ -37,11 +37,12 @@ TEST (NativeWindowTest, requestsAboutAWindowThatHasGoneAreDropped)
         window.setVisible (true);
         ASSERT_NE (window.getPeer(), nullptr);
         gone = window.getPeer()->getNativeHandle();
-        platform::restateWindowSizeHints (gone);
+        platform::setWindowSizeLimits (gone, 100, 50, 1000, 500);
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-    platform::restateWindowSizeHints (gone);
+    platform::setWindowSizeLimits (gone, 100, 50, 1000, 500);
+    EXPECT_FALSE (platform::windowHintsHoldMinimumSize (gone, 100, 50));
     platform::requestWindowManagerFullScreen (gone, true);
     platform::requestWindowManagerMaximised (gone);
     platform::requestWindowManagerFullScreen (gone, false);
