@@ -1,5 +1,6 @@
 #include "sidebar/SheetBase.h"
 
+#include "ui/Glyphs.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -208,22 +209,7 @@ void TickRow::setTicked (bool shouldBeTicked)
 void TickRow::paint (juce::Graphics& g)
 {
     const auto column = juce::jmin (getWidth(), 20);
-    const auto x0 = (float)((column - 13) / 2);
-    const auto y0 = (float)((getHeight() - 13) / 2);
-
-    g.setColour (Theme::border());
-    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, 12.0f, 12.0f, 2.0f, 1.0f);
-
-    if (ticked)
-    {
-        juce::Path tick;
-        tick.startNewSubPath (x0 + 3.0f, y0 + 6.5f);
-        tick.lineTo (x0 + 6.0f, y0 + 10.0f);
-        tick.lineTo (x0 + 10.0f, y0 + 3.0f);
-        g.setColour (Theme::ink());
-        g.strokePath (
-            tick, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    drawTickBox (g, (float)((column - 13) / 2), (float)((getHeight() - 13) / 2), ticked);
 
     auto labelArea = getLocalBounds().withTrimmedLeft (column);
     labelArea.removeFromLeft (juce::jmin (4, labelArea.getWidth()));

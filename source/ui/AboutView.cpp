@@ -1,6 +1,7 @@
 #include "ui/AboutView.h"
 
 #include "app/Updates.h"
+#include "ui/Glyphs.h"
 #include "ui/Theme.h"
 
 #include <TarnwickAssets.h>
@@ -205,20 +206,7 @@ void AboutView::AutoUpdateRow::paint (juce::Graphics& g)
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
     }
 
-    const auto bx = (float)((22 - 13) / 2), by = (float)((h - 13) / 2);
-    g.setColour (Theme::border());
-    g.drawRoundedRectangle (bx + 0.5f, by + 0.5f, 12.0f, 12.0f, 2.0f, 1.0f);
-
-    if (on)
-    {
-        juce::Path tick;
-        tick.startNewSubPath (bx + 3.0f, by + 6.5f);
-        tick.lineTo (bx + 6.0f, by + 10.0f);
-        tick.lineTo (bx + 10.0f, by + 3.0f);
-        g.setColour (Theme::ink());
-        g.strokePath (
-            tick, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+    drawTickBox (g, (float)((22 - 13) / 2), (float)((h - 13) / 2), on);
 
     g.setColour (Theme::ink());
     g.setFont (Theme::font (10.0f, 0));

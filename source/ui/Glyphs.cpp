@@ -1,5 +1,7 @@
 #include "ui/Glyphs.h"
 
+#include "ui/Theme.h"
+
 #include <cmath>
 #include <initializer_list>
 #include <map>
@@ -293,5 +295,22 @@ void drawGlyph (juce::Graphics& g, int kind, juce::Rectangle<float> bounds, juce
                           scale * shape.strokeWidth * strokeScale, juce::PathStrokeType::curved,
                           shape.roundCaps ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt),
                       transform);
+}
+
+void drawTickBox (juce::Graphics& g, float x, float y, bool ticked)
+{
+    g.setColour (Theme::border());
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, 12.0f, 12.0f, 2.0f, 1.0f);
+
+    if (!ticked)
+        return;
+
+    juce::Path tick;
+    tick.startNewSubPath (x + 3.0f, y + 6.5f);
+    tick.lineTo (x + 6.0f, y + 10.0f);
+    tick.lineTo (x + 10.0f, y + 3.0f);
+    g.setColour (Theme::ink());
+    g.strokePath (tick,
+                  juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace tarnwick

@@ -74,4 +74,8 @@ void addArcArrow (juce::Path& stroke, GlyphShape& shape, float cx, float cy, flo
                   float toAngle, float headLength, float headHalfWidth);
 
 void addCentredCircle (juce::Path& path, float cx, float cy, float radius);
+
+/** The 13-pixel box of a tick row, with its tick when ticked, from its top
+    left corner, in the current scheme's colours. */
+void drawTickBox (juce::Graphics& g, float x, float y, bool ticked);
 } // namespace tarnwick
