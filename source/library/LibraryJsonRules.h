@@ -5,15 +5,20 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 /*  The reading rules of the library file, written once over a small view of a
     JSON value, so that the reference library's tree (nlohmann) and the fast
@@ -633,9 +638,88 @@ template <typename Value> Track trackFrom (const Value& value)
     return track;
 }
 
+/** Reads the elements in order, as arrayIn does, on several threads when there
+    are many: each thread reads one run of them, and the error that stops the
+    reading is the first in the list's order, as when they are read one by one. */
+template <typename Record, typename Value, typename Reader>
+std::vector<Record> readElementsInRuns (const std::vector<Value>& elements, Reader&& readElement)
+{
+    constexpr size_t leastPerRun = 256;
+    const auto cores = (size_t)std::max (1u, std::thread::hardware_concurrency());
+    const auto runs = std::min ({cores, (size_t)8, elements.size() / leastPerRun});
+
+    std::vector<Record> records;
+    records.reserve (elements.size());
+
+    if (runs < 2)
+    {
+        for (const auto& element : elements)
+            records.push_back (readElement (element));
+        return records;
+    }
+
+    std::vector<std::vector<Record>> readRuns (runs);
+    std::vector<std::exception_ptr> failures (runs);
+    auto readRun = [&] (size_t run)
+    {
+        const auto begin = elements.size() * run / runs, end = elements.size() * (run + 1) / runs;
+        try
+        {
+            readRuns[run].reserve (end - begin);
+            for (auto i = begin; i < end; ++i)
+                readRuns[run].push_back (readElement (elements[i]));
+        }
+        catch (...)
+        {
+            failures[run] = std::current_exception();
+        }
+    };
+
+    {
+        // A thread that cannot be had leaves its run to this one.
+        std::vector<size_t> runsHere{0};
+        std::vector<std::jthread> threads;
+        threads.reserve (runs - 1);
+        for (size_t run = 1; run < runs; ++run)
+        {
+            try
+            {
+                threads.emplace_back (readRun, run);
+            }
+            catch (const std::system_error&)
+            {
+                runsHere.push_back (run);
+            }
+        }
+        for (const auto run : runsHere)
+            readRun (run);
+    }
+
+    for (size_t run = 0; run < runs; ++run)
+    {
+        if (failures[run] != nullptr)
+            std::rethrow_exception (failures[run]);
+        std::move (readRuns[run].begin(), readRuns[run].end(), std::back_inserter (records));
+    }
+
+    return records;
+}
+
+/** The tracks, the bulk of a library, are read in runs on several threads. */
 template <typename Object> std::vector<Track> tracksIn (const Object& object)
 {
-    return arrayIn<Track> (object, "tracks", [] (const auto& element) { return trackFrom (element); });
+    const auto value = object.member ("tracks");
+
+    if (!value)
+        return {};
+
+    if (!value->isArray())
+        fail ("expected array at key: tracks");
+
+    std::vector<std::decay_t<decltype (*value)>> elements;
+    elements.reserve (value->elementCount());
+    value->forEachElement ([&elements] (const auto& element) { elements.push_back (element); });
+    return readElementsInRuns<Track> (elements, [] (const auto& element) { return trackFrom (element); });
 }
 
 template <typename Value> LibraryDocument documentFrom (const Value& value)

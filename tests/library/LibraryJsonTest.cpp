@@ -324,6 +324,50 @@ TEST (LibraryJson, readerErrorTexts)
         EXPECT_EQ (readError (text), error) << text;
 }
 
+// A large library's tracks are read on several threads: the tracks come out in
+// their order, and a text with faults in two of them reports the first.
+TEST (LibraryJson, manyTracksAreReadInTheirOrderAndTheFirstFaultIsTheOneReported)
+{
+    constexpr int count = 3000;
+    std::vector<juce::Uuid> ids (count);
+    auto libraryText = [&ids] (int faultlessUpTo)
+    {
+        std::string text = R"({"tracks": [)";
+        for (int i = 0; i < count; ++i)
+        {
+            const auto id = i == 2900 && faultlessUpTo < count
+                                ? std::string ("nope")
+                                : ids[(size_t)i].toDashedString().toStdString();
+            const auto fileName = i == 1700 && faultlessUpTo < count ? std::string ("null")
+                                                                     : "\"" + std::to_string (i) + ".wav\"";
+            text += (i > 0 ? ", " : "") + std::string (R"({"id": ")") + id + R"(", "fileName": )" + fileName +
+                    R"(, "licks": [{"name": "lick )" + std::to_string (i) + R"("}]})";
+        }
+        return text + "]}";
+    };
+
+    const auto faultless = libraryText (count);
+    for (const auto parser :
+         {LibraryJsonParser::fast, LibraryJsonParser::fastOnly, LibraryJsonParser::reference})
+    {
+        const auto reading = readLibraryText (faultless, parser);
+        ASSERT_TRUE (reading.document.has_value()) << reading.error;
+        ASSERT_EQ (reading.document->tracks.size(), (size_t)count);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& track = reading.document->tracks[(size_t)i];
+            ASSERT_EQ (track.id, ids[(size_t)i]) << i;
+            ASSERT_EQ (track.fileName, juce::String (i) + ".wav");
+            ASSERT_EQ (track.licks.size(), 1u);
+            ASSERT_EQ (track.licks[0].name, "lick " + juce::String (i));
+        }
+
+        const auto faulty = readLibraryText (libraryText (0), parser);
+        EXPECT_FALSE (faulty.document.has_value());
+        EXPECT_EQ (faulty.error, "track without fileName");
+    }
+}
+
 TEST (LibraryJson, valueKinds)
 {
     const auto track = onlyTrack (R"(, "colorLabel": 2.9, "semitones": true, "cents": -7.8, "year": false)");
