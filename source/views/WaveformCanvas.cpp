@@ -526,6 +526,46 @@ void WaveformCanvas::paintCueLine (juce::Graphics& g)
     fillTriangle (g, {line, 0.0f}, {line + 7.0f, 3.5f}, {line, 7.0f});
 }
 
+WaveformCanvas::Shown WaveformCanvas::shownNow() const
+{
+    Shown now;
+    now.recording = model.recorder.isRecording();
+    now.dark = Theme::isDark();
+    now.trackId = model.currentTrackId;
+    now.viewStart = model.viewStart();
+    now.viewLength = model.viewLength();
+    now.duration = model.duration();
+    now.waveform = model.waveform.get();
+    now.waveformSamples = model.waveform != nullptr ? model.waveform->numSamples() : 0;
+    if (model.peakOverview)
+    {
+        now.overview = model.peakOverview->minima.data();
+        now.overviewColumns = model.peakOverview->minima.size();
+    }
+    const auto range = displayedRange();
+    now.rangeA = range.a;
+    now.rangeB = range.b;
+    now.playStart = model.playStart;
+    now.loopEnabled = model.loopEnabled;
+    now.playing = model.playing;
+    now.stopPausesInPlace = model.stopPausesInPlace;
+    now.notes = currentNotes();
+    now.markers = model.markers();
+    if (model.markerDrag)
+        now.markerDrag = std::pair (model.markerDrag->markerId, model.markerDrag->time);
+    return now;
+}
+
+void WaveformCanvas::refresh()
+{
+    auto now = shownNow();
+    if (now == shown)
+        return;
+
+    shown = std::move (now);
+    repaint();
+}
+
 void WaveformCanvas::positionChanged (double)
 {
     if (model.recorder.isRecording() || getWidth() <= 0)

@@ -109,11 +109,36 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
+    /** Repaints the canvas when anything it draws from the model, the playhead
+        aside, differs from what it last drew: after each change message. */
+    void refresh();
+
     /** Repaints the strips of the old and the new playhead and of the cue line. */
     void positionChanged (double) override;
-    void stateChanged() override { repaint(); }
+    void stateChanged() override { refresh(); }
 
 private:
+    /** What the canvas draws from the model, but for the playhead. */
+    struct Shown
+    {
+        bool recording = false;
+        bool dark = false;
+        std::optional<juce::Uuid> trackId;
+        double viewStart = 0.0, viewLength = 0.0, duration = 0.0;
+        const WaveformPyramid* waveform = nullptr;
+        int waveformSamples = 0;
+        const float* overview = nullptr;
+        size_t overviewColumns = 0;
+        std::optional<double> rangeA, rangeB, playStart;
+        bool loopEnabled = false, playing = false, stopPausesInPlace = false;
+        std::vector<Lick> notes;
+        std::vector<Marker> markers;
+        std::optional<std::pair<juce::Uuid, double>> markerDrag;
+
+        bool operator== (const Shown&) const = default;
+    };
+    Shown shownNow() const;
+
     struct CacheKey
     {
         std::optional<juce::Uuid> trackId;
@@ -172,6 +197,7 @@ private:
 
     std::vector<float> liveMinima, liveMaxima;
 
+    Shown shown;
     CacheKey cacheKey;
     bool cacheValid = false;
     std::optional<WaveformPaths> paths;
