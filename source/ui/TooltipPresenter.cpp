@@ -1,5 +1,7 @@
 #include "ui/TooltipPresenter.h"
 
+#include <algorithm>
+
 namespace tarnwick
 {
 namespace
@@ -52,7 +54,9 @@ TooltipPresenter::~TooltipPresenter()
 
 void TooltipPresenter::watch (juce::Component& window)
 {
-    watched.erase (std::remove (watched.begin(), watched.end(), nullptr), watched.end());
+    watched.erase (std::remove_if (watched.begin(), watched.end(),
+                                   [] (const auto& window) { return window.getComponent() == nullptr; }),
+                   watched.end());
     for (const auto& existing : watched)
         if (existing == &window)
             return;
