@@ -53,6 +53,9 @@ public:
         juce::Path curve;
         /** Circles on the samples, when they lie far enough apart. */
         std::optional<juce::Path> dots;
+        /** The samples the curve goes through, left to right, and the dots' radius. */
+        std::vector<juce::Point<float>> points;
+        float dotRadius = 0.0f;
         /** The envelope's top and bottom at each pixel column (column modes). */
         std::vector<float> tops, bottoms;
     };
@@ -178,6 +181,10 @@ private:
     static void drawPaths (juce::Graphics&, const WaveformPaths&, juce::Colour);
     /** The outline through the columns first to last, closed. */
     static juce::Path envelopeOf (const WaveformPaths&, int first, int last);
+    /** The smoothed line through the points first to last: between the same
+        points, the same curve as the whole line's. */
+    static juce::Path curveThrough (const std::vector<juce::Point<float>>&, size_t first, size_t last);
+    static juce::Path dotsOn (const std::vector<juce::Point<float>>&, size_t first, size_t last, float radius);
 
     // Hit areas
     double shownMarkerTime (const Marker&) const;
