@@ -120,12 +120,11 @@ void Sidebar::refresh()
     // While searching the list holds exactly the matching tracks.
     emptyHint = search.isEmpty() ? files == 0 : list.getEntries().empty();
 
-    // The layout and the sidebar's own painting change only with these.
+    // Laying out again moves only what changed; the sidebar's own painting
+    // changes only with these.
+    resized();
     if (std::tuple (clearButton.isVisible(), notice, emptyHint) != shownBefore)
-    {
-        resized();
         repaint();
-    }
 }
 
 void Sidebar::applyTheme()

@@ -128,12 +128,11 @@ void WaveformPanel::refresh()
     keyboard->refresh();
     canvas.refresh();
 
-    // The header's widths and the parts shown set the layout; the rest repaints itself.
+    // Laying out again moves only what changed; the panel's own painting (the
+    // card and the separators) changes only with the header and the parts shown.
+    resized();
     if (layoutChanged)
-    {
-        resized();
         repaint();
-    }
 }
 
 void WaveformPanel::refreshHeader()
