@@ -15,7 +15,7 @@ TarnwickApplication::TarnwickApplication (std::unique_ptr<platform::SingleInstan
 TarnwickApplication::~TarnwickApplication()
 {
     mainWindow.reset();
-    tooltips.reset();
+    tooltipWindow.reset();
     lookAndFeel.reset();
 }
 
@@ -43,9 +43,8 @@ void TarnwickApplication::initialise (const juce::String&)
     lookAndFeel = std::make_unique<TarnwickLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
-    tooltips = std::make_unique<TooltipPresenter> (700);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     mainWindow = std::make_unique<MainWindow>();
-    tooltips->watch (*mainWindow);
 
     lookAndFeel->applyThemeColours();
     mainWindow->sendLookAndFeelChange();
@@ -75,7 +74,7 @@ void TarnwickApplication::shutdown()
         mainWindow->getMainComponent().getModel().storePositionAndSave();
 
     mainWindow.reset();
-    tooltips.reset();
+    tooltipWindow.reset();
     Updates::shutdown();
     AudioOutput::instance().close();
     closeAboutWindow();

@@ -4,7 +4,6 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/TarnwickLookAndFeel.h"
-#include "ui/TooltipPresenter.h"
 
 #include <memory>
 
@@ -56,7 +55,7 @@ private:
     void closeDialogsAndCallOutBoxes();
 
     std::unique_ptr<TarnwickLookAndFeel> lookAndFeel;
-    std::unique_ptr<TooltipPresenter> tooltips;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<platform::QuitSignals> quitSignals;
