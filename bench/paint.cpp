@@ -1,13 +1,19 @@
 // Painting the control bar: one refresh with nothing changed must repaint
 // nothing, and a full paint at 1440 pixels is timed against filling the same
-// image once.
+// image once. Then the whole main window: the area each kind of change asks
+// to repaint, as a share of the window.
 //
 // Run by hand: build/bench/paint
 
+#include "app/MainComponent.h"
 #include "ui/ControlBar.h"
 #include "ui/Theme.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <functional>
 
 #include <cstdio>
 
@@ -23,6 +29,121 @@ public:
     bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
     void releaseResources() override {}
 };
+
+/** Gathers every area the component is asked to repaint, from any child, in its coordinates. */
+class RepaintAreas : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintAreas (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (component.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area.getIntersection (component.getLocalBounds()));
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+};
+
+bool writeTone (const juce::File& file, double seconds)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, (int)(seconds * 44100.0));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.25f * std::sin ((float)i * 0.0627f));
+    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** The main window at 1180 x 760 with a 60 s track of three notes current and
+    two more tracks listed: prints the share of the window each change repaints. */
+void windowRepaints (const juce::File& folder)
+{
+    using namespace tarnwick;
+    auto root = folder.getChildFile ("Window");
+    root.getChildFile ("Media").createDirectory();
+
+    LibraryStore::Options storeOptions;
+    storeOptions.root = root;
+    auto store = std::make_unique<LibraryStore> (storeOptions);
+    std::vector<Track> tracks;
+    for (auto title : {"First", "Second", "Third"})
+    {
+        Track track (juce::Uuid(), juce::String (title) + ".wav", title, {}, {}, std::nullopt, 60.0);
+        writeTone (root.getChildFile ("Media").getChildFile (track.fileName), 60.0);
+        for (int i = 0; i < 3; ++i)
+            track.licks.push_back ({juce::Uuid(), "Phrase " + juce::String (i + 1), 10.0 * i + 2.0, 10.0 * i + 6.0, i, {}});
+        tracks.push_back (track);
+    }
+    store->updateDocument ([&tracks] (LibraryDocument& document) { document.tracks = tracks; });
+
+    PlayerModel::Options modelOptions;
+    modelOptions.timerIntervalMs = 0;
+    MainComponent window (std::make_unique<PlayerModel> (std::move (store), modelOptions));
+    auto& model = window.getModel();
+    window.setSize (1180, 760);
+    window.setVisible (true);
+    model.setNotesPanelVisible (true);
+    model.selectTrack (tracks[0].id, false);
+    model.dispatchPendingMessages();
+
+    auto* recorder = new RepaintAreas (window);
+    window.setCachedComponentImage (recorder); // the window owns it from here
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"volume, same value", [&] { model.setVolume (model.volume); }},
+        {"volume", [&] { model.setVolume (0.3); }},
+        {"speed", [&] { model.setSpeed (0.75); }},
+        {"seek", [&] { model.seek (31.0); }},
+        {"note added", [&]
+         {
+             const auto id = tracks[0].id;
+             model.store->updateDocument (
+                 [id] (LibraryDocument& document)
+                 {
+                     for (auto& track : document.tracks)
+                         if (track.id == id)
+                             track.licks.push_back ({juce::Uuid(), "Added", 40.0, 44.0, 2, {}});
+                 });
+         }},
+        {"loop selection", [&]
+         {
+             model.updateSelectionDrag (12.0, 18.0);
+             model.finishSelectionDrag (true);
+         }},
+        {"track selection", [&] { model.toggleTrackSelected (tracks[2].id); }},
+    };
+
+    const auto windowArea = (double)window.getWidth() * window.getHeight();
+    std::printf ("\nRepainted area of the 1180 x 760 window for one change:\n");
+    for (const auto& [name, change] : changes)
+    {
+        model.dispatchPendingMessages();
+        recorder->areas.clear();
+        change();
+        model.dispatchPendingMessages();
+
+        double area = 0.0;
+        for (const auto& r : recorder->areas)
+            area += (double)r.getWidth() * r.getHeight();
+        std::printf ("  %-20s %6.2f %% of the window\n", name, 100.0 * area / windowArea);
+    }
+    window.setCachedComponentImage (nullptr);
+}
 
 template <typename Work> double millisecondsPerRun (int runs, Work&& work)
 {
@@ -99,6 +220,7 @@ int main()
         std::printf ("fill 1440 x %d once: %.4f ms\n", bar.getHeight(), fill);
         std::printf ("paint the control bar:  %.4f ms = %.1f x the fill\n", paint, paint / fill);
     }
+    windowRepaints (folder);
     folder.deleteRecursively();
     return result;
 }

@@ -234,8 +234,6 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     waveformPanel->refresh();
     notesPanel->refresh();
     promptOverlay->refresh();
-
-    repaint();
 }
 
 void MainComponent::applyTheme()

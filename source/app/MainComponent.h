@@ -20,7 +20,8 @@ namespace tarnwick
 
     The main window owns it as its content. Message thread only; the model's
     change messages are coalesced, so one callback may stand for several
-    changes. */
+    changes. Each panel repaints what a change message changed in it, and
+    nothing when it changed nothing. */
 class MainComponent : public juce::Component,
                       public juce::FileDragAndDropTarget,
                       public juce::ChangeListener,

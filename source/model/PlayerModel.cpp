@@ -87,9 +87,6 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     // What loading could not read, and what it did about it, stays until dismissed.
     if (store->loadNotice().isNotEmpty())
         showLastingInfoMessage (store->loadNotice());
-
-    if (options.timerIntervalMs > 0)
-        startTimer (options.timerIntervalMs);
 }
 
 PlayerModel::~PlayerModel()
@@ -160,6 +157,13 @@ void PlayerModel::timerCallback()
     if (recorder.isRecording() &&
         (recorder.getElapsedSeconds() >= recordingLimitSeconds || recorder.hasEndedByItself()))
         stopRecordingAndSave();
+
+    // At rest nothing moves: the ticks stop until playing or recording starts again.
+    if (!engine.isPlaying() && !playing && !recorder.isRecording())
+    {
+        stopTimer();
+        return;
+    }
 
     if (engine.isPlaying())
     {

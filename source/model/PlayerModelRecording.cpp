@@ -70,6 +70,8 @@ juce::String PlayerModel::startRecording()
     }
 
     trackBeforeRecording = currentTrackId;
+    if (options.timerIntervalMs > 0 && !isTimerRunning())
+        startTimer (options.timerIntervalMs);
     storePosition();
 
     selectedTrackIds.clear();

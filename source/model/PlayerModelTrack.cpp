@@ -94,7 +94,11 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
     applySettingsToEngine (track);
 
     if (play)
+    {
         engine.play();
+        if (options.timerIntervalMs > 0 && !isTimerRunning())
+            startTimer (options.timerIntervalMs);
+    }
 
     if (const auto loaded = engine.getPosition(); loaded != position)
     {

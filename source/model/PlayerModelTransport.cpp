@@ -46,6 +46,8 @@ void PlayerModel::togglePlayPause()
     {
         engine.play();
         playing = engine.isPlaying();
+        if (playing && options.timerIntervalMs > 0 && !isTimerRunning())
+            startTimer (options.timerIntervalMs);
 
         if (playing)
             playStart = position;

@@ -58,6 +58,11 @@ bool NoteRow::loopDiffersFromNote() const
 void NoteRow::refreshUpdateButton()
 {
     const auto shouldShow = loopDiffersFromNote();
+    const std::pair state{isActive(), model.selectedNoteIds.count (note.id) > 0};
+    if (shouldShow == updateButton.isVisible() && state == shownState)
+        return;
+
+    shownState = state;
     if (shouldShow != updateButton.isVisible())
     {
         updateButton.setVisible (shouldShow);

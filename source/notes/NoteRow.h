@@ -20,7 +20,8 @@ public:
     ~NoteRow() override;
 
     /** Shows the Update button exactly while the current note's loop has been
-        moved off the note's range; repaints the row. */
+        moved off the note's range; repaints the row when it shows otherwise
+        (active, selected or the button). */
     void refreshUpdateButton();
 
     /** The context menu as it would open now; every item acts on copies. */
@@ -53,6 +54,8 @@ private:
     IconButton deleteButton{GlyphKind::Delete, 11.0f};
     SmallButton updateButton{"Update"};
     bool hover = false;
+    /** Active and selected as last shown, for refreshUpdateButton. */
+    std::pair<bool, bool> shownState;
 
     JUCE_DECLARE_NON_COPYABLE (NoteRow)
 };

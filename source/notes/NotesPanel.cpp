@@ -270,17 +270,21 @@ void NotesPanel::refresh()
         resized();
     }
 
+    // The panel's own texts: repainted when one of them reads otherwise.
+    const auto texts = headerCountText() + "\n" + libraryCountText (model.store->document()) + "\n" + listMessage();
+    if (texts != shownTexts)
+    {
+        shownTexts = texts;
+        repaint();
+    }
+
     auto newEntries = model.noteListEntries();
     if (newEntries == entries && rows.size() == entries.size() && model.currentNoteId == shownCurrentNote)
     {
+        // Group headers show only their entry; note rows repaint when their state changed.
         for (auto& row : rows)
-        {
             if (auto* noteRow = dynamic_cast<NoteRow*> (row.get()))
                 noteRow->refreshUpdateButton();
-            else
-                row->repaint();
-        }
-        repaint();
         return;
     }
 

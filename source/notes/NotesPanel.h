@@ -91,6 +91,8 @@ private:
     std::vector<std::unique_ptr<juce::Component>> rows;
     std::vector<NoteListEntry> entries;
     std::optional<juce::Uuid> shownCurrentNote;
+    /** The header count, library count and list message as last painted. */
+    juce::String shownTexts;
 
     JUCE_DECLARE_NON_COPYABLE (NotesPanel)
 };

@@ -53,8 +53,9 @@ bool LinkField::isBusy() const
 void LinkField::refresh()
 {
     const auto busy = isBusy();
+    const auto changed = editor.isVisible() == busy;
 
-    if (editor.isVisible() == busy)
+    if (changed)
     {
         editor.setVisible (!busy);
         cancelButton.setVisible (busy);
@@ -72,7 +73,10 @@ void LinkField::refresh()
         }
     }
 
+    // At rest the field shows its editor alone; busy, its progress follows the change messages.
     cancelButton.setCustomColour (Theme::mutedInk());
+    if (!busy && !changed)
+        return;
     cancelButton.repaint();
     repaint();
 }

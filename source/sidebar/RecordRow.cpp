@@ -49,12 +49,13 @@ juce::String RecordRow::recordingTitle (double elapsedSeconds)
 void RecordRow::refresh()
 {
     const auto recording = model.recorder.isRecording();
+    if (recording == isTimerRunning())
+        return;
 
-    if (recording && !isTimerRunning())
+    if (recording)
         startTimer (animationIntervalMs);
-    else if (!recording && isTimerRunning())
+    else
         stopTimer();
-
     repaint();
 }
 

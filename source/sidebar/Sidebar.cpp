@@ -2,6 +2,8 @@
 
 #include "ui/Theme.h"
 
+#include <tuple>
+
 namespace tarnwick
 {
 namespace
@@ -100,6 +102,7 @@ void Sidebar::refresh()
     if (searchField.getText() != search)
         searchField.setText (search, false);
 
+    const auto shownBefore = std::tuple (clearButton.isVisible(), notice, emptyHint);
     clearButton.setVisible (search.isNotEmpty());
 
     const auto files = (int)model.store->document().tracks.size();
@@ -117,8 +120,11 @@ void Sidebar::refresh()
     // While searching the list holds exactly the matching tracks.
     emptyHint = search.isEmpty() ? files == 0 : list.getEntries().empty();
 
+    // Laying out again moves only what changed; the sidebar's own painting
+    // changes only with these.
     resized();
-    repaint();
+    if (std::tuple (clearButton.isVisible(), notice, emptyHint) != shownBefore)
+        repaint();
 }
 
 void Sidebar::applyTheme()

@@ -88,9 +88,10 @@ void SidebarList::rebuild()
 
     if (unchanged)
     {
+        // Headers show only their entry; a track row repaints when its state changed.
         for (auto& row : rows)
-            if (row != nullptr)
-                row->repaint();
+            if (auto* trackRow = dynamic_cast<SidebarRow*> (row.get()))
+                trackRow->refreshState();
         return;
     }
 

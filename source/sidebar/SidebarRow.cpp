@@ -176,12 +176,26 @@ void SidebarRow::mouseDoubleClick (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+SidebarRow::ShownState SidebarRow::stateNow() const
+{
+    return {model.currentTrackId == track.id, model.selectedTrackIds.count (track.id) > 0,
+            model.tracksWithMissingMedia.count (track.id) > 0};
+}
+
+void SidebarRow::refreshState()
+{
+    if (const auto now = stateNow(); !(now == shownState))
+    {
+        shownState = now;
+        repaint();
+    }
+}
+
 void SidebarRow::paint (juce::Graphics& g)
 {
     const auto width = getWidth();
-    const auto current = model.currentTrackId == track.id;
-    const auto selected = model.selectedTrackIds.count (track.id) > 0;
-    const auto missing = model.tracksWithMissingMedia.count (track.id) > 0;
+    shownState = stateNow();
+    const auto [current, selected, missing] = shownState;
 
     g.setColour (Theme::surface());
     g.fillRect (getLocalBounds());

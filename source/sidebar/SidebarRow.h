@@ -51,7 +51,18 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    /** Repaints the row when it is no longer shown as it was: current, selected, missing. */
+    void refreshState();
+
 private:
+    struct ShownState
+    {
+        bool current = false, selected = false, missing = false;
+        bool operator== (const ShownState&) const = default;
+    };
+    ShownState stateNow() const;
+    ShownState shownState;
+
     void clicked (const juce::MouseEvent&) override;
 
     const Track& track;

@@ -2,6 +2,7 @@
 
 #include "views/WaveformColours.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick
@@ -296,14 +297,64 @@ void WaveformCanvas::drawPaths (juce::Graphics& g, const WaveformPaths& built, j
         return;
     }
 
-    if (g.getClipBounds().isEmpty())
+    const auto clip = g.getClipBounds();
+    if (clip.isEmpty())
         return;
 
-    if (!built.curve.isEmpty())
-        g.strokePath (built.curve, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved,
-                                                         juce::PathStrokeType::rounded));
+    const juce::PathStrokeType stroke (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto& points = built.points;
+
+    // As with the outline: a playback strip strokes only the part of the line
+    // over its columns, and a margin wider than the stroke's caps and the dots.
+    constexpr float margin = 8.0f;
+    const auto byX = [] (const juce::Point<float>& p, float x) { return p.x < x; };
+    auto first = (size_t)(std::lower_bound (points.begin(), points.end(), (float)clip.getX() - margin, byX) -
+                          points.begin());
+    auto last = (size_t)(std::lower_bound (points.begin(), points.end(), (float)clip.getRight() + margin, byX) -
+                         points.begin());
+    first = first > 0 ? first - 1 : 0;
+    last = std::min (last, points.size() - 1);
+
+    if (points.size() < 2 || (first == 0 && last + 1 == points.size()) || first >= last)
+    {
+        if (!built.curve.isEmpty())
+            g.strokePath (built.curve, stroke);
+        if (built.dots)
+            g.fillPath (*built.dots);
+        return;
+    }
+
+    g.strokePath (curveThrough (points, first, last), stroke);
     if (built.dots)
-        g.fillPath (*built.dots);
+        g.fillPath (dotsOn (points, first, last, built.dotRadius));
+}
+
+juce::Path WaveformCanvas::curveThrough (const std::vector<juce::Point<float>>& points, size_t first, size_t last)
+{
+    juce::Path curve;
+    if (points.empty() || first > last)
+        return curve;
+
+    // Each piece runs from the midpoint before a sample to the one after it,
+    // bending towards the sample; the whole line starts and ends on its samples.
+    curve.startNewSubPath (first == 0 ? points.front() : (points[first - 1] + points[first]) / 2.0f);
+    if (first == last)
+        curve.lineTo (points[first]);
+
+    for (auto i = first + 1; i <= last; ++i)
+        curve.quadraticTo (points[i - 1], (points[i - 1] + points[i]) / 2.0f);
+    if (last + 1 == points.size())
+        curve.quadraticTo (points.back(), points.back());
+    return curve;
+}
+
+juce::Path WaveformCanvas::dotsOn (const std::vector<juce::Point<float>>& points, size_t first, size_t last,
+                                   float radius)
+{
+    juce::Path dots;
+    for (auto i = first; i <= last && i < points.size(); ++i)
+        dots.addEllipse (points[i].x - radius, points[i].y - radius, 2.0f * radius, 2.0f * radius);
+    return dots;
 }
 
 std::optional<WaveformCanvas::WaveformPaths> WaveformCanvas::buildPaths (int width, float centre,
@@ -361,16 +412,7 @@ std::optional<WaveformCanvas::WaveformPaths> WaveformCanvas::buildPaths (int wid
 
         WaveformPaths built;
         built.isSampleCurve = true;
-        built.curve.startNewSubPath (points.front());
-        if (points.size() == 1)
-            built.curve.lineTo (points.front());
-
-        for (size_t i = 1; i < points.size(); ++i)
-        {
-            const auto previous = points[i - 1];
-            built.curve.quadraticTo (previous, (previous + points[i]) / 2.0f);
-        }
-        built.curve.quadraticTo (points.back(), points.back());
+        built.curve = curveThrough (points, 0, points.size() - 1);
 
         if (const auto pixelsPerSample = 1.0 / samplesPerPixel; pixelsPerSample >= 3.0)
         {
@@ -380,8 +422,10 @@ std::optional<WaveformCanvas::WaveformPaths> WaveformCanvas::buildPaths (int wid
                 if (p.x >= -radius && p.x <= (float)width + radius)
                     dots.addEllipse (p.x - radius, p.y - radius, 2.0f * radius, 2.0f * radius);
             built.dots = std::move (dots);
+            built.dotRadius = radius;
         }
 
+        built.points = std::move (points);
         return built;
     }
 
@@ -524,6 +568,46 @@ void WaveformCanvas::paintCueLine (juce::Graphics& g)
     g.setColour (WaveformColours::cue());
     fillVerticalLine (g, line, 1.0f, (float)getHeight());
     fillTriangle (g, {line, 0.0f}, {line + 7.0f, 3.5f}, {line, 7.0f});
+}
+
+WaveformCanvas::Shown WaveformCanvas::shownNow() const
+{
+    Shown now;
+    now.recording = model.recorder.isRecording();
+    now.dark = Theme::isDark();
+    now.trackId = model.currentTrackId;
+    now.viewStart = model.viewStart();
+    now.viewLength = model.viewLength();
+    now.duration = model.duration();
+    now.waveform = model.waveform.get();
+    now.waveformSamples = model.waveform != nullptr ? model.waveform->numSamples() : 0;
+    if (model.peakOverview)
+    {
+        now.overview = model.peakOverview->minima.data();
+        now.overviewColumns = model.peakOverview->minima.size();
+    }
+    const auto range = displayedRange();
+    now.rangeA = range.a;
+    now.rangeB = range.b;
+    now.playStart = model.playStart;
+    now.loopEnabled = model.loopEnabled;
+    now.playing = model.playing;
+    now.stopPausesInPlace = model.stopPausesInPlace;
+    now.notes = currentNotes();
+    now.markers = model.markers();
+    if (model.markerDrag)
+        now.markerDrag = std::pair (model.markerDrag->markerId, model.markerDrag->time);
+    return now;
+}
+
+void WaveformCanvas::refresh()
+{
+    auto now = shownNow();
+    if (now == shown)
+        return;
+
+    shown = std::move (now);
+    repaint();
 }
 
 void WaveformCanvas::positionChanged (double)

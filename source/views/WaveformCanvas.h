@@ -53,6 +53,9 @@ public:
         juce::Path curve;
         /** Circles on the samples, when they lie far enough apart. */
         std::optional<juce::Path> dots;
+        /** The samples the curve goes through, left to right, and the dots' radius. */
+        std::vector<juce::Point<float>> points;
+        float dotRadius = 0.0f;
         /** The envelope's top and bottom at each pixel column (column modes). */
         std::vector<float> tops, bottoms;
     };
@@ -109,11 +112,36 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
+    /** Repaints the canvas when anything it draws from the model, the playhead
+        aside, differs from what it last drew: after each change message. */
+    void refresh();
+
     /** Repaints the strips of the old and the new playhead and of the cue line. */
     void positionChanged (double) override;
-    void stateChanged() override { repaint(); }
+    void stateChanged() override { refresh(); }
 
 private:
+    /** What the canvas draws from the model, but for the playhead. */
+    struct Shown
+    {
+        bool recording = false;
+        bool dark = false;
+        std::optional<juce::Uuid> trackId;
+        double viewStart = 0.0, viewLength = 0.0, duration = 0.0;
+        const WaveformPyramid* waveform = nullptr;
+        int waveformSamples = 0;
+        const float* overview = nullptr;
+        size_t overviewColumns = 0;
+        std::optional<double> rangeA, rangeB, playStart;
+        bool loopEnabled = false, playing = false, stopPausesInPlace = false;
+        std::vector<Lick> notes;
+        std::vector<Marker> markers;
+        std::optional<std::pair<juce::Uuid, double>> markerDrag;
+
+        bool operator== (const Shown&) const = default;
+    };
+    Shown shownNow() const;
+
     struct CacheKey
     {
         std::optional<juce::Uuid> trackId;
@@ -153,6 +181,10 @@ private:
     static void drawPaths (juce::Graphics&, const WaveformPaths&, juce::Colour);
     /** The outline through the columns first to last, closed. */
     static juce::Path envelopeOf (const WaveformPaths&, int first, int last);
+    /** The smoothed line through the points first to last: between the same
+        points, the same curve as the whole line's. */
+    static juce::Path curveThrough (const std::vector<juce::Point<float>>&, size_t first, size_t last);
+    static juce::Path dotsOn (const std::vector<juce::Point<float>>&, size_t first, size_t last, float radius);
 
     // Hit areas
     double shownMarkerTime (const Marker&) const;
@@ -172,6 +204,7 @@ private:
 
     std::vector<float> liveMinima, liveMaxima;
 
+    Shown shown;
     CacheKey cacheKey;
     bool cacheValid = false;
     std::optional<WaveformPaths> paths;

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace tarnwick
 {
@@ -93,18 +94,23 @@ WaveformPanel::~WaveformPanel() = default;
 //==============================================================================
 void WaveformPanel::refresh()
 {
+    bool layoutChanged = false;
     if (const auto recording = model.recorder.isRecording(); recording != lastRecording)
     {
         lastRecording = recording;
         banner->setVisible (recording);
         if (recording)
             banner->toFront (false);
-        resized();
-        repaint();
+        layoutChanged = true;
     }
 
+    auto headerShown = [this] { return std::tuple (title.getText(), details.getText(), loopChip.isVisible()); };
+    const auto headerBefore = headerShown();
     refreshHeader();
+    layoutChanged = layoutChanged || headerShown() != headerBefore;
 
+    if (lastEqVisible != model.eqPanelVisible || lastKeyboardVisible != model.keyboardVisible)
+        layoutChanged = true;
     lastEqVisible = model.eqPanelVisible;
     lastKeyboardVisible = model.keyboardVisible;
     eqPanel->setVisible (lastEqVisible);
@@ -120,10 +126,13 @@ void WaveformPanel::refresh()
     controlBar.refresh();
     eqPanel->refresh();
     keyboard->refresh();
+    canvas.refresh();
 
-    canvas.repaint();
+    // Laying out again moves only what changed; the panel's own painting (the
+    // card and the separators) changes only with the header and the parts shown.
     resized();
-    repaint();
+    if (layoutChanged)
+        repaint();
 }
 
 void WaveformPanel::refreshHeader()

@@ -24,7 +24,8 @@ namespace tarnwick
 
     The main component owns one and calls refresh after every change message of
     the model; the panel pulls its header texts and the visibility of its parts
-    from the model there. Message thread only. */
+    from the model there, and lays itself out and repaints only when they
+    changed. Message thread only. */
 class WaveformPanel : public juce::Component
 {
 public:
