@@ -7,6 +7,12 @@
 #endif
 #ifndef TARNWICK_YTDLP_RELEASE
 #define TARNWICK_YTDLP_RELEASE "2025.01.26"
+// The SHA-256 of that release's yt-dlp_linux, as its SHA2-256SUMS gives it: change
+// the two together.
+#define TARNWICK_YTDLP_SHA256 "0aa0afe3d2b32c047b73083f3c8e56081d71bb33fe047357820d51d153d1d54f"
+#endif
+#ifndef TARNWICK_YTDLP_SHA256
+#define TARNWICK_YTDLP_SHA256 ""
 #endif
 #ifndef TARNWICK_DENO_RELEASE
 #define TARNWICK_DENO_RELEASE "v2.1.7"
@@ -37,6 +43,9 @@ WebSettings webSettings()
     settings.releaseServer =
         setting ("TARNWICK_RELEASE_SERVER", TARNWICK_RELEASE_SERVER).trimCharactersAtEnd ("/");
     settings.ytDlpRelease = setting ("TARNWICK_YTDLP_RELEASE", TARNWICK_YTDLP_RELEASE);
+    settings.builtInReleaseServer = juce::String (TARNWICK_RELEASE_SERVER).trimCharactersAtEnd ("/");
+    settings.builtInYtDlpRelease = TARNWICK_YTDLP_RELEASE;
+    settings.builtInYtDlpSha256 = TARNWICK_YTDLP_SHA256;
     settings.denoRelease = setting ("TARNWICK_DENO_RELEASE", TARNWICK_DENO_RELEASE);
     settings.reportServer =
         setting ("TARNWICK_REPORT_SERVER", TARNWICK_REPORT_SERVER).trimCharactersAtEnd ("/");
