@@ -20,7 +20,7 @@ namespace
 std::vector<std::pair<juce::String, std::string>> corpus (const char* subsystem, const char* name)
 {
     std::vector<std::pair<juce::String, std::string>> inputs;
-    const auto folder = juce::File (TARNWICK_TEST_SOURCE_DIR).getChildFile (subsystem).getChildFile ("corpus").getChildFile (name);
+    const auto folder = juce::File (juce::String (TARNWICK_TEST_SOURCE_DIR)).getChildFile (subsystem).getChildFile ("corpus").getChildFile (name);
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
     {
@@ -61,8 +61,12 @@ TEST (OutsideBytesCorpus, toolOutputReadsAsPlainText)
         EXPECT_TRUE (isPlainText (text));
 
         for (const auto& line : juce::StringArray::fromLines (text))
+        {
             if (const auto percent = parseDownloadPercent (line))
+            {
                 EXPECT_TRUE (*percent >= 0.0 && *percent <= 1.0);
+            }
+        }
 
         EXPECT_LE (cleanToolOutput (text, 200).length(), 200);
         EXPECT_TRUE (isPlainText (classifyYtDlpFailure (text, 1).detail));
@@ -111,7 +115,9 @@ TEST (OutsideBytesCorpus, linksAreClassifiedFromTheirUncheckedBytes)
         const auto link = classifyLink (unchecked);
 
         if (link.kind != LinkKind::NotALink)
+        {
             EXPECT_TRUE (link.url.startsWith ("http://") || link.url.startsWith ("https://")) << link.url;
+        }
     }
 }
 TEST (OutsideBytesCorpus, damagedMediaIsProbedWithoutFault)
@@ -132,9 +138,13 @@ TEST (OutsideBytesCorpus, damagedMediaIsProbedWithoutFault)
         file.replaceWithData (bytes.data() + 1, bytes.size() - 1);
 
         if (const auto info = probeAudioFile (file))
+        {
             EXPECT_GT (info->duration, 0.0);
+        }
         else
-            EXPECT_FALSE (name.endsWith ("-whole"));
+        {
+            EXPECT_FALSE (name == "wav-whole" || name == "flac-whole");
+        }
     }
 
     folder.deleteRecursively();

@@ -129,10 +129,10 @@ TEST (ToolOutput, isDecodedCheckedAndWithoutTerminalCodesOrControlCharacters)
         const char* shown;
     } cases[] = {
         {"\x1b[31mred\x1b[0m and \x1b[1;32mgreen\x1b[m\n", "red and green\n"},
-        {"\x1b]0;window title\x07after\x1b]8;;https://x\x1b\\link\x1b]8;;\x1b\\", "afterlink"},
+        {"\x1b]0;window title\x07" "after\x1b]8;;https://x\x1b\\link\x1b]8;;\x1b\\", "afterlink"},
         {"bell\x07 back\x08space\x7f del\r\n", "bell backspace del\n"},
         {"tab\tkept\nline\n", "tab\tkept\nline\n"},
-        {"\xc2\x9b" "2Jc1 \xc2\x85next", "c1 next"},
+        {"\xc2\x9b" "2Jc1 \xc2\x85" "next", "c1 next"},
         {"\x1bMx\x1b", "x"},
         {"[download]  50.0%\xcb", "[download]  50.0%\xef\xbf\xbd"},
     };
