@@ -7,10 +7,12 @@
 #endif
 #ifndef TARNWICK_YTDLP_RELEASE
 #define TARNWICK_YTDLP_RELEASE "2025.01.26"
-// The SHA-256 of that release's yt-dlp_linux, as its SHA2-256SUMS gives it: change
-// the two together.
-#define TARNWICK_YTDLP_SHA256 "0aa0afe3d2b32c047b73083f3c8e56081d71bb33fe047357820d51d153d1d54f"
 #endif
+// The SHA-256 of that release's yt-dlp_linux, copied from the SHA2-256SUMS file that
+// yt-dlp publishes with the release and checked against the downloaded file before
+// it goes in here: change it together with the tag. While it is empty the build pins
+// no sum and the release's own sums file is checked instead, so a wrong value can
+// only ever be one that somebody put here (or passed with -DTARNWICK_YTDLP_SHA256).
 #ifndef TARNWICK_YTDLP_SHA256
 #define TARNWICK_YTDLP_SHA256 ""
 #endif

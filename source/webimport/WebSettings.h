@@ -11,9 +11,9 @@ namespace tarnwick
     - TARNWICK_RELEASE_SERVER: where the tools' releases are downloaded from
       ("https://github.com" by default).
     - TARNWICK_YTDLP_RELEASE, TARNWICK_DENO_RELEASE: the pinned release tags.
-      The build also pins the SHA-256 of its own yt-dlp release
-      (TARNWICK_YTDLP_SHA256, set beside the tag), which holds only while
-      neither the server nor the yt-dlp release is set otherwise.
+      The build can also pin the SHA-256 of its own yt-dlp release
+      (TARNWICK_YTDLP_SHA256, beside the tag; empty by default), which then holds
+      only while neither the server nor the yt-dlp release is set otherwise.
     - TARNWICK_REPORT_SERVER: the base address of the problem-report server (an
       https address without a trailing "/"); empty by default, so no report is sent.
     - TARNWICK_REPORT_CONTACT: the address a report can be mailed to by hand.

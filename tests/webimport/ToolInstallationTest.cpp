@@ -232,7 +232,10 @@ TEST_F (ToolInstallation, aPinnedSumHoldsWhateverTheServersSumsSay)
 
     // The default release carries the build's sum; a server or release set by the user does not.
     EXPECT_EQ (ytDlpRelease().pinnedSum, webSettings().builtInYtDlpSha256);
-    EXPECT_EQ (ytDlpRelease().pinnedSum.length(), 64);
+    // The build pins no sum, or a whole one.
+    const auto builtIn = webSettings().builtInYtDlpSha256;
+    EXPECT_TRUE (builtIn.isEmpty() || (builtIn.containsOnly ("0123456789abcdef") && builtIn.length() == 64))
+        << builtIn;
     {
         test::ScopedEnvironment server ("TARNWICK_RELEASE_SERVER", "https://mirror.example");
         EXPECT_EQ (ytDlpRelease().pinnedSum, "");
