@@ -3,6 +3,7 @@
 #include "platform/AudioDecoder.h"
 #include "platform/GaplessMp3Format.h"
 #include "platform/RegularFiles.h"
+#include "platform/Utf8Text.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
@@ -134,10 +135,10 @@ void readTags (const juce::File& file, AudioFileInfo& info)
     const auto take = [&found] (const TagLib::Tag& tag)
     {
         if (!found.title && !tag.title().isEmpty())
-            found.title = juce::String::fromUTF8 (tag.title().toCString (true));
+            found.title = platform::decodeUtf8 (tag.title().to8Bit (true));
 
         if (!found.artist && !tag.artist().isEmpty())
-            found.artist = juce::String::fromUTF8 (tag.artist().toCString (true));
+            found.artist = platform::decodeUtf8 (tag.artist().to8Bit (true));
     };
 
     take (*reference.tag());

@@ -1,5 +1,7 @@
 #include "platform/HttpFetch.h"
 
+#include "platform/Utf8Text.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -25,7 +27,7 @@ struct Transfer
     CURL* handle = nullptr;
     HttpReceiver& receiver;
     HttpResult result;
-    juce::StringPairArray pendingHeaders{false};
+    juce::StringPairArray pendingHeaders{true};
     bool stoppedByReceiver = false;
 
     explicit Transfer (HttpReceiver& r) : receiver (r) {}
@@ -59,7 +61,7 @@ struct Transfer
     {
         auto& transfer = *static_cast<Transfer*> (user);
         const auto bytes = size * count;
-        const auto line = juce::String::fromUTF8 (data, (int)bytes).trimEnd();
+        const auto line = decodeUtf8 (data, bytes).trimEnd();
 
         // Every response (a redirect, an interim 100) starts with its status line;
         // only the last one's fields are kept.

@@ -30,8 +30,9 @@ struct HttpRequest
 struct HttpResponse
 {
     int status = 0;
-    /** Its header fields, keys compared without regard to case. */
-    juce::StringPairArray headers{false};
+    /** Its header fields, keys compared without regard to case (HTTP/2 sends them
+        all in lower case). */
+    juce::StringPairArray headers{true};
     /** The announced length of the body, or −1 when it was not given. */
     juce::int64 contentLength = -1;
 };

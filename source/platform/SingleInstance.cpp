@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include "platform/PrivateFiles.h"
+#include "platform/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -380,11 +381,14 @@ std::optional<juce::StringArray> SingleInstance::decodePaths (const void* data, 
     for (size_t start = 0; start < size;)
     {
         const auto length = std::strlen (bytes + start);
-        if (!juce::CharPointer_UTF8::isValidString (bytes + start, (int)length) || length == 0 ||
-            bytes[start] != '/' || paths.size() >= maximumPaths)
+        // The framework's own check lets overlong forms through ("\xC0\xAE" read as "."),
+        // which would make a path climb where its bytes do not.
+        bool wellFormed = false;
+        auto path = decodeUtf8 (bytes + start, length, &wellFormed);
+        if (!wellFormed || length == 0 || bytes[start] != '/' || paths.size() >= maximumPaths)
             return std::nullopt;
 
-        paths.add (juce::String::fromUTF8 (bytes + start, (int)length));
+        paths.add (std::move (path));
         start += length + 1;
     }
     return paths;

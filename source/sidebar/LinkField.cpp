@@ -1,5 +1,6 @@
 #include "sidebar/LinkField.h"
 
+#include "platform/Utf8Text.h"
 #include "sidebar/Menus.h"
 #include "ui/Theme.h"
 
@@ -140,7 +141,7 @@ juce::PopupMenu LinkField::contextMenu()
                   {
                       if (field != nullptr)
                       {
-                          field->editor.setText (juce::SystemClipboard::getTextFromClipboard(), true);
+                          field->editor.setText (platform::checkedText (juce::SystemClipboard::getTextFromClipboard()), true);
                           field->submit();
                       }
                   });

@@ -1,5 +1,7 @@
 #include "webimport/LinkClassifier.h"
 
+#include "platform/Utf8Text.h"
+
 #include <set>
 
 namespace tarnwick
@@ -72,7 +74,9 @@ juce::String encodeUnsafeCharacters (const juce::String& text)
 
 ClassifiedLink classifyLink (const juce::String& text)
 {
-    const auto trimmed = text.trim();
+    // Pasted text reaches us through the framework unchecked: a malformed sequence
+    // at its end would make every walk over it read past the end.
+    const auto trimmed = platform::checkedText (text).trim();
 
     if (trimmed.isEmpty())
         return {};

@@ -2,6 +2,7 @@
 
 #include "platform/HttpFetch.h"
 #include "platform/PrivateFiles.h"
+#include "platform/Utf8Text.h"
 
 #include <functional>
 
@@ -310,7 +311,8 @@ juce::String downloadMediaLink (const juce::String& link, const juce::File& fold
         auto name = dispositionFileName (response.headers.getValue ("Content-Disposition", {}));
 
         if (name.isEmpty())
-            name = juce::URL::removeEscapeChars (addressOf (link).fromLastOccurrenceOf ("/", false, false));
+            name = platform::checkedText (
+                juce::URL::removeEscapeChars (addressOf (link).fromLastOccurrenceOf ("/", false, false)));
 
         name = safeDownloadName (name);
 
@@ -392,7 +394,7 @@ juce::String downloadText (const juce::String& link, juce::String& text, const D
         return result.outcome == platform::HttpOutcome::Stopped ? "That answer was far too long."
                                                                 : "Couldn't reach that link.";
 
-    text = juce::String::fromUTF8 (receiver.bytes.data(), (int)receiver.bytes.size());
+    text = platform::decodeUtf8 (receiver.bytes);
     return {};
 }
 } // namespace tarnwick

@@ -112,26 +112,44 @@ ProblemReport gatherProblemReport (const YtDlpFailure& failure, const juce::Stri
 {
     const auto shownLink = linkForReport (link);
 
-    // What yt-dlp printed names the link too: wherever it does, its query and
-    // fragment go, up to the next blank or quote.
-    const auto scrub = [&shownLink] (juce::String text)
+    // What yt-dlp printed names the link too, whole or by its last path segment
+    // ("[generic] page?token=…#frag: Downloading webpage"): wherever either is
+    // followed by the query or the fragment, those go, up to the next blank or quote.
+    const auto hidden = link.substring (shownLink.length());
+    const auto lastSegment = shownLink.fromFirstOccurrenceOf ("://", false, false)
+                                 .fromFirstOccurrenceOf ("/", false, false)
+                                 .fromLastOccurrenceOf ("/", false, false);
+
+    const auto scrub = [&] (juce::String text)
     {
-        if (shownLink.isEmpty())
+        if (hidden.isEmpty())
             return text;
 
-        for (int at = text.indexOf (shownLink); at >= 0; at = text.indexOf (at + 1, shownLink))
-        {
-            const auto tail = at + shownLink.length();
+        text = text.replace (hidden, {});
 
-            if (tail >= text.length() || (text[tail] != '?' && text[tail] != '#'))
+        for (const auto& named : {shownLink, lastSegment})
+        {
+            if (named.isEmpty())
                 continue;
 
-            auto end = tail;
-            while (end < text.length() && !juce::CharacterFunctions::isWhitespace (text[end]) &&
-                   text[end] != '"' && text[end] != '\'' && text[end] != '>')
-                ++end;
+            for (int at = text.indexOf (named); at >= 0; at = text.indexOf (at + 1, named))
+            {
+                const auto tail = at + named.length();
 
-            text = text.substring (0, tail) + text.substring (end);
+                if (tail >= text.length() || (text[tail] != '?' && text[tail] != '#'))
+                    continue;
+
+                auto end = tail;
+                while (end < text.length() && !juce::CharacterFunctions::isWhitespace (text[end]) &&
+                       text[end] != '"' && text[end] != '\'' && text[end] != '>')
+                    ++end;
+
+                // "page?token=…: Downloading webpage" keeps its colon.
+                if (end > tail + 1 && text[end - 1] == ':')
+                    --end;
+
+                text = text.substring (0, tail) + text.substring (end);
+            }
         }
 
         return text;
@@ -139,7 +157,7 @@ ProblemReport gatherProblemReport (const YtDlpFailure& failure, const juce::Stri
 
     ProblemReport report;
     report.topic = topic;
-    report.summary = failure.message;
+    report.summary = scrub (failure.message);
     report.email = email;
     report.note = note;
     report.log = scrub (failure.output);

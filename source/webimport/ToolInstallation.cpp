@@ -74,14 +74,17 @@ juce::String versionFailureReason (const ToolRunResult& run)
     return "It stopped without saying anything (exit code " + juce::String (run.exitCode) + ").";
 }
 
-/** Downloads the release's sums and then its asset, and checks one against the other. */
+/** Downloads the release's sums (unless the build pins its sum) and then its
+    asset, and checks one against the other. */
 juce::String downloadVerified (const ToolRelease& release, const juce::File& download,
                                const ProgressCallback& progress)
 {
     juce::String sums;
 
-    if (const auto error = downloadText (release.sumsUrl, sums, toolDownloadOptions (maxSumsBytes));
-        error.isNotEmpty())
+    if (release.pinnedSum.isNotEmpty())
+        sums = release.pinnedSum + "  " + release.assetName;
+    else if (const auto error = downloadText (release.sumsUrl, sums, toolDownloadOptions (maxSumsBytes));
+             error.isNotEmpty())
         return error;
 
     if (const auto error =
@@ -108,7 +111,11 @@ ToolRelease ytDlpRelease()
     const auto settings = webSettings();
     const auto base =
         settings.releaseServer + "/yt-dlp/yt-dlp/releases/download/" + settings.ytDlpRelease + "/";
-    return {base + "yt-dlp_linux", base + "SHA2-256SUMS", "yt-dlp_linux"};
+    // The sum the build knows holds only for the release it names, from the server it names.
+    const auto pinned = settings.releaseServer == settings.builtInReleaseServer &&
+                        settings.ytDlpRelease == settings.builtInYtDlpRelease;
+    return {base + "yt-dlp_linux", base + "SHA2-256SUMS", "yt-dlp_linux",
+            pinned ? settings.builtInYtDlpSha256 : juce::String()};
 }
 
 ToolRelease denoRelease()

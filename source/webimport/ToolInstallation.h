@@ -25,9 +25,13 @@ struct ToolRelease
     juce::String assetUrl;
     juce::String sumsUrl;
     juce::String assetName;
+    /** The asset's SHA-256 as the build knows it: when given, the download must
+        match it whatever the release's sums say, and those are not fetched. */
+    juce::String pinnedSum = {};
 };
 
-/** yt-dlp's Linux program of the pinned release. */
+/** yt-dlp's Linux program of the pinned release; its sum is pinned too while
+    neither the release server nor the release is set otherwise. */
 ToolRelease ytDlpRelease();
 /** deno's x86-64 Linux archive of the pinned release. */
 ToolRelease denoRelease();

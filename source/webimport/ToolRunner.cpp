@@ -1,6 +1,7 @@
 #include "webimport/ToolRunner.h"
 
 #include "platform/Subprocess.h"
+#include "platform/Utf8Text.h"
 
 #include <cerrno>
 
@@ -29,20 +30,65 @@ juce::String ToolRunResult::abnormalEndText() const
     return {};
 }
 
-juce::String decodeOutput (const std::string& bytes)
+juce::String decodeOutput (std::string_view bytes)
 {
-    juce::String text;
-    size_t start = 0;
+    return withoutControlCharacters (platform::decodeUtf8 (bytes));
+}
 
-    while (start < bytes.size())
+juce::String withoutControlCharacters (const juce::String& text)
+{
+    juce::String kept;
+    kept.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
-        auto end = bytes.find ('\n', start);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        text += juce::String::fromUTF8 (bytes.data() + start, (int)(end - start));
-        start = end;
+        const auto c = p.getAndAdvance();
+
+        if (c == 0x1b || c == 0x9b)
+        {
+            // CSI ("ESC [" or 0x9B): parameters and intermediates up to one final byte.
+            if (c == 0x9b || *p == '[')
+            {
+                if (c == 0x1b)
+                    ++p;
+                while (!p.isEmpty() && !(*p >= 0x40 && *p <= 0x7e))
+                    ++p;
+                if (!p.isEmpty())
+                    ++p;
+            }
+            // OSC, DCS and the other strings: up to BEL or the string terminator.
+            else if (*p == ']' || *p == 'P' || *p == 'X' || *p == '^' || *p == '_')
+            {
+                for (++p; !p.isEmpty(); ++p)
+                {
+                    if (*p == 0x07 || *p == 0x9c)
+                    {
+                        ++p;
+                        break;
+                    }
+                    if (*p == 0x1b && p[1] == '\\')
+                    {
+                        p += 2;
+                        break;
+                    }
+                }
+            }
+            // Any other escape: its one following character.
+            else if (!p.isEmpty())
+            {
+                ++p;
+            }
+
+            continue;
+        }
+
+        if ((c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7f && c < 0xa0))
+            continue;
+
+        kept += c;
     }
 
-    return text;
+    return kept;
 }
 
 ToolRunResult runTool (const juce::StringArray& arguments, int timeLimitMs, const juce::String& searchPath,

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string_view>
 
 namespace tarnwick
 {
@@ -13,7 +14,7 @@ using ToolStopCheck = std::function<bool()>;
 struct ToolRunResult
 {
     /** Everything it printed on standard output and standard error, in order,
-        decoded as UTF-8 line by line. */
+        as decodeOutput gives it. */
     juce::String output;
     /** Empty when it started; else the sentence for the user (launchErrorText). */
     juce::String launchError;
@@ -55,7 +56,12 @@ juce::String runProcess (const juce::StringArray& arguments, int timeLimitMs, in
     number. The sentences name yt-dlp; the deno set-up puts its own name in. */
 juce::String launchErrorText (int error);
 
-/** Decodes output bytes as UTF-8 line by line, so that a character is never cut
-    apart and one malformed line cannot spoil the others. */
-juce::String decodeOutput (const std::string& bytes);
+/** A tool's output bytes as text to show or send: decoded by the checked UTF-8
+    decoder, then without terminal codes and control characters. */
+juce::String decodeOutput (std::string_view bytes);
+
+/** The text without terminal escape sequences (colours, cursor moves, titles)
+    and without control characters other than tabs and line feeds: what a tool
+    prints must not reach a label, a log or a report as anything but plain text. */
+juce::String withoutControlCharacters (const juce::String& text);
 } // namespace tarnwick

@@ -11,6 +11,9 @@ namespace tarnwick
     - TARNWICK_RELEASE_SERVER: where the tools' releases are downloaded from
       ("https://github.com" by default).
     - TARNWICK_YTDLP_RELEASE, TARNWICK_DENO_RELEASE: the pinned release tags.
+      The build can also pin the SHA-256 of its own yt-dlp release
+      (TARNWICK_YTDLP_SHA256, beside the tag; empty by default), which then holds
+      only while neither the server nor the yt-dlp release is set otherwise.
     - TARNWICK_REPORT_SERVER: the base address of the problem-report server (an
       https address without a trailing "/"); empty by default, so no report is sent.
     - TARNWICK_REPORT_CONTACT: the address a report can be mailed to by hand.
@@ -23,6 +26,13 @@ struct WebSettings
     juce::String denoRelease;
     juce::String reportServer;
     juce::String reportContact;
+
+    /** What the build itself names, whatever the environment says: the release
+        server, the yt-dlp release, and the SHA-256 of that release's Linux program
+        (empty when the build pins no sum). */
+    juce::String builtInReleaseServer;
+    juce::String builtInYtDlpRelease;
+    juce::String builtInYtDlpSha256;
 };
 
 WebSettings webSettings();

@@ -4,7 +4,10 @@
 #include "webimport/ToolInstallation.h"
 #include "webimport/ToolRunner.h"
 
+#include <algorithm>
+#include <deque>
 #include <set>
+#include <vector>
 
 namespace tarnwick
 {
@@ -65,6 +68,88 @@ juce::String homeFolderPath()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
 }
 
+/** The signs rules 10 and 11 look for in the whole output: a line holding one is
+    kept for the classification however much follows it. */
+const std::initializer_list<const char*> denoSigns{"No supported JavaScript runtime"};
+const std::initializer_list<const char*> updateSigns{
+    "Unable to extract",        "Sign in to confirm",        "HTTP Error 403",
+    "nsig extraction failed",   "Requested format is not available", "Please report this issue",
+    "Unsupported URL",          "Precondition check failed", "HTTP Error 429"};
+
+/** What a run keeps of yt-dlp's output, in time linear in its length: the last
+    lines other than progress, about as many characters as the failure record
+    holds, and, when they fell out of those, the last error line and the first line
+    with each sign the classification searches the whole output for. */
+class KeptOutput
+{
+public:
+    void add (const juce::String& line)
+    {
+        printedAnything = printedAnything || line.trim().isNotEmpty();
+
+        if (parseDownloadPercent (line))
+            return;
+
+        const auto number = nextLine++;
+
+        if (line.startsWith ("ERROR:"))
+            lastError = {number, line};
+
+        if (signLines.size() < maxSignLines &&
+            (containsAnyIgnoringCase (line, denoSigns) || containsAnyIgnoringCase (line, updateSigns)))
+            signLines.push_back ({number, line});
+
+        tail.push_back ({number, line});
+        tailChars += (size_t)line.length() + 1;
+
+        while (tail.size() > 1 && tailChars - ((size_t)tail.front().second.length() + 1) >= keptChars)
+        {
+            tailChars -= (size_t)tail.front().second.length() + 1;
+            tail.pop_front();
+        }
+    }
+
+    /** The kept lines in their order, as one text for the classification. */
+    juce::String text() const
+    {
+        const auto tailStart = tail.empty() ? nextLine : tail.front().first;
+        std::vector<std::pair<std::size_t, juce::String>> before (signLines.begin(), signLines.end());
+
+        if (lastError.second.isNotEmpty())
+            before.push_back (lastError);
+
+        std::sort (before.begin(), before.end(),
+                   [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        juce::StringArray lines;
+        std::size_t previous = (std::size_t)-1;
+
+        for (const auto& [number, line] : before)
+            if (number < tailStart && number != previous)
+            {
+                lines.add (line);
+                previous = number;
+            }
+
+        for (const auto& entry : tail)
+            lines.add (entry.second);
+
+        return lines.joinIntoString ("\n");
+    }
+
+    bool printedAnything = false;
+
+private:
+    static constexpr size_t keptChars = (size_t)failureOutputLimit;
+    static constexpr size_t maxSignLines = 16;
+
+    std::deque<std::pair<std::size_t, juce::String>> tail;
+    size_t tailChars = 0;
+    std::pair<std::size_t, juce::String> lastError;
+    std::vector<std::pair<std::size_t, juce::String>> signLines;
+    std::size_t nextLine = 0;
+};
+
 /** Follows one run's lines: the output, the fraction over both downloads and the
     answer of the progress callback. */
 struct RunProgress
@@ -73,7 +158,7 @@ struct RunProgress
 
     void handleLine (const juce::String& line)
     {
-        fullOutput << line << "\n";
+        output.add (line);
 
         if (const auto p = parseDownloadPercent (line))
         {
@@ -91,24 +176,35 @@ struct RunProgress
         }
     }
 
-    /** Takes the complete lines out of the pending bytes. */
+    /** Takes the complete lines out of the pending bytes; a line longer than any
+        yt-dlp prints is cut, so that neither the search for its end nor its text grows without bound. */
     void takeLines (std::string& pending)
     {
         size_t start = 0;
 
-        for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n', start))
+        for (;;)
         {
-            handleLine (lineText (pending.substr (start, end - start)));
+            const auto end = pending.find ('\n', std::max (start, scanned));
+
+            if (end == std::string::npos)
+            {
+                if (pending.size() - start < maxLineBytes)
+                    break;
+
+                handleLine (lineText (std::string_view (pending).substr (start, maxLineBytes)));
+                start += maxLineBytes;
+                continue;
+            }
+
+            handleLine (lineText (std::string_view (pending).substr (start, end - start)));
             start = end + 1;
         }
 
         pending.erase (0, start);
+        scanned = pending.size();
     }
 
-    static juce::String lineText (const std::string& bytes)
-    {
-        return juce::String::fromUTF8 (bytes.data(), (int)bytes.size()).trimCharactersAtEnd ("\r");
-    }
+    static juce::String lineText (std::string_view bytes) { return decodeOutput (bytes); }
 
     void report (double fraction, const juce::String& text)
     {
@@ -116,8 +212,11 @@ struct RunProgress
             cancelled = true;
     }
 
+    static constexpr size_t maxLineBytes = 65536;
+
     const StatusProgressCallback& progress;
-    juce::String fullOutput;
+    KeptOutput output;
+    size_t scanned = 0;
     bool cancelled = false;
     int fileIndex = 0;
     double lastPercent = -1.0;
@@ -280,7 +379,7 @@ YtDlpFailure classifyYtDlpFailure (const juce::String& output, int exitCode)
          YtDlpFailure::UnsupportedSite,
          "yt-dlp doesn't know how to read pages from that site."},
         {true,
-         {"No supported JavaScript runtime"},
+         denoSigns,
          YtDlpFailure::NeedsDeno,
          "YouTube now expects yt-dlp to have a helper program called deno, and this computer doesn't have "
          "one, so "
@@ -288,9 +387,7 @@ YtDlpFailure classifyYtDlpFailure (const juce::String& output, int exitCode)
          "try the "
          "link again."},
         {true,
-         {"Unable to extract", "Sign in to confirm", "HTTP Error 403", "nsig extraction failed",
-          "Requested format is not available", "Please report this issue", "Unsupported URL",
-          "Precondition check failed", "HTTP Error 429"},
+         updateSigns,
          YtDlpFailure::NeedsUpdate,
          "yt-dlp couldn't read that page. This usually means it needs updating."},
     };
@@ -488,7 +585,7 @@ std::optional<YtDlpFailure> runYtDlp (const juce::String& ytDlpPath, const juce:
     // A yt-dlp that something else killed may have left half a file: never a success.
     if (!exit.exited)
     {
-        auto failure = classifyYtDlpFailure (run.fullOutput, 0);
+        auto failure = classifyYtDlpFailure (run.output.text(), 0);
 
         if (failure.kind == YtDlpFailure::Other)
             failure.message = "yt-dlp was stopped before it finished (signal SIG" +
@@ -531,7 +628,7 @@ std::optional<YtDlpFailure> runYtDlp (const juce::String& ytDlpPath, const juce:
         return std::nullopt;
     }
 
-    if (exitCode != 0 && run.fullOutput.trim().isEmpty())
+    if (exitCode != 0 && !run.output.printedAnything)
     {
         auto failure = ytDlpStartFailure ("It stopped straight away without printing anything (exit code " +
                                           juce::String ((juce::uint32)exitCode) + ").");
@@ -539,6 +636,6 @@ std::optional<YtDlpFailure> runYtDlp (const juce::String& ytDlpPath, const juce:
         return failure;
     }
 
-    return classifyYtDlpFailure (run.fullOutput, exitCode);
+    return classifyYtDlpFailure (run.output.text(), exitCode);
 }
 } // namespace tarnwick

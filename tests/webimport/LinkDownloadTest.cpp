@@ -80,6 +80,37 @@ TEST_F (LinkDownload, namesTheFileByTheAnswerOrTheLink)
     EXPECT_TRUE (savedName().endsWith (".mp3"));
 }
 
+TEST_F (LinkDownload, headerNamesAreReadWhateverTheirCase)
+{
+    // As HTTP/2 sends them: every name in lower case.
+    const auto lowerCase = [] (const std::string& type, const std::string& extra, const std::string& body)
+    {
+        Response r;
+        r.head = Response::statusLine (200) + "content-type: " + type + "\r\ncontent-length: " +
+                 std::to_string (body.size()) + "\r\n" + extra + "connection: close\r\n\r\n";
+        r.body = body;
+        return r;
+    };
+    server.on ("/a/page.mp3", [=] (const auto&) { return lowerCase ("text/html", "", "<html>a page</html>"); });
+    server.on ("/b/x.mp3",
+               [=] (const auto&)
+               { return lowerCase ("audio/mpeg", "CONTENT-DISPOSITION: attachment; filename=\"Tune.mp3\"\r\n", "mp3"); });
+    server.on ("/c/x.m4a",
+               [=] (const auto&)
+               { return lowerCase ("audio/mp4", "content-disposition: attachment; filename=\"\xc0\xae\xc0\xae.m4a\"\r\n", "m4a"); });
+
+    EXPECT_EQ (download ("/a/page.mp3"), "That link is a web page, not a media file.");
+    EXPECT_EQ (filesLeft(), 0);
+
+    EXPECT_EQ (download ("/b/x.mp3"), "");
+    EXPECT_EQ (savedName(), "Tune.mp3");
+
+    // A name in malformed UTF-8 is read through the checked decoder, never as "..".
+    EXPECT_EQ (download ("/c/x.m4a"), "");
+    EXPECT_EQ (savedName(), juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar)0xfffd), 4) + ".m4a");
+    EXPECT_TRUE (juce::File (saved).isAChildOf (folder.child ("link")));
+}
+
 TEST_F (LinkDownload, chunkedBodiesWithoutALengthReportNoFraction)
 {
     const std::string body (50000, 'c');

@@ -5,6 +5,7 @@
 #include "support/TestHttpServer.h"
 #include "webimport/FakeTools.h"
 #include "webimport/ToolLocations.h"
+#include "webimport/WebSettings.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -211,6 +212,38 @@ TEST_F (ToolInstallation, aDownloadThatFailsItsSumIsNeverKeptOrRun)
     EXPECT_TRUE (
         downloadYtDlp (tools(), nullptr, {}, unlisted).endsWith ("doesn't match the release's checksum."));
     EXPECT_FALSE (marker.exists());
+}
+
+TEST_F (ToolInstallation, aPinnedSumHoldsWhateverTheServersSumsSay)
+{
+    const auto asset = bytesOfFile (test::writeFakeYtDlp (file ("asset"), "2025.01.26"));
+
+    // The server's sums list the file it sends; the build knows another sum.
+    auto pinned = release ("yt-dlp_linux", asset);
+    pinned.pinnedSum = std::string (64, 'b');
+    EXPECT_EQ (downloadYtDlp (tools(), nullptr, {}, pinned),
+               "Couldn't download yt-dlp: the file that came down doesn't match the release's checksum.");
+    EXPECT_FALSE (tools().getChildFile ("yt-dlp").exists());
+
+    // The right pinned sum needs no sums file at all.
+    pinned.pinnedSum = sha256Of (asset);
+    pinned.sumsUrl = server.url ("/nothing.sums");
+    EXPECT_EQ (downloadYtDlp (tools(), nullptr, {}, pinned), "");
+
+    // The default release carries the build's sum; a server or release set by the user does not.
+    EXPECT_EQ (ytDlpRelease().pinnedSum, webSettings().builtInYtDlpSha256);
+    // The build pins no sum, or a whole one.
+    const auto builtIn = webSettings().builtInYtDlpSha256;
+    EXPECT_TRUE (builtIn.isEmpty() || (builtIn.containsOnly ("0123456789abcdef") && builtIn.length() == 64))
+        << builtIn;
+    {
+        test::ScopedEnvironment server ("TARNWICK_RELEASE_SERVER", "https://mirror.example");
+        EXPECT_EQ (ytDlpRelease().pinnedSum, "");
+    }
+    {
+        test::ScopedEnvironment tag ("TARNWICK_YTDLP_RELEASE", "2030.01.01");
+        EXPECT_EQ (ytDlpRelease().pinnedSum, "");
+    }
 }
 
 TEST_F (ToolInstallation, aReleaseThatIsAWebPageOrUnreachable)

@@ -120,5 +120,35 @@ TEST_F (ToolRunner, aFailedStartLeavesTheExitCodeAndNamesTheReason)
     EXPECT_TRUE (launchErrorText (EACCES).contains ("permission denied"));
     EXPECT_TRUE (launchErrorText (12345).startsWith ("The system couldn't start yt-dlp."));
 }
+
+TEST (ToolOutput, isDecodedCheckedAndWithoutTerminalCodesOrControlCharacters)
+{
+    const struct
+    {
+        std::string bytes;
+        const char* shown;
+    } cases[] = {
+        {"\x1b[31mred\x1b[0m and \x1b[1;32mgreen\x1b[m\n", "red and green\n"},
+        {"\x1b]0;window title\x07" "after\x1b]8;;https://x\x1b\\link\x1b]8;;\x1b\\", "afterlink"},
+        {"bell\x07 back\x08space\x7f del\r\n", "bell backspace del\n"},
+        {"tab\tkept\nline\n", "tab\tkept\nline\n"},
+        {"\xc2\x9b" "2Jc1 \xc2\x85" "next", "c1 next"},
+        {"\x1bMx\x1b", "x"},
+        {"[download]  50.0%\xcb", "[download]  50.0%\xef\xbf\xbd"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        EXPECT_EQ (decodeOutput (c.bytes), juce::String::fromUTF8 (c.shown));
+    }
+}
+
+TEST_F (ToolRunner, aToolsEscapeCodesNeverReachItsOutput)
+{
+    const auto result = runTool ({script ("printf '\\033[1;31mERROR:\\033[0m no\\a\\n'")}, 5000);
+    EXPECT_EQ (result.output, "ERROR: no\n");
+}
+
 } // namespace
 } // namespace tarnwick

@@ -298,6 +298,47 @@ TEST_F (YtDlpRun, outputLinesAndTheirEnds)
     EXPECT_TRUE (failure->output.endsWith ("ERROR: the site said no"));
 }
 
+TEST_F (YtDlpRun, megabytesOfOutputAreCollectedInLinearTimeAndOnlyTheTailIsKept)
+{
+    // 3 MB of output: with each line copying all before it, this took minutes.
+    const auto ytDlp = fakeYtDlp (
+        "echo 'WARNING: [youtube] No supported JavaScript runtime could be found'\n"
+        "echo 'ERROR: [youtube] abc: Private video'\n"
+        "awk 'BEGIN { for (i = 0; i < 60000; ++i) { printf \"[debug] line %d of a chatty run, padded out to fifty\\n\", i; "
+        "printf \"[download]  %d.0%% of 3MiB\\n\", i % 100 } }'\n"
+        "exit 1");
+    const auto failure = run (ytDlp);
+
+    ASSERT_TRUE (failure.has_value());
+    // The error line and the whole-output sign are kept although far more followed them.
+    EXPECT_EQ (failure->detail, "[youtube] abc: Private video");
+    EXPECT_EQ (failure->kind, YtDlpFailure::NotAvailable);
+    EXPECT_LE (failure->output.length(), 16000);
+    EXPECT_GT (failure->output.length(), 15000);
+    EXPECT_TRUE (failure->output.endsWith ("[debug] line 59999 of a chatty run, padded out to fifty"));
+    EXPECT_FALSE (failure->output.contains ("[download]"));
+    EXPECT_TRUE (recorder.sawLine ("[debug] line 30000 of a chatty run, padded out to fifty"));
+
+    const auto deno = run (fakeYtDlp (
+        "echo 'WARNING: No supported JavaScript runtime could be found'\n"
+        "awk 'BEGIN { for (i = 0; i < 5000; ++i) print \"[debug] more and more output after the warning\" }'\n"
+        "exit 1"));
+    ASSERT_TRUE (deno.has_value());
+    EXPECT_EQ (deno->kind, YtDlpFailure::NeedsDeno);
+}
+
+TEST_F (YtDlpRun, aLineWithoutEndIsCutAndControlCharactersNeverReachTheCallback)
+{
+    const auto failure = run (fakeYtDlp ("awk 'BEGIN { for (i = 0; i < 300000; ++i) printf \"x\" }'\n"
+                                         "printf '\\n\\033[31mERROR:\\033[0m bad\\001 \\313\\n'; exit 1"));
+
+    ASSERT_TRUE (failure.has_value());
+    EXPECT_EQ (failure->detail, juce::String::fromUTF8 ("bad \xef\xbf\xbd"));
+    for (const auto& call : recorder.calls)
+        for (auto c : call.text)
+            EXPECT_FALSE (c < 0x20 && c != '\t') << call.text.substring (0, 40);
+}
+
 TEST_F (YtDlpRun, exitCodesWithoutFiles)
 {
     auto failure = run (fakeYtDlp ("exit 1"));
