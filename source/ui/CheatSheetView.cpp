@@ -1,5 +1,6 @@
 #include "ui/CheatSheetView.h"
 
+#include "ui/CallOutBoxes.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -219,9 +220,7 @@ CheatSheetHandle showCheatSheet (PlayerModel& model, juce::Component& anchor)
     auto holder = std::make_unique<SheetHolder> (model, keysTarget);
     auto* keys = holder.get();
 
-    auto& box =
-        juce::CallOutBox::launchAsynchronously (std::move (holder), anchor.getScreenBounds(), nullptr);
-    box.setLookAndFeel (&anchor.getLookAndFeel());
+    auto& box = launchCallOutBox (std::move (holder), anchor);
     box.addKeyListener (keys);
     return CheatSheetHandle (&box);
 }
