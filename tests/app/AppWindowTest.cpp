@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/FullScreenHint.h"
 #include "library/LibraryStore.h"
 #include "model/ModelFixture.h"
 #include "model/RecordingName.h"
@@ -292,6 +293,38 @@ TEST_P (AppWindow, fullScreenCoversTheScreenAndIsNotRemembered)
     ASSERT_TRUE (toggleFullScreenAndWait (app, true));
     expectEndedInOrder (app.quit());
     EXPECT_EQ (windowState (libraryRoot), "300 200 1100 700");
+}
+
+TEST_P (AppWindow, escapeLeavesFullScreenWhenNothingElseTakesIt)
+{
+    const auto libraryRoot = root();
+    writeWindowState (libraryRoot, savedBounds);
+
+    RunningApplication app (*display, libraryRoot);
+    ASSERT_TRUE (app.start());
+    const auto window = app.getMainWindow();
+    const auto before = app.geometry (window);
+    ASSERT_TRUE (app.focus (window));
+
+    ASSERT_TRUE (toggleFullScreenAndWait (app, true));
+    // The hint on how to leave shows at the top centre, and goes after two seconds.
+    const juce::Rectangle<int> hintArea{500, 20, 600, 50};
+    const auto withHint = app.screenshot();
+    juce::Thread::sleep (FullScreenHint::shownMilliseconds + 600);
+    const auto withoutHint = app.screenshot();
+    ASSERT_TRUE (withHint.isValid() && withoutHint.isValid());
+    int differing = 0;
+    for (int y = hintArea.getY(); y < hintArea.getBottom(); ++y)
+        for (int x = hintArea.getX(); x < hintArea.getRight(); ++x)
+            differing += withHint.getPixelAt (x, y) != withoutHint.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 200) << "no hint came and went";
+    test::saveArtefact (withHint.getClippedImage (hintArea.expanded (0, 20)),
+                        managed() ? "full-screen-hint-managed" : "full-screen-hint-bare");
+
+    ASSERT_TRUE (app.keys ({"Escape"}));
+    EXPECT_TRUE (eventually ([&] { return app.geometry (window) == before; }))
+        << app.geometry (window).toString();
+    expectEndedInOrder (app.quit());
 }
 
 TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
