@@ -1,6 +1,5 @@
 #include "ui/CheatSheetView.h"
 
-#include "ui/CallOutBoxes.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -220,7 +219,9 @@ CheatSheetHandle showCheatSheet (PlayerModel& model, juce::Component& anchor)
     auto holder = std::make_unique<SheetHolder> (model, keysTarget);
     auto* keys = holder.get();
 
-    auto& box = launchCallOutBox (std::move (holder), anchor);
+    auto& box =
+        juce::CallOutBox::launchAsynchronously (std::move (holder), anchor.getScreenBounds(), nullptr);
+    box.setLookAndFeel (&anchor.getLookAndFeel());
     box.addKeyListener (keys);
     return CheatSheetHandle (&box);
 }

@@ -66,23 +66,6 @@ void TarnwickLookAndFeel::applyThemeColours()
         {juce::ToggleButton::tickDisabledColourId, muted},
         {juce::ListBox::backgroundColourId, transparent},
         {juce::ListBox::textColourId, ink},
-        // The framework's own file chooser, where the desktop has none.
-        {juce::FileChooserDialogBox::titleTextColourId, ink},
-        {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, surface},
-        {juce::FileBrowserComponent::currentPathBoxTextColourId, ink},
-        {juce::FileBrowserComponent::currentPathBoxArrowColourId, muted},
-        {juce::FileBrowserComponent::filenameBoxBackgroundColourId, surface},
-        {juce::FileBrowserComponent::filenameBoxTextColourId, ink},
-        {juce::DirectoryContentsDisplayComponent::highlightColourId, active},
-        {juce::DirectoryContentsDisplayComponent::textColourId, ink},
-        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, ink},
-        {juce::ComboBox::backgroundColourId, surface},
-        {juce::ComboBox::textColourId, ink},
-        {juce::ComboBox::outlineColourId, border},
-        {juce::ComboBox::arrowColourId, muted},
-        {juce::ComboBox::focusedOutlineColourId, ink},
-        {juce::TreeView::backgroundColourId, transparent},
-        {juce::DocumentWindow::textColourId, ink},
     };
 
     for (auto& [id, colour] : table)
@@ -312,31 +295,21 @@ void TarnwickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
 }
 
 //==============================================================================
-void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g,
+void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g,
                                                     const juce::Path& path, juce::Image&)
 {
-    // An opaque box (no compositing manager) fills its whole window.
-    if (box.isOpaque())
-    {
-        g.fillAll (Theme::surface());
-        g.setColour (Theme::border());
-        g.drawRect (box.getLocalBounds(), 1);
-        return;
-    }
-
     g.setColour (Theme::surface());
     g.fillPath (path);
     g.setColour (Theme::border());
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
-int TarnwickLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox& box)
+int TarnwickLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
 {
-    return box.isOpaque() ? 1 : 12;
+    return 12;
 }
-
-float TarnwickLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox& box)
+float TarnwickLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&)
 {
-    return box.isOpaque() ? 0.0f : 6.0f;
+    return 6.0f;
 }
 } // namespace tarnwick

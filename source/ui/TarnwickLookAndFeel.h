@@ -66,7 +66,7 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
-    // Call-out boxes (an opaque box has neither margin nor rounded corners)
+    // Call-out boxes
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,
                                    juce::Image& cachedImage) override;
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
