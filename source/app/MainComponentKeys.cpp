@@ -45,6 +45,14 @@ bool MainComponent::keyPressed (const juce::KeyPress& original)
         dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
 
+    // Escape that nothing else took leaves full screen, as in desktop players.
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        if (auto* window = dynamic_cast<MainWindow*> (getTopLevelComponent()); window != nullptr && window->isFullScreen())
+        {
+            window->toggleFullScreen();
+            return true;
+        }
+
     return keyPressedInPlayer (key);
 }
 

@@ -42,6 +42,7 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
 
     setResizable (true, false);
     setMenuBar (this, menuBarPixels);
+    addChildComponent (fullScreenHint);
     updateSizeLimits();
 
     centreWithSize (startWidth, startHeight);
@@ -76,6 +77,7 @@ MainWindow::~MainWindow()
     }
 
     setMenuBar (nullptr, 0);
+    removeChildComponent (&fullScreenHint);
     clearContentComponent();
 }
 
@@ -169,6 +171,7 @@ void MainWindow::toggleFullScreen()
         maximisedBeforeFullScreen = juce::ResizableWindow::isFullScreen();
         platform::requestWindowManagerFullScreen (window, true);
         desktop.setKioskModeComponent (this);
+        fullScreenHint.show();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FullScreenHint.h"
 #include "app/MainComponent.h"
 
 namespace tarnwick
@@ -36,7 +37,8 @@ public:
         framework's own full-screen state of a window with a native title bar is
         its maximised state.) */
     bool isFullScreen() const;
-    /** Enters or leaves kiosk mode, asking the window manager to follow. */
+    /** Enters or leaves kiosk mode, asking the window manager to follow;
+        entering shows for a moment how to leave. */
     void toggleFullScreen();
     /** The resize limits from the main component's minimum size. */
     void updateSizeLimits();
@@ -77,6 +79,7 @@ private:
     MainComponent* mainComponent = nullptr;
     juce::ComponentPeer* peerWithSizeHints = nullptr;
     bool maximisedBeforeFullScreen = false;
+    FullScreenHint fullScreenHint;
     SizeHintWatch sizeHintWatch{*this};
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)

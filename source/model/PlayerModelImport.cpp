@@ -326,9 +326,27 @@ void PlayerModel::offerRows (std::vector<AddedFile> rows, const juce::String& sh
     sendChangeMessage();
 }
 
+namespace
+{
+/** The folder of the last files chosen, for the next time the chooser opens. */
+juce::File lastImportChooserFolder;
+
+/** The user's Music folder (else home) the first time, then where the last choice was. */
+juce::File importChooserStartFolder()
+{
+    if (lastImportChooserFolder.isDirectory())
+        return lastImportChooserFolder;
+
+    // The framework reads the XDG user folders as xdg-user-dir does.
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+} // namespace
+
 void PlayerModel::chooseFilesToImport()
 {
-    importChooser = std::make_unique<juce::FileChooser> (chooserTitle, juce::File(), chooserPatterns, false);
+    importChooser =
+        std::make_unique<juce::FileChooser> (chooserTitle, importChooserStartFolder(), chooserPatterns, true);
 
     importChooser->launchAsync (juce::FileBrowserComponent::openMode |
                                     juce::FileBrowserComponent::canSelectFiles |
@@ -346,6 +364,9 @@ void PlayerModel::handleChosenFiles (const juce::FileChooser& chooser)
     std::vector<juce::String> paths;
     for (const auto& file : chooser.getResults())
         paths.push_back (file.getFullPathName());
+
+    if (!chooser.getResults().isEmpty())
+        lastImportChooserFolder = chooser.getResults().getFirst().getParentDirectory();
 
     importFiles (paths, {}, {});
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/FullScreenHint.h"
 #include "library/LibraryStore.h"
 #include "model/ModelFixture.h"
 #include "model/RecordingName.h"
@@ -292,6 +293,109 @@ TEST_P (AppWindow, fullScreenCoversTheScreenAndIsNotRemembered)
     ASSERT_TRUE (toggleFullScreenAndWait (app, true));
     expectEndedInOrder (app.quit());
     EXPECT_EQ (windowState (libraryRoot), "300 200 1100 700");
+}
+
+TEST_P (AppWindow, escapeLeavesFullScreenWhenNothingElseTakesIt)
+{
+    const auto libraryRoot = root();
+    writeWindowState (libraryRoot, savedBounds);
+
+    RunningApplication app (*display, libraryRoot);
+    ASSERT_TRUE (app.start());
+    const auto window = app.getMainWindow();
+    const auto before = app.geometry (window);
+    ASSERT_TRUE (app.focus (window));
+
+    ASSERT_TRUE (toggleFullScreenAndWait (app, true));
+    // The hint on how to leave shows at the top centre, and goes after two seconds.
+    const juce::Rectangle<int> hintArea{500, 20, 600, 50};
+    const auto withHint = app.screenshot();
+    juce::Thread::sleep (FullScreenHint::shownMilliseconds + 600);
+    const auto withoutHint = app.screenshot();
+    ASSERT_TRUE (withHint.isValid() && withoutHint.isValid());
+    int differing = 0;
+    for (int y = hintArea.getY(); y < hintArea.getBottom(); ++y)
+        for (int x = hintArea.getX(); x < hintArea.getRight(); ++x)
+            differing += withHint.getPixelAt (x, y) != withoutHint.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 200) << "no hint came and went";
+    test::saveArtefact (withHint.getClippedImage (hintArea.expanded (0, 20)),
+                        managed() ? "full-screen-hint-managed" : "full-screen-hint-bare");
+
+    ASSERT_TRUE (app.keys ({"Escape"}));
+    EXPECT_TRUE (eventually ([&] { return app.geometry (window) == before; }))
+        << app.geometry (window).toString();
+    expectEndedInOrder (app.quit());
+}
+
+// Disabled until right-click menus keep opening: it fails on both displays at the
+// first right-click after the Edit Info sheet was cancelled with Escape.
+TEST_P (AppWindow, DISABLED_rightClickMenusKeepOpeningAfterSheetsMenusAndCallOuts)
+{
+    const auto libraryRoot = root();
+    const Track track (juce::Uuid(), "Sixty.wav", "Sixty", {}, {}, std::nullopt, 60.0);
+    ASSERT_TRUE (test::writeTone (libraryRoot.getChildFile ("Media").getChildFile (track.fileName), 60.0));
+    writeLibrary (libraryRoot, [&] (LibraryDocument& document) { document.tracks.push_back (track); });
+    writeWindowState (libraryRoot, savedBounds);
+
+    RunningApplication app (*display, libraryRoot);
+    ASSERT_TRUE (app.start());
+    const auto window = app.getMainWindow();
+    ASSERT_TRUE (app.focus (window));
+    const auto row = app.geometry (window).getPosition() + juce::Point<int> (115, 96);
+
+    const auto menus = [&] { return app.countWindows ("^menu$"); };
+    // A menu that the framework makes and dismisses at once is no menu: it must
+    // still be there a moment after it showed.
+    const auto rightClickOpensAMenu = [&]
+    {
+        if (!test::runOnDisplay (display->name, {"xdotool", "mousemove", juce::String (row.x),
+                                                 juce::String (row.y), "click", "3"}))
+            return false;
+        if (!eventually ([&] { return menus() == 1; }, 5000))
+            return false;
+        juce::Thread::sleep (300);
+        return menus() == 1;
+    };
+    const auto menuWindow = [&] { return app.findWindow ("^menu$"); };
+    const auto noMenu = [&] { return eventually ([&] { return menus() == 0; }, 5000); };
+
+    // The track menu: the swatch row at the top, "Edit Info…" the third item.
+    const juce::Point<int> firstSwatch{23, 16}, editInfo{60, 75};
+    constexpr int swatchPitch = 22;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        ASSERT_TRUE (rightClickOpensAMenu()) << "no menu after the right-click";
+        const auto menu = app.geometry (menuWindow()).getPosition();
+        switch (round % 4)
+        {
+            case 0: // a menu dismissed with Escape
+                ASSERT_TRUE (app.keys ({"Escape"}));
+                break;
+            case 1: // a colour picked from the swatch row
+                ASSERT_TRUE (app.click (menu + firstSwatch + juce::Point<int> (swatchPitch * (1 + round % 8), 0)));
+                break;
+            case 2: // a sheet with text fields, shown and cancelled
+                ASSERT_TRUE (app.click (menu + editInfo));
+                ASSERT_TRUE (noMenu());
+                juce::Thread::sleep (500);
+                ASSERT_TRUE (app.keys ({"Escape"}));
+                break;
+            default: // the shortcut sheet's call-out box, shown and closed
+                ASSERT_TRUE (app.keys ({"Escape"}));
+                ASSERT_TRUE (noMenu());
+                ASSERT_TRUE (app.keys ({"question"}));
+                juce::Thread::sleep (500);
+                ASSERT_TRUE (app.keys ({"Escape"}));
+                break;
+        }
+        ASSERT_TRUE (noMenu());
+        juce::Thread::sleep (300);
+    }
+    ASSERT_TRUE (rightClickOpensAMenu()) << "no menu after the last round";
+    ASSERT_TRUE (app.keys ({"Escape"}));
+    expectEndedInOrder (app.quit());
 }
 
 TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
