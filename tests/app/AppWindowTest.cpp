@@ -260,8 +260,9 @@ TEST_P (AppWindow, aWindowMaximisedFromItsTitleBarIsRememberedWithItsNormalSize)
         RunningApplication app (*display, libraryRoot);
         ASSERT_TRUE (app.start());
         const auto window = app.getMainWindow();
+        ASSERT_TRUE (eventually ([&] { return app.geometry (window).getWidth() == 1100; }))
+            << app.geometry (window).toString();
         const auto normal = app.geometry (window);
-        ASSERT_EQ (normal.getWidth(), 1100);
 
         // A double click on the title bar, just above the window's own area.
         const auto x = juce::String (normal.getCentreX()), y = juce::String (normal.getY() - 8);
