@@ -287,8 +287,16 @@ void MainWindow::rememberNormalBounds()
     if (peer == nullptr || isFullScreen() || getBounds() == normalBounds)
         return;
 
+    // On its way to maximised the framework passes the window through a size
+    // of a pixel or so, before the window manager says it is maximised.
+    if (getWidth() < sizeLimits.getMinimumWidth() || getHeight() < sizeLimits.getMinimumHeight())
+        return;
+
     const auto maximised = platform::isMaximisedByWindowManager (peer->getNativeHandle());
-    if (maximised.value_or (juce::ResizableWindow::isFullScreen()))
+    // Either side may be the first to know: a window maximised from its title
+    // bar is told by the window manager, one restored maximised by the
+    // framework, while the window manager still reports the size it mapped.
+    if (maximised.value_or (false) || juce::ResizableWindow::isFullScreen())
         return;
 
     normalBoundsBefore = normalBounds;

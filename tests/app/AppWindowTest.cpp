@@ -12,6 +12,7 @@
 #include "support/TemporaryFolder.h"
 #include "ui/AboutView.h"
 #include "ui/Rendering.h"
+#include "ui/TarnwickLookAndFeel.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -329,8 +330,8 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     const auto area = app.geometry (window);
 
     // The menu bar lays its names out one after another, each its text's width
-    // plus the bar's height, in the framework's menu-bar font.
-    juce::LookAndFeel_V4 lookAndFeel;
+    // plus the bar's height, in the program's menu-bar font.
+    TarnwickLookAndFeel lookAndFeel;
     juce::MenuBarComponent bar;
     bar.setSize (area.getWidth(), menuBarHeight);
     auto itemWidth = [&] (int index, const juce::String& name)
