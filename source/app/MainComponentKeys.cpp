@@ -65,6 +65,13 @@ bool MainComponent::keyPressedInNotesViewer (const juce::KeyPress& key)
     {
         model->setNotesViewerOpen (false);
     }
+    else if (code == juce::KeyPress::returnKey && shortcutModifiers (key) == Mods::plain &&
+             promptOverlay->getSheet() != nullptr && model->hasPendingPrompt())
+    {
+        // A sheet over the viewer (a note's delete, say) answers Return as in the
+        // player, wherever the focus is.
+        promptOverlay->getSheet()->save();
+    }
     else if (code == 'Z' && key.getModifiers().isCtrlDown())
     {
         model->undo();

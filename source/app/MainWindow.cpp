@@ -40,6 +40,7 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
         lookAndFeel->applyThemeColours();
     setBackgroundColour (Theme::window());
 
+    setConstrainer (&sizeLimits);
     setResizable (true, false);
     setMenuBar (this, menuBarPixels);
     addChildComponent (fullScreenHint);
@@ -72,7 +73,7 @@ MainWindow::~MainWindow()
         juce::Desktop::getInstance().setKioskModeComponent (nullptr);
     else
     {
-        const auto state = getWindowStateAsString().toStdString();
+        const auto state = windowStateToSave().toStdString();
         platform::replaceFileAtomically (windowStateFile(), state.data(), state.size());
     }
 
@@ -177,27 +178,41 @@ void MainWindow::toggleFullScreen()
 
 void MainWindow::updateSizeLimits()
 {
-    setResizeLimits (mainComponent->minimumWidth(), mainComponent->minimumHeight(), maximumSize, maximumSize);
+    sizeLimits.setSizeLimits (mainComponent->minimumWidth(), mainComponent->minimumHeight(), maximumSize,
+                              maximumSize);
+    setBoundsConstrained (getBounds());
     showSizeLimitsToWindowManager();
+}
+
+void MainWindow::ContentSizeLimits::checkBounds (juce::Rectangle<int>& bounds,
+                                                 const juce::Rectangle<int>& previousBounds,
+                                                 const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                                 bool isStretchingLeft, bool isStretchingBottom,
+                                                 bool isStretchingRight)
+{
+    // The framework hands in the bounds with the frame added.
+    auto* peer = window.getPeer();
+    const auto frame = peer != nullptr && peer->getFrameSizeIfPresent() ? *peer->getFrameSizeIfPresent()
+                                                                         : juce::BorderSize<int>();
+    auto content = frame.subtractedFrom (bounds);
+    juce::ComponentBoundsConstrainer::checkBounds (content, frame.subtractedFrom (previousBounds),
+                                                   frame.subtractedFrom (limits), isStretchingTop,
+                                                   isStretchingLeft, isStretchingBottom, isStretchingRight);
+    bounds = frame.addedTo (content);
 }
 
 juce::Rectangle<int> MainWindow::sizeLimitsForWindowManager()
 {
-    // As the framework states them: in physical pixels, the frame left out.
+    // In physical pixels; the window manager's size hints, like our limits,
+    // leave its frame out.
     auto* peer = getPeer();
-    const auto* limits = getConstrainer();
-    if (peer == nullptr || limits == nullptr)
+    if (peer == nullptr)
         return {};
 
-    const auto frame =
-        peer->getFrameSizeIfPresent() ? *peer->getFrameSizeIfPresent() : juce::BorderSize<int>();
     const auto scale = peer->getPlatformScaleFactor();
-    auto physical = [scale] (int size, int frameSize)
-    { return juce::jmax (1, (int)(scale * size) - frameSize); };
-    return {physical (limits->getMinimumWidth(), frame.getLeftAndRight()),
-            physical (limits->getMinimumHeight(), frame.getTopAndBottom()),
-            physical (limits->getMaximumWidth(), frame.getLeftAndRight()),
-            physical (limits->getMaximumHeight(), frame.getTopAndBottom())};
+    auto physical = [scale] (int size) { return juce::jmax (1, (int)(scale * size)); };
+    return {physical (sizeLimits.getMinimumWidth()), physical (sizeLimits.getMinimumHeight()),
+            physical (sizeLimits.getMaximumWidth()), physical (sizeLimits.getMaximumHeight())};
 }
 
 void MainWindow::showSizeLimitsToWindowManager()
@@ -258,13 +273,67 @@ void MainWindow::paint (juce::Graphics& g)
 void MainWindow::moved()
 {
     juce::DocumentWindow::moved();
+    rememberNormalBounds();
     showSizeLimitsToWindowManager();
 }
 
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
+    rememberNormalBounds();
     showSizeLimitsToWindowManager();
+}
+
+void MainWindow::rememberNormalBounds()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || isFullScreen() || getBounds() == normalBounds)
+        return;
+
+    // On its way to maximised the framework passes the window through a size
+    // of a pixel or so, before the window manager says it is maximised.
+    if (getWidth() < sizeLimits.getMinimumWidth() || getHeight() < sizeLimits.getMinimumHeight())
+        return;
+
+    const auto maximised = platform::isMaximisedByWindowManager (peer->getNativeHandle());
+    // Either side may be the first to know: a window maximised from its title
+    // bar is told by the window manager, one restored maximised by the
+    // framework, while the window manager still reports the size it mapped.
+    if (maximised.value_or (false) || juce::ResizableWindow::isFullScreen())
+        return;
+
+    normalBoundsBefore = normalBounds;
+    normalBounds = getBounds();
+}
+
+juce::String MainWindow::windowStateToSave()
+{
+    const auto framework = getWindowStateAsString();
+    auto* peer = getPeer();
+    const auto maximised =
+        peer != nullptr ? platform::isMaximisedByWindowManager (peer->getNativeHandle()) : std::nullopt;
+    if (!maximised || normalBounds.isEmpty())
+        return framework;
+
+    // The framework's text: optionally "fs ", the four numbers of the bounds,
+    // then what it adds of its own (the frame).
+    juce::StringArray tokens;
+    tokens.addTokens (framework, " ", "");
+    tokens.removeEmptyStrings();
+    if (tokens[0] == "fs")
+        tokens.remove (0);
+    if (tokens.size() < 4)
+        return framework;
+    tokens.removeRange (0, 4);
+
+    auto bounds = getBounds();
+    if (*maximised)
+        bounds = normalBounds != getBounds() || normalBoundsBefore.isEmpty() ? normalBounds : normalBoundsBefore;
+
+    tokens.insert (0, bounds.toString());
+    if (*maximised)
+        tokens.insert (0, "fs");
+    return tokens.joinIntoString (" ");
 }
 
 juce::File MainWindow::windowStateFile() const

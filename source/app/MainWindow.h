@@ -64,6 +64,11 @@ private:
         window manager's terms. */
     juce::Rectangle<int> sizeLimitsForWindowManager();
     static void syncWithFrameworkDisplay();
+    /** Keeps the bounds the window has while neither maximised nor full screen. */
+    void rememberNormalBounds();
+    /** The framework's window state, with the window manager's word on whether
+        the window is maximised, and the normal bounds kept for a maximised one. */
+    juce::String windowStateToSave();
 
     /** Some of the framework's own moves (one on the first paint of a new
         native window, ones that leave the bounds as they were) tell the window
@@ -76,10 +81,26 @@ private:
         MainWindow& window;
     };
 
+    /** The limits hold for the window's own area, the menu bar and the content;
+        the framework's constrainer would hold them for the area with the window
+        manager's frame around it, and let the window shrink by the frame. */
+    struct ContentSizeLimits : juce::ComponentBoundsConstrainer
+    {
+        explicit ContentSizeLimits (MainWindow& w) : window (w) {}
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+        MainWindow& window;
+    };
+
     MainComponent* mainComponent = nullptr;
+    ContentSizeLimits sizeLimits{*this};
     juce::ComponentPeer* peerWithSizeHints = nullptr;
     bool maximisedBeforeFullScreen = false;
     FullScreenHint fullScreenHint;
+    /** The window manager may say a window is maximised only after its new
+        bounds arrived, so the bounds before the last ones are kept as well. */
+    juce::Rectangle<int> normalBounds, normalBoundsBefore;
     SizeHintWatch sizeHintWatch{*this};
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)

@@ -79,6 +79,10 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     if (keyboardVisible)
         tonePlayer.start();
 
+    // The reselection saw the keyboard hidden: a restored loop gets its heat map now.
+    if (isLoopAnalysisWanted())
+        scheduleLoopAnalysis();
+
     // Recordings an earlier run left behind belong to the user's own library, not
     // to a library a test or tool opened elsewhere.
     if (store->root() == libraryRootFolder())

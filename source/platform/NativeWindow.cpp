@@ -1,6 +1,7 @@
 #include "platform/NativeWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cstdint>
 
@@ -76,6 +77,39 @@ void requestWindowManagerMaximised (void* nativeWindow)
 {
     requestWindowManagerState (nativeWindow, true, "_NET_WM_STATE_MAXIMIZED_VERT",
                                "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+std::optional<bool> isMaximisedByWindowManager (void* nativeWindow)
+{
+    auto* connection = display();
+    if (nativeWindow == nullptr || connection == nullptr)
+        return std::nullopt;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+    const auto read = XGetWindowProperty (connection, windowOf (nativeWindow),
+                                          XInternAtom (connection, "_NET_WM_STATE", False), 0, 64, False,
+                                          XA_ATOM, &type, &format, &count, &bytesAfter, &data);
+    if (read != Success || type != XA_ATOM || format != 32)
+    {
+        if (data != nullptr)
+            XFree (data);
+        return std::nullopt;
+    }
+
+    const auto vertical = XInternAtom (connection, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const auto horizontal = XInternAtom (connection, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    bool hasVertical = false, hasHorizontal = false;
+    const auto* atoms = reinterpret_cast<const Atom*> (data);
+    for (unsigned long i = 0; i < count; ++i)
+    {
+        hasVertical = hasVertical || atoms[i] == vertical;
+        hasHorizontal = hasHorizontal || atoms[i] == horizontal;
+    }
+    XFree (data);
+    return hasVertical && hasHorizontal;
 }
 
 void setWindowSizeLimits (void* nativeWindow, int minimumWidth, int minimumHeight, int maximumWidth,

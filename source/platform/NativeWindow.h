@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace tarnwick::platform
 {
 /** What the framework does not tell the window manager about a top-level
@@ -13,6 +15,12 @@ void requestWindowManagerFullScreen (void* nativeWindow, bool fullScreen);
 /** Asks the window manager to maximise the window again (after full screen,
     whose end restores the bounds the window had but not its state). */
 void requestWindowManagerMaximised (void* nativeWindow);
+
+/** Whether the window manager shows the window maximised both ways
+    (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ), however that came about (a
+    double click on the title bar, say); nothing when there is no display or no
+    window manager keeps the window's state. */
+std::optional<bool> isMaximisedByWindowManager (void* nativeWindow);
 
 /** Writes the smallest and largest size into the window's size hints (in
     physical pixels, without the window manager's frame), keeping the rest of

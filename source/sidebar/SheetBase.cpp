@@ -18,6 +18,21 @@ bool hasModifier (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
 }
+
+/** Hears a text field's keys before the field does, and swallows a modified Escape. */
+struct ModifiedEscapeInField : juce::KeyListener
+{
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        return key.isKeyCode (juce::KeyPress::escapeKey) && hasModifier (key);
+    }
+};
+
+juce::KeyListener& modifiedEscapeInField()
+{
+    static ModifiedEscapeInField listener;
+    return listener;
+}
 } // namespace
 
 SheetBase::SheetBase (juce::String sheetTitle, int sheetWidth)
@@ -58,6 +73,10 @@ void SheetBase::wireTextField (juce::TextEditor& editor)
 {
     editor.onReturnKey = [this] { save(); };
     editor.onEscapeKey = [this] { cancel(); };
+    // The editor answers Escape with any modifiers; Shift, Ctrl or Alt with it
+    // does nothing in a sheet.
+    editor.removeKeyListener (&modifiedEscapeInField());
+    editor.addKeyListener (&modifiedEscapeInField());
 }
 
 void SheetBase::setPromptCheck (std::function<bool()> stillShown, std::function<void()> whenChanged)

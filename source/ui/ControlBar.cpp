@@ -433,8 +433,13 @@ void ControlBar::layoutSpeedBlock (juce::Rectangle<int> area)
 {
     auto rowOne = area.removeFromTop (22);
     speedLabel.setBounds (rowOne.removeFromLeft (38));
+    // The presets that do not fit are hidden, so the sliders keep their width.
     for (auto& preset : speedPresetButtons)
     {
+        const auto fits = rowOne.getWidth() >= 34;
+        preset->setVisible (fits);
+        if (!fits)
+            continue;
         rowOne.removeFromLeft (4);
         preset->setBounds (rowOne.removeFromLeft (30));
     }
@@ -447,7 +452,11 @@ void ControlBar::layoutPitchBlocks (juce::Rectangle<int> area)
     auto block = band (area, 41);
     auto w = block.getWidth();
 
-    auto speedWidth = juce::jmin (juce::jmax (208, (w - 40) / 3), w);
+    // The pitch and fine-tune blocks keep a width of their own before the
+    // speed block takes its share.
+    constexpr int minimumPitchBlock = 110;
+    const auto speedWidth = juce::jlimit (
+        0, w, juce::jmax (juce::jmin (juce::jmax (208, (w - 40) / 3), w - 40 - 2 * minimumPitchBlock), 100));
     layoutSpeedBlock (block.removeFromLeft (speedWidth));
     block.removeFromLeft (20);
     auto semitoneArea = block.removeFromLeft (juce::jmax (0, (w - speedWidth - 40) / 2));

@@ -1,5 +1,7 @@
 #include "ui/InterfaceTypeface.h"
 
+#include "platform/SystemFonts.h"
+
 namespace tarnwick
 {
 namespace
@@ -62,9 +64,31 @@ bool InterfaceTypeface::faceHas (Face& face, juce::juce_wchar character, juce::P
     return true;
 }
 
+InterfaceTypeface::Face* InterfaceTypeface::systemFaceFor (juce::juce_wchar character)
+{
+    const auto file = platform::systemFontFileFor ((char32_t)character);
+    if (!file)
+        return nullptr;
+
+    auto known = systemFaces.find (*file);
+    if (known == systemFaces.end())
+    {
+        juce::MemoryBlock data;
+        juce::Typeface::Ptr typeface;
+        if (juce::File (juce::String (juce::CharPointer_UTF8 (file->c_str()))).loadFileAsData (data) &&
+            data.getSize() > 0)
+            typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        known = systemFaces.emplace (*file, makeFace (typeface)).first;
+    }
+    return &known->second;
+}
+
 bool InterfaceTypeface::hasGlyphFor (juce::juce_wchar character)
 {
-    return faceHas (primary, character, nullptr, nullptr) || faceHas (symbols, character, nullptr, nullptr);
+    if (faceHas (primary, character, nullptr, nullptr) || faceHas (symbols, character, nullptr, nullptr))
+        return true;
+    auto* system = systemFaceFor (character);
+    return system != nullptr && faceHas (*system, character, nullptr, nullptr);
 }
 
 bool InterfaceTypeface::loadGlyphIfPossible (juce::juce_wchar character)
@@ -73,6 +97,12 @@ bool InterfaceTypeface::loadGlyphIfPossible (juce::juce_wchar character)
     float width = 0.0f;
 
     if (faceHas (primary, character, &outline, &width) || faceHas (symbols, character, &outline, &width))
+    {
+        addGlyph (character, outline, width);
+        return true;
+    }
+
+    if (auto* system = systemFaceFor (character); system != nullptr && faceHas (*system, character, &outline, &width))
     {
         addGlyph (character, outline, width);
         return true;

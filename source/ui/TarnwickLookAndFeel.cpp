@@ -250,6 +250,11 @@ juce::Font TarnwickLookAndFeel::getPopupMenuFont()
     return Theme::font (11.0f, 0);
 }
 
+juce::Font TarnwickLookAndFeel::getMenuBarFont (juce::MenuBarComponent&, int, const juce::String&)
+{
+    return getPopupMenuFont();
+}
+
 void TarnwickLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int,
                                                      int& idealWidth, int& idealHeight)
 {
@@ -275,14 +280,35 @@ void TarnwickLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bo
 }
 
 //==============================================================================
+namespace
+{
+constexpr int tooltipLineHeight = 14;
+constexpr int tooltipPadding = 8;
+
+/** A tip's lines, as its text breaks them (the note cards' tips have two or three). */
+juce::StringArray tooltipLines (const juce::String& tipText)
+{
+    auto lines = juce::StringArray::fromLines (tipText);
+    while (lines.size() > 1 && lines[lines.size() - 1].isEmpty())
+        lines.remove (lines.size() - 1);
+    return lines;
+}
+} // namespace
+
 juce::Rectangle<int> TarnwickLookAndFeel::getTooltipBounds (const juce::String& tipText,
                                                             juce::Point<int> pointer,
                                                             juce::Rectangle<int> parentArea)
 {
-    auto width = (int)Theme::font (10.0f, 0).getStringWidthFloat (tipText) + 16;
-    auto height = 22;
+    const auto font = Theme::font (10.0f, 0);
+    const auto lines = tooltipLines (tipText);
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = juce::jmax (widest, font.getStringWidthFloat (line));
+
+    auto width = (int)widest + 16;
+    auto height = tooltipPadding + tooltipLineHeight * juce::jmax (1, lines.size());
     auto x = pointer.x > parentArea.getCentreX() ? pointer.x - width - 12 : pointer.x + 16;
-    auto y = pointer.y > parentArea.getCentreY() ? pointer.y - 28 : pointer.y + 10;
+    auto y = pointer.y > parentArea.getCentreY() ? pointer.y - height - 6 : pointer.y + 10;
     return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parentArea);
 }
 
@@ -291,7 +317,14 @@ void TarnwickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
     drawFlatCard (g, (float)width, (float)height, Theme::surface(), 4.0f);
     g.setColour (Theme::ink());
     g.setFont (Theme::font (10.0f, 0));
-    g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+
+    const auto lines = tooltipLines (text);
+    auto y = (height - tooltipLineHeight * lines.size()) / 2;
+    for (const auto& line : lines)
+    {
+        g.drawText (line, 0, y, width, tooltipLineHeight, juce::Justification::centred, false);
+        y += tooltipLineHeight;
+    }
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@
 #include "support/TemporaryFolder.h"
 #include "ui/AboutView.h"
 #include "ui/Rendering.h"
+#include "ui/TarnwickLookAndFeel.h"
 #include "ui/Theme.h"
 
 namespace tarnwick
@@ -138,34 +139,17 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
         RunningApplication app (*display, libraryRoot);
         ASSERT_TRUE (app.start());
         const auto window = app.getMainWindow();
-        // The limits hold for the whole window; under a window manager the hints
-        // leave out the frame.
-        auto hintFits = [&] (juce::Point<int> hint)
-        {
-            if (!managed())
-                return hint == juce::Point<int> (c.minimumWidth, c.minimumHeight);
-            return hint.x <= c.minimumWidth && hint.x > c.minimumWidth - 40 && hint.y <= c.minimumHeight &&
-                   hint.y > c.minimumHeight - 60;
-        };
-        ASSERT_TRUE (eventually (
-            [&]
-            {
-                const auto hint = app.minimumSizeHint (window);
-                return hint && hintFits (*hint);
-            }))
+        // The limits hold for the window's own area, menu bar and content, with
+        // any window manager's frame around it.
+        const juce::Point<int> minimum (c.minimumWidth, c.minimumHeight);
+        ASSERT_TRUE (eventually ([&] { return app.minimumSizeHint (window) == minimum; }))
             << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
         // Hints written over without the limits (as the framework's own moves
         // do) get them back.
         ASSERT_TRUE (
             test::runOnDisplay (display->name, {"xprop", "-id", window, "-remove", "WM_NORMAL_HINTS"}));
-        ASSERT_TRUE (eventually (
-            [&]
-            {
-                const auto hint = app.minimumSizeHint (window);
-                return hint && hintFits (*hint);
-            }))
+        ASSERT_TRUE (eventually ([&] { return app.minimumSizeHint (window) == minimum; }))
             << "hint " << app.minimumSizeHint (window).value_or (juce::Point<int>()).toString();
-        const auto hint = *app.minimumSizeHint (window);
 
         if (managed())
         {
@@ -173,9 +157,8 @@ TEST_P (AppWindow, cannotBeMadeSmallerThanThePanelsShownNeed)
             const auto before = app.geometry (window);
             test::runOnDisplay (display->name, {"xdotool", "windowsize", window, "300", "200"});
             ASSERT_TRUE (eventually ([&] { return app.geometry (window) != before; }));
-            EXPECT_EQ (app.geometry (window).getWidth(),
-                       juce::jmin (before.getWidth(), juce::jmax (300, hint.x)));
-            EXPECT_EQ (app.geometry (window).getHeight(), juce::jmax (200, hint.y));
+            EXPECT_EQ (app.geometry (window).getWidth(), c.minimumWidth);
+            EXPECT_EQ (app.geometry (window).getHeight(), c.minimumHeight);
         }
 
         expectEndedInOrder (app.quit());
@@ -265,6 +248,48 @@ TEST_P (AppWindow, keepsItsPlaceAfterAMoveAndQuit)
         EXPECT_EQ (again.geometry (again.getMainWindow()), juce::Rectangle<int> (400, 300, 1100, 700));
         expectEndedInOrder (again.quit());
     }
+}
+
+TEST_P (AppWindow, aWindowMaximisedFromItsTitleBarIsRememberedWithItsNormalSize)
+{
+    if (!managed())
+        GTEST_SKIP() << "only a window manager maximises from the title bar";
+
+    const auto libraryRoot = root();
+    writeWindowState (libraryRoot, savedBounds);
+
+    {
+        RunningApplication app (*display, libraryRoot);
+        ASSERT_TRUE (app.start());
+        const auto window = app.getMainWindow();
+        ASSERT_TRUE (eventually ([&] { return app.geometry (window).getWidth() == 1100; }))
+            << app.geometry (window).toString();
+        const auto normal = app.geometry (window);
+
+        // A double click on the title bar, just above the window's own area.
+        const auto x = juce::String (normal.getCentreX()), y = juce::String (normal.getY() - 8);
+        ASSERT_TRUE (test::runOnDisplay (display->name, {"xdotool", "mousemove", "--sync", x, y, "click",
+                                                         "--repeat", "2", "--delay", "80", "1"}));
+        ASSERT_TRUE (eventually ([&]
+                                 { return app.property (window, "_NET_WM_STATE").contains ("MAXIMIZED_VERT"); }));
+        ASSERT_TRUE (eventually ([&] { return app.geometry (window).getWidth() > 1100; }));
+        expectEndedInOrder (app.quit());
+    }
+
+    const auto state = juce::StringArray::fromTokens (windowState (libraryRoot), " ", "");
+    ASSERT_GE (state.size(), 5) << windowState (libraryRoot);
+    EXPECT_EQ (state[0], "fs") << windowState (libraryRoot);
+    EXPECT_EQ (state[3] + " " + state[4], "1100 700") << "the normal size, not the maximised one";
+
+    RunningApplication again (*display, libraryRoot);
+    ASSERT_TRUE (again.start());
+    const auto window = again.getMainWindow();
+    EXPECT_TRUE (
+        eventually ([&] { return again.property (window, "_NET_WM_STATE").contains ("MAXIMIZED_VERT"); }));
+    EXPECT_LE (again.geometry (window).getBottom(), wholeScreen.getBottom()) << "nothing hangs off the screen";
+    expectEndedInOrder (again.quit());
+    EXPECT_EQ (juce::StringArray::fromTokens (windowState (libraryRoot), " ", "")[3], "1100")
+        << windowState (libraryRoot);
 }
 
 TEST_P (AppWindow, fullScreenCoversTheScreenAndIsNotRemembered)
@@ -409,8 +434,8 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     const auto area = app.geometry (window);
 
     // The menu bar lays its names out one after another, each its text's width
-    // plus the bar's height, in the framework's menu-bar font.
-    juce::LookAndFeel_V4 lookAndFeel;
+    // plus the bar's height, in the program's menu-bar font.
+    TarnwickLookAndFeel lookAndFeel;
     juce::MenuBarComponent bar;
     bar.setSize (area.getWidth(), menuBarHeight);
     auto itemWidth = [&] (int index, const juce::String& name)

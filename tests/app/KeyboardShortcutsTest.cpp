@@ -382,6 +382,31 @@ TEST_F (KeyboardShortcuts, theOpenNotesViewerTakesEveryKeyAndKeepsItsOwn)
                      [this] (PlayerModel&)
                      { EXPECT_FLOAT_EQ (component->getNotesViewer().getCanvas().getZoom(), 0.8f); });
 
+    // Return answers a sheet over the viewer, as in the player.
+    expectBothForms (
+        returnKey, true,
+        [&] (PlayerModel& model)
+        {
+            viewerOpen (model);
+            Lick note;
+            note.id = juce::Uuid();
+            note.name = "Lick";
+            note.a = 1.0;
+            note.b = 2.0;
+            model.store->updateTrack (track.id, [note] (Track& t) { t.licks.push_back (note); });
+            model.requestDeleteNote (note);
+            deliverChanges();
+        },
+        [this] (PlayerModel& model)
+        {
+            EXPECT_FALSE (model.pendingDeleteNote.has_value());
+            // The model the component made holds the store; the fixture's own is not used here.
+            const auto* stored = model.store->findTrack (track.id);
+            ASSERT_NE (stored, nullptr);
+            EXPECT_TRUE (stored->licks.empty());
+            EXPECT_TRUE (model.notesViewerOpen);
+        });
+
     // A pending sheet does not stop the viewer's keys.
     expectBothForms (
         escape, true,

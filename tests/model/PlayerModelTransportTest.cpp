@@ -231,7 +231,7 @@ TEST_F (PlayerModelTransport, theEnginePlaysNothingOnceTheCurrentTrackIsGone)
     EXPECT_EQ (storedTrack (track.id).lastPosition, positionBefore);
 }
 
-TEST_F (PlayerModelTransport, theOutputOpensForTheKeyboardAloneAndNoAnalysisRunsAtStartUp)
+TEST_F (PlayerModelTransport, theOutputOpensForTheKeyboardAloneAndTheRestoredLoopIsAnalysedAtStartUp)
 {
     auto& output = AudioOutput::instance().deviceManager;
     EXPECT_EQ (output.getCurrentAudioDevice(), nullptr); // nothing opened before playback
@@ -256,11 +256,18 @@ TEST_F (PlayerModelTransport, theOutputOpensForTheKeyboardAloneAndNoAnalysisRuns
     EXPECT_TRUE (model->keyboardVisible);
     EXPECT_EQ (model->loopB, std::optional<double> (2.0));
 
+    ASSERT_TRUE (runUntil ([this] { return model->analysedProfile.has_value(); }));
+    EXPECT_DOUBLE_EQ (model->analysedProfile->startSeconds, 1.0);
+    EXPECT_DOUBLE_EQ (model->analysedProfile->endSeconds, 2.0);
+    EXPECT_TRUE (model->displayedProfile.has_value());
+
+    // With the heat map off nothing is analysed.
+    model->setHeatmapEnabled (false);
+    model->store->saveNow();
+    TearDown();
+    makeModel (makeStore (0.2));
     runMessageLoop (300);
     EXPECT_FALSE (model->analysedProfile.has_value());
-
-    model->applyLoop();
-    EXPECT_TRUE (runUntil ([this] { return model->analysedProfile.has_value(); }));
 }
 
 //==============================================================================

@@ -84,6 +84,33 @@ TEST_F (SheetWindowTest, aNoteSheetFocusesItsNameWithTheTextSelected)
     EXPECT_EQ (notes[0].name, "C");
 }
 
+TEST_F (SheetWindowTest, shiftEscapeInATextFieldLeavesTheSheetOpenAndPlainEscapeCancels)
+{
+    const auto track = addTrack (*model->store, "Yardbird Suite", 2.0);
+    model->selectTrack (track.id, false);
+    model->loopA = 0.2;
+    model->loopB = 1.2;
+    model->requestAddNote();
+    refreshAndSettle();
+
+    auto* sheet = dynamic_cast<NotePromptSheet*> (overlay->getSheet());
+    ASSERT_NE (sheet, nullptr);
+    auto& name = sheet->getNameField().editor;
+    ASSERT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 3000));
+
+    for (const auto modifier : {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier})
+    {
+        EXPECT_TRUE (host.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, modifier, 0)));
+        deliverPostedMessages();
+        EXPECT_TRUE (model->notePrompt.has_value()) << "a modified Escape does nothing";
+    }
+
+    EXPECT_TRUE (pressKey (juce::KeyPress::escapeKey));
+    deliverPostedMessages();
+    EXPECT_FALSE (model->notePrompt.has_value());
+    EXPECT_TRUE (storedTrack (track.id).licks.empty());
+}
+
 TEST_F (SheetWindowTest, theFocusComesBackToTheSheetWhenTheWindowTakesIt)
 {
     model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Group 1"};

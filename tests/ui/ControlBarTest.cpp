@@ -123,6 +123,40 @@ TEST (ControlBar, layoutPlacesTheBlocksOfEachLevel)
     EXPECT_EQ (bounds ("loopButton").getPosition(), juce::Point<int> (396, 99));
 }
 
+TEST (ControlBar, thePitchSlidersKeepTheirWidthAndThePresetsThatDoNotFitAreHidden)
+{
+    ModelFixture fixture;
+    ControlBar bar (*fixture.model, false);
+    auto& semitones = child<juce::Component> (bar, "semitoneBubble");
+    auto& cents = child<juce::Component> (bar, "centsBubble");
+
+    // The narrowest one-row bar, as with the notes panel open on a 1600 px screen.
+    for (const auto width : {1044, 1060, 1200})
+    {
+        SCOPED_TRACE (width);
+        bar.setSize (width, 46);
+        // Each block runs from its bubble to the next block (or the loop button).
+        const auto semitoneBlock = cents.getX() - 20 - semitones.getX();
+        const auto fineBlock = child<juce::Component> (bar, "loopButton").getX() - 16 - cents.getX();
+        EXPECT_GE (semitoneBlock, 110);
+        EXPECT_GE (fineBlock, 110);
+
+        for (const auto percent : {50, 65, 75, 85, 100})
+        {
+            auto& preset = child<juce::Component> (bar, "speedPreset" + juce::String (percent));
+            if (preset.isVisible())
+            {
+                EXPECT_LE (preset.getRight(), semitones.getX() - 20) << percent;
+            }
+        }
+    }
+
+    bar.setSize (1044, 46);
+    EXPECT_FALSE (child<juce::Component> (bar, "speedPreset100").isVisible());
+    bar.setSize (1440, 46);
+    EXPECT_TRUE (child<juce::Component> (bar, "speedPreset100").isVisible());
+}
+
 TEST (ControlBar, viewerVariantIsOneCentredRowWithoutPanelControls)
 {
     ModelFixture fixture;

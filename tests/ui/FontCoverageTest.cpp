@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/SystemFonts.h"
 #include "ui/InterfaceTypeface.h"
 #include "ui/Theme.h"
 
@@ -183,5 +184,38 @@ TEST (FontCoverage, symbolsMissingFromTheInterfaceFaceAreDrawnFromTheSymbolFace)
     EXPECT_FALSE (moon.isEmpty());
     EXPECT_NE (moon, box);
     EXPECT_GT (font.getStringWidthFloat ("☽"), 0.0f);
+}
+
+TEST (FontCoverage, namesInOtherScriptsAreDrawnFromTheSystemsFontsWhereItHasThem)
+{
+    // Japanese, Greek, Hebrew and an emoji: each character the machine has a
+    // font for is drawn in full, never as a box.
+    const char* const names[] = {"夜想曲", "Ελληνικά", "עברית", "🎸"};
+    ASSERT_TRUE (platform::systemFontFileFor (U'夜').has_value())
+        << "no system font for Japanese (scripts/install-deps installs fonts-wqy-microhei)";
+
+    for (int style : {0, 1, 2})
+    {
+        auto typeface = Theme::font (14.0f, style).getTypefacePtr();
+        juce::Path box;
+        ASSERT_TRUE (typeface->getOutlineForGlyph (0xe123, box));
+
+        for (auto* name : names)
+        {
+            const auto text = juce::String::fromUTF8 (name);
+            for (auto c : text)
+            {
+                if (!platform::systemFontFileFor ((char32_t)c))
+                    continue;
+                SCOPED_TRACE (juce::String ("style ") + juce::String (style) + ": U+" +
+                              juce::String::toHexString ((int)c) + " in " + text);
+                juce::Path outline;
+                EXPECT_TRUE (typeface->getOutlineForGlyph ((int)c, outline));
+                EXPECT_FALSE (outline.isEmpty());
+                EXPECT_NE (outline, box);
+            }
+            EXPECT_GT (Theme::font (14.0f, style).getStringWidthFloat (text), 0.0f);
+        }
+    }
 }
 } // namespace tarnwick

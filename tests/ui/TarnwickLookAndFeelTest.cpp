@@ -203,6 +203,11 @@ TEST (TarnwickLookAndFeel, sizesFontsAndTooltipPlacement)
     EXPECT_FLOAT_EQ (lookAndFeel.getAlertWindowTitleFont().getHeight(), 12.0f);
     juce::Label label;
     EXPECT_FLOAT_EQ (lookAndFeel.getLabelFont (label).getHeight(), 11.0f);
+    juce::MenuBarComponent menuBar;
+    menuBar.setSize (600, 24);
+    const auto menuBarFont = lookAndFeel.getMenuBarFont (menuBar, 0, "View");
+    EXPECT_FLOAT_EQ (menuBarFont.getHeight(), 11.0f) << "the menus' size, not the bar's";
+    EXPECT_EQ (menuBarFont.getTypefaceName(), Theme::font (11.0f, 0).getTypefaceName()) << "the interface face";
 
     const juce::Rectangle<int> screen (0, 0, 1000, 800);
     auto width = (int)Theme::font (10.0f, 0).getStringWidthFloat ("Volume") + 16;
@@ -213,6 +218,28 @@ TEST (TarnwickLookAndFeel, sizesFontsAndTooltipPlacement)
                juce::Rectangle<int> (116, 110, width, 22));
     EXPECT_EQ (lookAndFeel.getTooltipBounds ("Volume", {500, 795}, screen).getBottom(), 800 - 28 + 22 - 5)
         << "pulled inside the area";
+
+    // A note card's tip: one line of text each, the box as high as the lines.
+    const juce::String cardTip ("0:01.0 to 0:02.0\nbebop, ii-V\nClick to play, double-click to open");
+    const auto widest = (int)Theme::font (10.0f, 0).getStringWidthFloat ("Click to play, double-click to open") + 16;
+    const auto above = lookAndFeel.getTooltipBounds (cardTip, {900, 700}, screen);
+    EXPECT_EQ (above, juce::Rectangle<int> (900 - widest - 12, 700 - 50 - 6, widest, 50));
+
+    juce::Image image (juce::Image::ARGB, above.getWidth(), above.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        lookAndFeel.drawTooltip (g, cardTip, image.getWidth(), image.getHeight());
+    }
+    // Ink in each third of the box: three lines, not one line squeezed into the middle.
+    for (int third = 0; third < 3; ++third)
+    {
+        bool inked = false;
+        for (int y = 4 + third * 14; y < 4 + (third + 1) * 14 && !inked; ++y)
+            for (int x = 8; x < image.getWidth() - 8 && !inked; ++x)
+                inked = (image.getPixelAt (x, y).getPerceivedBrightness() < 0.5f) !=
+                        (Theme::surface().getPerceivedBrightness() < 0.5f);
+        EXPECT_TRUE (inked) << "line " << third + 1;
+    }
 }
 
 TEST (TarnwickLookAndFeel, scrollbarsDrawOnlyTheirThumb)

@@ -122,7 +122,7 @@ TEST_F (PianoKeyboardTest, saysAnalysingOnlyWhileAnAnalysisWillRunAndOtherwiseWh
                std::optional<juce::Colour> (Theme::surfaceActive()));
 }
 
-TEST_F (PianoKeyboardTest, aLoopRestoredAtStartUpWaitsForTheUserAndThenIsAnalysed)
+TEST_F (PianoKeyboardTest, aLoopRestoredAtStartUpIsAnalysedWithoutTheUser)
 {
     // The last session left the keyboard shown and a loop on the selected track.
     keyboard.reset();
@@ -143,16 +143,7 @@ TEST_F (PianoKeyboardTest, aLoopRestoredAtStartUpWaitsForTheUserAndThenIsAnalyse
     keyboard->setSize (1000, 74);
     ASSERT_TRUE (model->isLoopAnalysisWanted());
 
-    // The model analyses nothing at start-up, so nothing is said to be analysed.
-    ASSERT_FALSE (runUntil ([this] { return model->displayedProfile.has_value(); }, 300));
-    keyboard->refresh();
-    EXPECT_EQ (keyboard->getMessage(), "Select a passage");
-
-    click (keyboard->getHeatToggle(), {13, 13}, {13, 13});
-    click (keyboard->getHeatToggle(), {13, 13}, {13, 13});
-    keyboard->refresh();
-    EXPECT_EQ (keyboard->getMessage(), juce::String::fromUTF8 ("Analysing loop…"));
-
+    // No switching the heat map off and on: the chips come by themselves.
     ASSERT_TRUE (runUntil (
         [this]
         {
