@@ -1,7 +1,8 @@
 // Start-up of the application: from launch to the first frame its window
 // paints, on an Xvfb display of the benchmark's own, with a library of 5,000
 // tracks (20 notes each) against an empty library in the same run; and the
-// peak memory of both. Usage: build/bench/startup [runs] [path of Tarnwick]
+// peak memory of both, as the kernel counts it for the application alone.
+// Usage: build/bench/startup [runs] [tracks] [path of Tarnwick]
 
 #include "BenchLibrary.h"
 #include "library/LibraryStore.h"
@@ -20,7 +21,7 @@ namespace
 {
 using namespace tarnwick;
 
-constexpr int trackCount = 5000;
+int trackCount = 5000;
 constexpr int notesPerTrack = 20;
 const juce::Rectangle<int> windowBounds{100, 100, 1180, 760};
 // A point in the main component's margin, below the 24-pixel menu bar.
@@ -129,7 +130,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
 
     const auto runs = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5;
-    const auto application = argc > 2 ? juce::String (argv[2])
+    if (argc > 2)
+        trackCount = juce::jmax (20, juce::String (argv[2]).getIntValue());
+    const auto application = argc > 3 ? juce::String (argv[3])
                                       : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                             .getParentDirectory()
                                             .getSiblingFile ("Tarnwick")
@@ -173,8 +176,8 @@ int main (int argc, char** argv)
         folder.deleteRecursively();
         return 1;
     }
-    std::printf ("library.json: %.1f MB\n",
-                 (double)largeRoot.getChildFile ("library.json").getSize() / 1.0e6);
+    const auto libraryBytes = (double)largeRoot.getChildFile ("library.json").getSize();
+    std::printf ("library.json: %.1f MB\n", libraryBytes / 1.0e6);
 
     std::vector<double> emptyMs, largeMs;
     juce::int64 emptyPeak = 0, largePeak = 0;
@@ -213,11 +216,13 @@ int main (int argc, char** argv)
     const auto empty = median (emptyMs), large = median (largeMs);
     std::printf ("\nLaunch to first painted frame (median of %d):\n", runs);
     std::printf ("  empty library      %8.0f ms\n", empty);
-    std::printf ("  %d tracks        %8.0f ms   %.2fx the empty library (goal: within 1.5x)\n", trackCount,
-                 large, large / empty);
+    std::printf ("  %d tracks        %8.0f ms   %.2fx the empty library (goal: within %s)\n", trackCount,
+                 large, large / empty, trackCount > 5000 ? "3x" : "1.5x");
     std::printf ("Peak memory:\n");
     std::printf ("  empty library      %8.0f MB\n", (double)emptyPeak / 1.0e6);
     std::printf ("  %d tracks        %8.0f MB   %.2fx the empty library\n", trackCount,
                  (double)largePeak / 1.0e6, (double)largePeak / (double)emptyPeak);
+    std::printf ("  above the empty library: %.2fx library.json (goal: within 3x)\n",
+                 (double)(largePeak - emptyPeak) / libraryBytes);
     return 0;
 }

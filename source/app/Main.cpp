@@ -1,6 +1,7 @@
 #include "app/Locale.h"
 #include "app/TarnwickApplication.h"
 #include "library/LibraryFolders.h"
+#include "library/LibraryReadAhead.h"
 
 #include <cstdio>
 
@@ -44,6 +45,9 @@ int main (int argc, char* argv[])
         case tarnwick::platform::SingleInstance::Outcome::unavailable:
             break;
     }
+
+    // The library is read while the framework, the fonts and the window start.
+    tarnwick::readLibraryAhead (tarnwick::libraryRootFolder());
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**)argv);

@@ -115,6 +115,19 @@ void MainComponent::globalFocusChanged (juce::Component*)
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::window());
+
+    // The look for missing media touches every track's file: the library is
+    // on the screen first.
+    if (!missingMediaScanPosted)
+    {
+        missingMediaScanPosted = true;
+        juce::MessageManager::callAsync (
+            [self = juce::Component::SafePointer<MainComponent> (this)]
+            {
+                if (self != nullptr)
+                    self->model->rescanMissingMedia();
+            });
+    }
 }
 
 void MainComponent::resized()

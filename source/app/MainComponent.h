@@ -98,6 +98,7 @@ private:
     std::unique_ptr<NotesViewer> notesViewer;
     std::unique_ptr<PromptOverlay> promptOverlay;
     std::unique_ptr<DropOverlay> dropOverlay;
+    bool missingMediaScanPosted = false;
     bool shownDarkMode = false;
     bool shownNotesViewerOpen = false;
     bool shownNotesPanelVisible = false;

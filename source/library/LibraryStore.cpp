@@ -1,6 +1,7 @@
 #include "library/LibraryStore.h"
 
 #include "library/LibraryJson.h"
+#include "library/LibraryReadAhead.h"
 #include "platform/FileReplacement.h"
 #include "platform/RegularFiles.h"
 
@@ -127,6 +128,12 @@ void LibraryStore::load()
     using Outcome = platform::RegularFileRead::Outcome;
 
     removeStaleTemporaryFiles();
+
+    if (auto early = takeLibraryReadAhead (libraryRoot))
+    {
+        libraryDocument = std::move (*early);
+        return;
+    }
 
     const auto file = libraryRoot.getChildFile (documentFileName);
     auto main = readDocumentFile (file);

@@ -64,8 +64,6 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
         selected && store->findTrack (*selected) != nullptr)
         selectTrack (*selected, false);
 
-    rescanMissingMedia();
-
     // Copied after the reselection, so that the start-up selection sees the keyboard
     // hidden and starts no loop analysis.
     const auto& flags = store->document();

@@ -1,11 +1,12 @@
 #include "platform/ChildProgram.h"
 
 #include <csignal>
+#include <fstream>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,12 +68,29 @@ bool ChildProgram::start (const juce::StringArray& arguments, const juce::String
 
     processId = child;
     exit.reset();
+    peakSeen = 0;
     return true;
 }
 
 bool ChildProgram::isRunning()
 {
-    return processId > 0 && !reap (false);
+    if (processId <= 0 || reap (false))
+        return false;
+    notePeakResidentBytes();
+    return true;
+}
+
+void ChildProgram::notePeakResidentBytes()
+{
+    // The kernel's own high-water mark of the program's memory since its exec;
+    // wait4's ru_maxrss would also count what this process held when it spawned it.
+    std::ifstream status ("/proc/" + std::to_string (processId) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmHWM:", 0) == 0)
+        {
+            peakSeen = std::max (peakSeen, (juce::int64)std::atoll (line.c_str() + 6) * 1024);
+            return;
+        }
 }
 
 void ChildProgram::requestQuit()
@@ -90,12 +108,14 @@ void ChildProgram::kill()
 std::optional<ChildProgram::Exit> ChildProgram::waitForExit (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, timeoutMs);
-    while (!reap (false))
+    while (isRunning())
     {
-        if (processId <= 0 || juce::Time::getMillisecondCounter() >= end)
+        if (juce::Time::getMillisecondCounter() >= end)
             return std::nullopt;
-        juce::Thread::sleep (10);
+        juce::Thread::sleep (2);
     }
+    if (processId <= 0)
+        return std::nullopt;
     return exit;
 }
 
@@ -107,8 +127,7 @@ bool ChildProgram::reap (bool wait)
         return false;
 
     int status = 0;
-    rusage usage{};
-    const auto result = ::wait4 (processId, &status, wait ? 0 : WNOHANG, &usage);
+    const auto result = ::waitpid (processId, &status, wait ? 0 : WNOHANG);
     if (result != processId)
         return false;
 
@@ -117,7 +136,7 @@ bool ChildProgram::reap (bool wait)
         ended.exitCode = WEXITSTATUS (status);
     else if (WIFSIGNALED (status))
         ended.signal = WTERMSIG (status);
-    ended.peakResidentBytes = (juce::int64)usage.ru_maxrss * 1024;
+    ended.peakResidentBytes = peakSeen;
     exit = ended;
     return true;
 }

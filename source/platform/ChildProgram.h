@@ -36,7 +36,9 @@ public:
         /** The exit code, or −1 when a signal ended it. */
         int exitCode = -1;
         int signal = 0;
-        /** The largest resident memory it reached, in bytes. */
+        /** The largest resident memory it was seen to reach while it was
+            watched (isRunning and waitForExit look), in bytes: its own, not
+            what this process held when it started it. */
         juce::int64 peakResidentBytes = 0;
     };
 
@@ -48,8 +50,10 @@ public:
 
 private:
     bool reap (bool wait);
+    void notePeakResidentBytes();
 
     int processId = 0;
     std::optional<Exit> exit;
+    juce::int64 peakSeen = 0;
 };
 } // namespace tarnwick::platform

@@ -17,6 +17,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace tarnwick::platform
 {
 namespace
@@ -114,30 +116,6 @@ bool sendAll (int socket, const char* data, size_t size, juce::uint32 deadline)
     return true;
 }
 
-/** Reads until the sender closes its side; false when it sends more than the
-    limit, fails, or is too slow. */
-bool receiveAll (int socket, juce::MemoryBlock& message, juce::uint32 deadline)
-{
-    char buffer[4096];
-    for (;;)
-    {
-        if (!waitFor (socket, POLLIN, deadline))
-            return false;
-        const auto received = ::recv (socket, buffer, sizeof (buffer), 0);
-        if (received == 0)
-            return true;
-        if (received < 0)
-        {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false;
-        }
-        if (message.getSize() + (size_t)received > SingleInstance::maximumMessageBytes)
-            return false;
-        message.append (buffer, (size_t)received);
-    }
-}
-
 int makeSocket()
 {
     return ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -145,6 +123,8 @@ int makeSocket()
 } // namespace
 
 //==============================================================================
+/** Serves every launch that connects at the same time, each with a deadline of
+    its own, so a launch that sends slowly, or not at all, holds up nobody else. */
 struct SingleInstance::Listener : juce::Thread
 {
     Listener (int listeningSocket, std::shared_ptr<Delivery> target)
@@ -164,6 +144,8 @@ struct SingleInstance::Listener : juce::Thread
         }
         stopThread (5000);
 
+        for (auto& client : clients)
+            ::close (client.connection);
         for (auto descriptor : {wakePipe[0], wakePipe[1], socket})
             if (descriptor >= 0)
                 ::close (descriptor);
@@ -171,35 +153,100 @@ struct SingleInstance::Listener : juce::Thread
 
     void run() override
     {
+        std::vector<pollfd> entries;
         while (!threadShouldExit())
         {
-            pollfd entries[2] = {{socket, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-            const auto result = ::poll (entries, wakePipe[0] >= 0 ? 2 : 1, wakePipe[0] >= 0 ? -1 : 200);
+            dropClientsPastTheirDeadline();
+
+            entries.clear();
+            entries.push_back ({socket, POLLIN, 0});
+            entries.push_back ({wakePipe[0], POLLIN, 0});
+            for (const auto& client : clients)
+                entries.push_back ({client.connection, POLLIN, 0});
+
+            const auto result = ::poll (entries.data(), (nfds_t)entries.size(), nextTimeoutMs());
             if (result < 0 && errno != EINTR)
                 return;
-            if (result <= 0 || (entries[0].revents & POLLIN) == 0)
+            if (result <= 0)
                 continue;
 
-            const auto connection = ::accept4 (socket, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0)
-                continue;
+            // Served from the last, so that ending a client leaves the earlier indices as they are.
+            for (auto i = entries.size(); i-- > 2;)
+                if (entries[i].revents != 0)
+                    receiveFrom (i - 2);
 
-            serve (connection);
-            ::close (connection);
+            if ((entries[0].revents & POLLIN) != 0)
+                acceptWaitingClients();
         }
     }
 
-    void serve (int connection)
+private:
+    struct Client
     {
-        if (!peerIsThisUser (connection))
-            return;
-
+        int connection = -1;
+        juce::uint32 deadline = 0;
         juce::MemoryBlock message;
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)receiveTimeoutMs;
-        if (!receiveAll (connection, message, deadline))
-            return;
+    };
 
-        auto paths = decodePaths (message.getData(), message.getSize());
+    /** A bound on what launches may hold at once; the one nearest its deadline
+        makes room for a newcomer. */
+    static constexpr size_t maximumClients = 64;
+
+    void acceptWaitingClients()
+    {
+        for (;;)
+        {
+            const auto connection = ::accept4 (socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (connection < 0)
+                return;
+
+            if (!peerIsThisUser (connection))
+            {
+                ::close (connection);
+                continue;
+            }
+
+            if (clients.size() >= maximumClients)
+                endClient (0);
+
+            clients.push_back (
+                {connection, juce::Time::getMillisecondCounter() + (juce::uint32)receiveTimeoutMs, {}});
+        }
+    }
+
+    void receiveFrom (size_t index)
+    {
+        auto& client = clients[index];
+        char buffer[16384];
+        for (;;)
+        {
+            const auto received = ::recv (client.connection, buffer, sizeof (buffer), 0);
+            if (received == 0)
+                break;
+            if (received < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    endClient (index);
+                return;
+            }
+            if (client.message.getSize() + (size_t)received > SingleInstance::maximumMessageBytes)
+            {
+                endClient (index);
+                return;
+            }
+            client.message.append (buffer, (size_t)received);
+        }
+
+        // The launch has sent everything and closed its side.
+        deliver (client);
+        endClient (index);
+    }
+
+    void deliver (Client& client)
+    {
+        auto paths = decodePaths (client.message.getData(), client.message.getSize());
         if (!paths)
             return;
 
@@ -210,12 +257,39 @@ struct SingleInstance::Listener : juce::Thread
                     target->onPaths (received);
             });
 
-        sendAll (connection, &acknowledgement, 1, deadline);
+        // One byte into an empty socket buffer: it never waits.
+        [[maybe_unused]] auto sent = ::send (client.connection, &acknowledgement, 1, MSG_NOSIGNAL);
+    }
+
+    void endClient (size_t index)
+    {
+        ::close (clients[index].connection);
+        clients.erase (clients.begin() + (std::ptrdiff_t)index);
+    }
+
+    void dropClientsPastTheirDeadline()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        for (auto i = clients.size(); i-- > 0;)
+            if (now >= clients[i].deadline)
+                endClient (i);
+    }
+
+    int nextTimeoutMs() const
+    {
+        if (clients.empty())
+            return wakePipe[0] >= 0 ? -1 : 200;
+
+        // Clients arrive in order with the same allowance, so the first ends first.
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto left = clients.front().deadline > now ? (int)(clients.front().deadline - now) : 0;
+        return wakePipe[0] >= 0 ? left + 1 : juce::jmin (left + 1, 200);
     }
 
     const int socket;
     int wakePipe[2] = {-1, -1};
     const std::shared_ptr<Delivery> delivery;
+    std::vector<Client> clients;
 };
 
 //==============================================================================
@@ -313,7 +387,8 @@ bool SingleInstance::listen()
 
     // Only this user may connect: the folder is private, and so is the socket.
     if (::bind (socket, (const sockaddr*)&address, sizeof (address)) != 0 ||
-        ::chmod (address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen (socket, 8) != 0)
+        ::chmod (address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen (socket, SOMAXCONN) != 0 ||
+        ::fcntl (socket, F_SETFL, O_NONBLOCK) != 0)
     {
         ::close (socket);
         return false;
@@ -332,6 +407,12 @@ std::optional<bool> SingleInstance::handOver (const juce::MemoryBlock& message, 
     const auto socket = makeSocket();
     if (socket < 0)
         return false;
+
+    // A connect to a full backlog waits as long as the send timeout allows.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto leftMs = deadline > now ? (int)(deadline - now) : 1;
+    const timeval allowance{leftMs / 1000, (leftMs % 1000) * 1000};
+    ::setsockopt (socket, SOL_SOCKET, SO_SNDTIMEO, &allowance, sizeof (allowance));
 
     if (::connect (socket, (const sockaddr*)&address, sizeof (address)) != 0)
     {

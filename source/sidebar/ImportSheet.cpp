@@ -18,11 +18,8 @@ ImportSheet::ImportSheet (PlayerModel& playerModel)
     viewport.setWantsKeyboardFocus (false);
     addAndMakeVisible (viewport);
 
-    for (auto& file : model.importReview.value_or (std::vector<AddedFile>()))
-    {
-        rows.push_back (std::make_unique<Row> (std::move (file), *this));
-        content.addAndMakeVisible (*rows.back());
-    }
+    files = model.importReview.value_or (std::vector<AddedFile>());
+    viewport.onVisibleAreaChanged = [this] { updateShownRows(); };
 
     onSave = [this] { model.commitImport (editedRows()); };
     onCancel = [this] { model.cancelImport(); };
@@ -30,26 +27,69 @@ ImportSheet::ImportSheet (PlayerModel& playerModel)
 
 ImportSheet::~ImportSheet()
 {
+    viewport.onVisibleAreaChanged = nullptr;
     viewport.setViewedComponent (nullptr, false);
 }
 
 std::vector<AddedFile> ImportSheet::editedRows() const
 {
-    std::vector<AddedFile> edited;
-    edited.reserve (rows.size());
-    for (const auto& row : rows)
-        edited.push_back (row->toAddedFile());
+    auto edited = files;
+    for (const auto& [index, row] : shownRows)
+        edited[(size_t)index] = row->toAddedFile();
     return edited;
+}
+
+ImportSheet::Row& ImportSheet::getRow (int index)
+{
+    jassert (index >= 0 && index < getNumRows());
+    auto& row = shownRows[index];
+    if (row == nullptr)
+    {
+        row = std::make_unique<Row> (files[(size_t)index], *this);
+        content.addAndMakeVisible (*row);
+        row->setBounds (0, rowHeight * index, content.getWidth(), rowHeight);
+    }
+    return *row;
+}
+
+void ImportSheet::keepEdits (int index, const Row& row)
+{
+    files[(size_t)index] = row.toAddedFile();
+}
+
+void ImportSheet::updateShownRows()
+{
+    const auto view = viewport.getViewArea();
+    const auto first = juce::jmax (0, view.getY() / rowHeight);
+    const auto last = juce::jmin (getNumRows() - 1, view.getBottom() / rowHeight);
+
+    for (auto it = shownRows.begin(); it != shownRows.end();)
+    {
+        const auto inView = it->first >= first && it->first <= last;
+        if (inView || it->second->hasKeyboardFocus (true))
+        {
+            ++it;
+            continue;
+        }
+        keepEdits (it->first, *it->second);
+        it = shownRows.erase (it);
+    }
+
+    for (auto index = first; index <= last && view.getHeight() > 0; ++index)
+        getRow (index);
+
+    for (auto& [index, row] : shownRows)
+        row->setBounds (0, rowHeight * index, content.getWidth(), rowHeight);
 }
 
 juce::String ImportSheet::countText() const
 {
-    return juce::String ((int)rows.size()) + " to add";
+    return juce::String (getNumRows()) + " to add";
 }
 
 void ImportSheet::layoutBody (juce::Rectangle<int> body)
 {
-    const auto listHeight = rowHeight * (int)rows.size();
+    const auto listHeight = rowHeight * getNumRows();
 
     viewport.setBounds (1, body.getY(), juce::jmax (0, getWidth() - 2), body.getHeight());
 
@@ -57,19 +97,18 @@ void ImportSheet::layoutBody (juce::Rectangle<int> body)
     content.setBounds (content.getX(), content.getY(), juce::jmax (0, contentWidth),
                        juce::jmax (listHeight, body.getHeight()));
 
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setBounds (0, rowHeight * (int)i, content.getWidth(), rowHeight);
+    updateShownRows();
 }
 
 int ImportSheet::bodyHeight() const
 {
-    return juce::jlimit (minimumBodyHeight, maximumBodyHeight, rowHeight * (int)rows.size());
+    return juce::jlimit (minimumBodyHeight, maximumBodyHeight, rowHeight * getNumRows());
 }
 
 void ImportSheet::focusFirstField()
 {
-    if (!rows.empty())
-        rows.front()->getTitleField().editor.grabKeyboardFocus();
+    if (!files.empty())
+        getRow (0).getTitleField().editor.grabKeyboardFocus();
 }
 
 void ImportSheet::paint (juce::Graphics& g)

@@ -3,6 +3,8 @@
 #include "model/PlayerModel.h"
 #include "sidebar/SheetBase.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,7 +16,10 @@ namespace tarnwick
     the import; Cancel discards it with the temporary files made for it.
 
     The rows are copies of the review taken at construction; the prompt overlay
-    rebuilds the sheet when the review's rows change. Message thread only. */
+    rebuilds the sheet when the review's rows change. Only the rows in view (and
+    one with the keyboard focus) have components, as an import of thousands of
+    files would otherwise hold thousands of text fields: a row that scrolls out
+    of view leaves its texts as typed in the sheet's list. Message thread only. */
 class ImportSheet : public SheetBase
 {
 public:
@@ -56,8 +61,11 @@ public:
 
     /** Every row's toAddedFile, in row order: what "Add" commits. */
     std::vector<AddedFile> editedRows() const;
-    int getNumRows() const noexcept { return (int)rows.size(); }
-    Row& getRow (int index) { return *rows[(size_t)index]; }
+    int getNumRows() const noexcept { return (int)files.size(); }
+    /** The row's component, made (in its place in the list) when it is not in view. */
+    Row& getRow (int index);
+    /** How many rows have a component now. */
+    int getNumRowComponents() const noexcept { return (int)shownRows.size(); }
     juce::Viewport& getViewport() noexcept { return viewport; }
     /** "n to add", drawn at the right of the title strip. */
     juce::String countText() const;
@@ -68,10 +76,27 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    /** Tells the sheet when the part of the list in view moves. */
+    struct RowViewport : juce::Viewport
+    {
+        std::function<void()> onVisibleAreaChanged;
+        void visibleAreaChanged (const juce::Rectangle<int>&) override
+        {
+            if (onVisibleAreaChanged)
+                onVisibleAreaChanged();
+        }
+    };
+
+    /** Gives components to the rows in view, and takes them from the others. */
+    void updateShownRows();
+    void keepEdits (int index, const Row& row);
+
     PlayerModel& model;
-    juce::Viewport viewport;
+    RowViewport viewport;
     juce::Component content;
-    std::vector<std::unique_ptr<Row>> rows;
+    /** Every row, with the texts of rows out of view as they were last typed. */
+    std::vector<AddedFile> files;
+    std::map<int, std::unique_ptr<Row>> shownRows;
 
     JUCE_DECLARE_NON_COPYABLE (ImportSheet)
 };

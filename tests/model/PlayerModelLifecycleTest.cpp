@@ -69,6 +69,7 @@ TEST_F (PlayerModelLifecycle, aMediaFileReplacedByAFolderCountsAsMissing)
     media (folderTrack.fileName).createDirectory();
 
     makeModel (std::move (store));
+    model->rescanMissingMedia();
     EXPECT_EQ (model->tracksWithMissingMedia, std::set<juce::Uuid>{folderTrack.id});
 
     media (present.fileName).deleteFile();

@@ -7,7 +7,11 @@
 #include "platform/SingleInstance.h"
 #include "support/TemporaryFolder.h"
 
+#include <cstring>
 #include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tarnwick::test
 {
@@ -179,6 +183,37 @@ TEST_F (SingleInstanceHandOver, anInstanceThatStoppedListeningKeepsTheLibraryUnt
                               });
     SingleInstance after (root());
     EXPECT_EQ (after.start ({"/tmp/x.wav"}, 10000), SingleInstance::Outcome::running);
+}
+
+TEST_F (SingleInstanceHandOver, aLaunchIsAnsweredWhileManyOthersSendSlowlyOrNotAtAll)
+{
+    std::vector<juce::StringArray> heard;
+    SingleInstance first (root());
+    ASSERT_EQ (first.start ({}), SingleInstance::Outcome::running);
+    first.setPathsReceiver ([&heard] (const juce::StringArray& paths) { heard.push_back (paths); });
+
+    // More connections than a listen backlog holds, each sending a little and then nothing.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = SingleInstance::socketFileFor (root()).getFullPathName();
+    std::strncpy (address.sun_path, socketPath.toRawUTF8(), sizeof (address.sun_path) - 1);
+    std::vector<int> slowClients;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE (client, 0);
+        slowClients.push_back (client);
+        if (::connect (client, (const sockaddr*)&address, sizeof (address)) == 0)
+            [[maybe_unused]] auto sent = ::send (client, "tarnwick", 8, MSG_NOSIGNAL);
+    }
+
+    SingleInstance second (root());
+    EXPECT_EQ (second.start ({"/tmp/a.wav"}, 1000), SingleInstance::Outcome::handedOver);
+    ASSERT_TRUE (runUntil ([&heard] { return !heard.empty(); }));
+    EXPECT_EQ (heard, std::vector<juce::StringArray>{juce::StringArray ("/tmp/a.wav")});
+
+    for (auto client : slowClients)
+        ::close (client);
 }
 
 //==============================================================================

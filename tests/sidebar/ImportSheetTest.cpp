@@ -48,6 +48,34 @@ TEST_F (ImportSheetTest, bodyHoldsSeventyFourPixelRowsBetween120And420)
     }
 }
 
+TEST_F (ImportSheetTest, tenThousandFilesHaveFieldsOnlyInViewAndKeepWhatWasTypedOutOfView)
+{
+    offer (10000);
+    ImportSheet sheet (*model);
+    sheet.setSize (ImportSheet::sheetWidth, sheet.preferredHeight());
+    EXPECT_EQ (sheet.getNumRows(), 10000);
+    EXPECT_EQ (sheet.countText(), "10000 to add");
+    EXPECT_LE (sheet.getNumRowComponents(), 7);
+
+    sheet.getRow (0).getTitleField().editor.setText ("first, typed", false);
+    sheet.getViewport().setViewPosition (0, 74 * 5000);
+    EXPECT_LE (sheet.getNumRowComponents(), 7);
+    EXPECT_EQ (sheet.getRow (5001).getY(), 74 * 5001);
+    sheet.getRow (5001).getSoloistField().editor.setText ("middle", false);
+
+    sheet.getViewport().setViewPosition (0, 0);
+    EXPECT_EQ (sheet.getRow (0).getTitleField().editor.getText(), "first, typed");
+    const auto edited = sheet.editedRows();
+    ASSERT_EQ (edited.size(), 10000u);
+    EXPECT_EQ (edited[0].title, "first, typed");
+    EXPECT_EQ (edited[5001].soloist, "middle");
+    EXPECT_EQ (edited[9999].id, model->importReview->at (9999).id);
+
+    // Escape ends the whole review at once.
+    sheet.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (model->importReview.has_value());
+}
+
 TEST_F (ImportSheetTest, titleButtonsAndRowsComeFromTheReview)
 {
     auto row = offeredRow ("/nowhere/So What.wav", "So What", 545.0);

@@ -77,6 +77,8 @@ protected:
         for (const auto& spec : specs)
             tracks.push_back (add (*store, spec));
         makeModel (std::move (store));
+        // The look for missing media that the window makes after its first frame.
+        model->rescanMissingMedia();
         list = std::make_unique<SidebarList> (*model);
         list->setSize (260, 600);
         list->rebuild();
