@@ -140,6 +140,14 @@ void PlayerModel::importLink (const juce::String& text)
 
 void PlayerModel::importWebPage (const juce::String& url)
 {
+    // Said once a run: otherwise the yt-dlp on the PATH would stand in silently.
+    if (!toolsFolderRefusalShown)
+        if (const auto refusal = toolsFolderRefusal (toolsFolder()); refusal.isNotEmpty())
+        {
+            toolsFolderRefusalShown = true;
+            showInfoMessage (refusal);
+        }
+
     if (isExistingFile (ytDlpPath()))
     {
         startWebPageImport (url, true, false);
