@@ -1,5 +1,7 @@
 #include "engine/WavRepair.h"
 
+#include <cstring>
+
 namespace tarnwick
 {
 namespace

@@ -212,6 +212,8 @@ TEST_F (Recording, aTakeCutOffByACrashIsMendedAndOfferedAgainAtTheNextStart)
         juce::FileOutputStream out (left, 0);
         out.setPosition (4);
         out.writeInt (1000);
+        out.setPosition (100); // the "data" chunk's size, after the padding and format chunks
+        out.writeInt (8000);
         out.setPosition (left.getSize());
         out.writeRepeatedByte (1, 3);
     }
