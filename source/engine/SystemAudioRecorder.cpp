@@ -61,9 +61,13 @@ const juce::String deviceGoneMessage ("The recording stopped because the playbac
 const juce::String serverGoneMessage ("The recording stopped because the audio system stopped answering.");
 
 /** True when a write failed because the disk (or the file's allowed size) took
-    no more, as the stream words the system's error. */
+    no more, as the stream words the system's error. A write to a file that
+    fails without a word from the stream was cut short, which is what the
+    system does when no more bytes fit. */
 bool isDiskFullFailure (const juce::String& reason)
 {
+    if (reason.isEmpty())
+        return true;
     for (const int error : {ENOSPC, EFBIG, EDQUOT})
         if (reason == juce::String (std::strerror (error)))
             return true;

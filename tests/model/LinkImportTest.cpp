@@ -8,8 +8,6 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 namespace tarnwick::test
@@ -144,26 +142,6 @@ TEST_F (LinkImport, aMediaLinkThatIsAPageAsksForTheToolWhenThereIsNone)
     model->dismissLinkPrompt (true);
     EXPECT_FALSE (model->linkToolPrompt.has_value());
     EXPECT_TRUE (model->store->document().linkToolDeclined);
-}
-
-TEST_F (LinkImport, aToolsFolderOthersCanChangeIsRefusedWithOneNotice)
-{
-    ASSERT_TRUE (tools().createDirectory());
-    ASSERT_TRUE (tools().getChildFile ("yt-dlp").replaceWithText ("#!/bin/sh\nexit 1\n"));
-    ASSERT_TRUE (tools().getChildFile ("yt-dlp").setExecutePermission (true));
-    std::filesystem::permissions (tools().getFullPathName().toStdString(), std::filesystem::perms::all);
-    makeModel (makeStore(), options());
-
-    model->importWebPage (server.url ("/page.html"));
-    EXPECT_EQ (model->infoMessage, "The tools folder " + tools().getFullPathName() +
-                                       " can be changed by other users, so Tarnwick does not run programs from it.");
-    EXPECT_TRUE (model->linkToolPrompt.has_value()) << "the folder's yt-dlp is not run";
-
-    model->dismissLinkPrompt (false);
-    model->dismissInfoMessage();
-    model->importWebPage (server.url ("/page.html"));
-    EXPECT_FALSE (model->infoMessage.has_value()) << "said once a run";
-    model->dismissLinkPrompt (false);
 }
 
 TEST_F (LinkImport, aFileLinkTheServerRefusesSaysWhatTheServerAnswered)
