@@ -1,5 +1,6 @@
 #include "engine/SystemAudioRecorder.h"
 
+#include "engine/WavRepair.h"
 #include "platform/LoopbackCapture.h"
 #include "platform/PrivateFiles.h"
 
@@ -7,7 +8,9 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -27,6 +30,10 @@ constexpr double secondsPerPoint = 0.043;
 constexpr double quietBeforeFilling = 0.2;
 
 constexpr int idleWaitMs = 8;
+
+// The header's lengths are brought up to date this often, so that a take cut
+// off by a crash is readable as far as its last update even before repair.
+constexpr double secondsPerHeaderUpdate = 2.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -52,6 +59,27 @@ juce::String messageFor (platform::LoopbackCapture::Failure failure)
 
 const juce::String deviceGoneMessage ("The recording stopped because the playback device went away.");
 const juce::String serverGoneMessage ("The recording stopped because the audio system stopped answering.");
+
+/** True when a write failed because the disk (or the file's allowed size) took
+    no more, as the stream words the system's error. A write to a file that
+    fails without a word from the stream was cut short, which is what the
+    system does when no more bytes fit. */
+bool isDiskFullFailure (const juce::String& reason)
+{
+    if (reason.isEmpty())
+        return true;
+    for (const int error : {ENOSPC, EFBIG, EDQUOT})
+        if (reason == juce::String (std::strerror (error)))
+            return true;
+    return false;
+}
+
+/** "m:ss" of whole seconds. */
+juce::String minutesAndSeconds (double seconds)
+{
+    const auto whole = (int)std::max (0.0, std::floor (seconds));
+    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
 
 /** Hands the samples on to the file's writer on the disk thread and keeps the
     first failure, which the threaded writer in between would drop. */
@@ -130,6 +158,7 @@ public:
     bool hasEndedByItself() const { return recording.load() && endedByItself.load(); }
     juce::String getEndMessage() const { return hasEndedByItself() ? endMessage : juce::String(); }
     bool hasHeardAudio() const { return heardAudio.load(); }
+    bool wasStoppedByFullDisk() const { return stoppedByFullDisk.load(); }
 
     double getElapsedSeconds() const
     {
@@ -179,6 +208,7 @@ private:
     // The first failed write: written by the disk thread before the flag.
     std::atomic<bool> writeFailed{false};
     juce::String writeFailure;
+    mutable std::atomic<bool> stoppedByFullDisk{false};
     juce::AudioBuffer<float> captureBuffer;
     double startTime = 0.0;
     double lastDelivery = 0.0;
@@ -213,6 +243,7 @@ bool SystemAudioRecorder::Impl::start (juce::String& error)
     endMessage.clear();
     writeFailed = false;
     writeFailure.clear();
+    stoppedByFullDisk = false;
 
     std::unique_ptr<juce::AudioFormatWriter> fileWriter;
     const bool reserved = file != juce::File() && platform::createFileExclusively (file);
@@ -251,6 +282,7 @@ bool SystemAudioRecorder::Impl::start (juce::String& error)
     diskThread.startThread();
     writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (fileWriter.release(), diskThread,
                                                                         writerFifoSamples);
+    writer->setFlushInterval ((int)(sampleRate * secondsPerHeaderUpdate));
     captureBuffer.setSize (channels, captureBlockFrames);
     captureBuffer.clear();
 
@@ -285,6 +317,11 @@ juce::File SystemAudioRecorder::Impl::stop (juce::String& problem)
 
     closeDevice (false);
 
+    // After a failed write the writer could not finish its header: it is mended
+    // here to what reached the file, at most what the capture side handed over.
+    if (writeFailed.load())
+        repairWavLengths (file, framesWritten.load());
+
     // A write that failed says so; a device that went away says that first.
     problem = writeProblem();
     if (endedByItself.load() && !endedForWrite)
@@ -303,6 +340,13 @@ juce::String SystemAudioRecorder::Impl::writeProblem() const
 
     if (!writeFailed.load() && reader != nullptr && kept >= framesWritten.load())
         return {};
+
+    if (writeFailed.load() && isDiskFullFailure (writeFailure) && kept > 0)
+    {
+        stoppedByFullDisk = true;
+        return "The disk is full: the recording was stopped at " + minutesAndSeconds ((double)kept / sampleRate) +
+               " and kept.";
+    }
 
     const auto seconds = juce::String ((double)kept / sampleRate, 1);
     const auto reason =
@@ -600,6 +644,11 @@ bool SystemAudioRecorder::isRecording() const
 bool SystemAudioRecorder::hasHeardAudio() const
 {
     return impl->hasHeardAudio();
+}
+
+bool SystemAudioRecorder::wasStoppedByFullDisk() const
+{
+    return impl->wasStoppedByFullDisk();
 }
 
 double SystemAudioRecorder::getElapsedSeconds() const

@@ -15,7 +15,8 @@ namespace tarnwick
     Pauses in the played sound are kept as silence, so the recording follows real
     time. At most 1200 s are written (the limit of the player model). When the
     device goes away or a write to the disk fails, the recording ends by itself
-    and keeps what was written; stop then says why.
+    and keeps what was written; stop then says why. The header's lengths are
+    brought up to date every two seconds, and mended after a failed write.
 
     The player model owns one recorder and calls every operation on the message
     thread. A capture thread ("wasapi loopback capture") reads the sound and a disk
@@ -66,6 +67,10 @@ public:
         which, for the user. */
     bool hasEndedByItself() const;
     juce::String getEndMessage() const;
+
+    /** After stop: true when the disk took no more sound, so the recording
+        ended there; stop's problem then says so and when. */
+    bool wasStoppedByFullDisk() const;
 
     /** True once a sample above the threshold of hearing has arrived. */
     bool hasHeardAudio() const;

@@ -268,6 +268,17 @@ public:
         whose file was copied, the listeners told of the others, saved at once. */
     std::vector<Track> addCopiedFiles (const std::vector<AddedFile>& rows,
                                        const std::vector<MediaCopy>& copies);
+    /** Removes what cut-off imports left in "Media": every temporary copy, and
+        every file that no track names and that arrived after the last save of
+        "library.json". Never a file a track names, nor anything outside "Media".
+        For start-up, once the library is loaded and before any import. */
+    void removeLeftoverMediaCopies();
+
+    /** The name a copy into "Media" has until it is complete: prefix, a new
+        id, suffix. */
+    static constexpr const char* temporaryCopyPrefix = ".copying-";
+    static constexpr const char* temporaryCopySuffix = ".part";
+
     /** "Media" / name, or the first of name-2, name-3, … (before the extension)
         that does not exist. Nothing is reserved. */
     juce::File uniqueMediaFile (const juce::String& fileName) const;

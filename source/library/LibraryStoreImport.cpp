@@ -3,6 +3,9 @@
 #include "library/MediaImport.h"
 #include "platform/RegularFiles.h"
 
+#include <optional>
+#include <set>
+
 namespace tarnwick
 {
 namespace
@@ -22,37 +25,46 @@ juce::String nameWithoutExtension (const juce::String& fileName)
 
 /** Copies the file into "Media" under a free name made from its own (valid
     UTF-8, so the library file can always be written; the user's file keeps its
-    name). Another copy choosing the same name at the same moment makes this
-    one take the next. The plain name of the copy, or empty. */
+    name). The bytes go to a temporary name first and take the real one only
+    once they are on the disk, so a copy cut off half way never passes for a
+    finished one. Another copy choosing the same name at the same moment makes
+    this one take the next. The plain name of the copy, or empty. */
 juce::String copyIntoFolder (const LibraryStore& store, const juce::File& source,
                              const std::function<bool (double)>& progress, bool& cancelled)
 {
     if (!platform::isRegularFile (source))
         return {};
 
+    const auto temporary = childFileNamed (
+        store.mediaFolder(), LibraryStore::temporaryCopyPrefix +
+                                 juce::Uuid().toString() + LibraryStore::temporaryCopySuffix);
+    if (temporary == juce::File())
+        return {};
+
+    const auto failure = platform::copyFileDurably (source, temporary, progress);
+    if (failure == "Cancelled.")
+        cancelled = true;
+    if (failure.isNotEmpty())
+        return {};
+
     for (int attempt = 0; attempt < 20; ++attempt)
     {
         const auto dest = store.uniqueMediaFile (withValidUtf8 (source.getFileName()));
-
         if (dest == juce::File())
-            return {};
+            break;
 
-        const auto failure = platform::copyFileDurably (source, dest, progress);
-
-        if (failure.isEmpty())
-            return dest.getFileName();
-
-        if (failure == "Cancelled.")
+        // A name taken by another copy in the meantime makes this one try the next.
+        if (platform::renameWithoutReplacing (temporary, dest).isEmpty())
         {
-            cancelled = true;
-            return {};
+            platform::syncFolder (dest.getParentDirectory());
+            return dest.getFileName();
         }
 
-        // Our own failure removes what it made; a name taken by another copy is not ours.
         if (!platform::somethingIsAt (dest))
-            return {};
+            break;
     }
 
+    temporary.deleteFile();
     return {};
 }
 } // namespace
@@ -101,6 +113,39 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
     }
 
     return result;
+}
+
+void LibraryStore::removeLeftoverMediaCopies()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto media = mediaFolder();
+    if (!media.isDirectory())
+        return;
+
+    std::set<juce::String> named;
+    for (const auto& track : libraryDocument.tracks)
+        for (const auto& name : {track.fileName, track.videoFileName})
+            if (name.isNotEmpty())
+                named.insert (name);
+
+    // A copy that reached "Media" after the last save, and that no track names,
+    // is one whose import was cut off before the library took it in. Anything
+    // older may be the user's own, and stays.
+    const auto document = libraryRoot.getChildFile ("library.json");
+    const auto lastSave = platform::isRegularFile (document) ? std::optional<juce::Time> (document.getLastModificationTime())
+                                                             : std::nullopt;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (media, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileName();
+        if (named.count (name) > 0 || !platform::isRegularFile (file) || file.isSymbolicLink())
+            continue;
+
+        const bool temporary = name.startsWith (temporaryCopyPrefix) && name.endsWith (temporaryCopySuffix);
+        if (temporary || (lastSave && file.getLastModificationTime() > *lastSave))
+            file.deleteFile();
+    }
 }
 
 juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName) const

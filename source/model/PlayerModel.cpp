@@ -81,6 +81,10 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     if (isLoopAnalysisWanted())
         scheduleLoopAnalysis();
 
+    // What a run that was cut off left half done; nothing is in flight yet.
+    store->removeLeftoverMediaCopies();
+    removeLeftoverDownloads();
+
     // Recordings an earlier run left behind belong to the user's own library, not
     // to a library a test or tool opened elsewhere.
     if (store->root() == libraryRootFolder())
@@ -227,6 +231,12 @@ void PlayerModel::libraryChanged()
 void PlayerModel::librarySaved()
 {
     disposeOfSavedDeletions();
+
+    if (saveRetry.isTimerRunning())
+    {
+        saveRetry.stopTimer();
+        showInfoMessage ("The library is saved again: your changes are on the disk.");
+    }
 }
 
 //==============================================================================

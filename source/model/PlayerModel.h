@@ -56,6 +56,8 @@ public:
         int loopAnalysisDelayMs = 250;
         /** How long a sidebar notice stays. */
         int infoMessageLifetimeMs = 8000;
+        /** How often a save that failed is tried again, until one succeeds. */
+        int saveRetryIntervalMs = 10000;
         /** Save delay of the store the model makes when it is given none. */
         double saveDelaySeconds = 1.0;
         /** How long shut-down waits per round for running jobs to see their cancel flag. */
@@ -441,6 +443,18 @@ public:
         (stopped at shut-down, or not yet saved or cancelled in the sheet). The
         model does this by itself when it makes its own store. */
     void offerUnsavedRecordings();
+    /** Mends the header of every take that an earlier run was stopped in the
+        middle of (a crash, a kill), gives it its dated name and says so; part of
+        offerUnsavedRecordings. */
+    void recoverInterruptedRecordings (const juce::File& folder);
+    /** Removes the "link-" download folders in the excerpts folder that no
+        pending import row names (at start-up: all of them). */
+    void removeLeftoverDownloads();
+    /** Deletes those of the paths that are temporary import files (in the
+        excerpts folder) and that no offered row uses, and "link-" folders
+        that this empties. Any thread. */
+    static void removeUnofferedTemporaries (const std::vector<juce::String>& paths,
+                                            const std::vector<AddedFile>& offered);
     /** Where finished recordings wait, under their dated names, until the import
         sheet saves or cancels them: the user's private temporary folder. */
     static juce::File recordingsFolder();
@@ -766,6 +780,20 @@ private:
         PlayerModel& model;
     };
     InfoMessageExpiry infoMessageExpiry { *this };
+
+    /** Tries a failed save again until one reaches the disk (space may come
+        back at any time), so no edit waits for the next one to be kept. */
+    struct SaveRetry : juce::Timer
+    {
+        explicit SaveRetry (PlayerModel& owner) : model (owner) {}
+        void timerCallback() override;
+        PlayerModel& model;
+    };
+    SaveRetry saveRetry { *this };
+
+    /** The user was told this run why the tools folder is not used. */
+    bool toolsFolderRefusalShown = false;
+    void retryFailedSave();
 
     /** Starts the loop analysis once the loop has been left alone for the delay. */
     struct LoopAnalysisDelay : juce::Timer

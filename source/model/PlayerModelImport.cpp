@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 namespace tarnwick
 {
@@ -232,7 +233,63 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 
     result.skipped.insert (result.skipped.end(), skipped.begin(), skipped.end());
     result.readInPart = std::move (readInPart);
+
+    // Temporary files that no row offers (a download the import skipped, a
+    // decoded copy that could not be read) go now, with their emptied folders.
+    std::vector<juce::String> temporaries (files.begin(), files.end());
+    temporaries.insert (temporaries.end(), readable.begin(), readable.end());
+    removeUnofferedTemporaries (temporaries, result.files);
     return result;
+}
+
+void PlayerModel::removeUnofferedTemporaries (const std::vector<juce::String>& paths,
+                                              const std::vector<AddedFile>& offered)
+{
+    const auto excerpts = excerptsFolder();
+    if (excerpts == juce::File())
+        return;
+
+    std::set<juce::String> kept;
+    for (const auto& row : offered)
+        kept.insert ({row.path, row.videoPath});
+
+    for (const auto& path : paths)
+    {
+        if (kept.count (path) > 0 || !juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File file (path);
+        if (!file.isAChildOf (excerpts))
+            continue;
+
+        file.deleteFile();
+        const auto folder = file.getParentDirectory();
+        if (folder != excerpts && folder.getFileName().startsWith ("link-") &&
+            folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
+    }
+}
+
+void PlayerModel::removeLeftoverDownloads()
+{
+    const auto excerpts = excerptsFolder();
+    if (!excerpts.isDirectory())
+        return;
+
+    const auto pendingIn = [this] (const juce::File& folder)
+    {
+        if (importReview)
+            for (const auto& row : *importReview)
+                for (const auto& path : {row.path, row.videoPath})
+                    if (juce::File::isAbsolutePath (path) && juce::File (path).isAChildOf (folder))
+                        return true;
+        return false;
+    };
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (excerpts, false, "link-*", juce::File::findDirectories))
+        if (!entry.getFile().isSymbolicLink() && !pendingIn (entry.getFile()))
+            entry.getFile().deleteRecursively();
 }
 
 //==============================================================================

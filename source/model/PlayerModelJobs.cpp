@@ -65,6 +65,10 @@ void PlayerModel::showLastingInfoMessage (const juce::String& text)
 void PlayerModel::dismissInfoMessage()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Dismissing the notice of a failed save is the moment to try it again.
+    if (saveRetry.isTimerRunning())
+        retryFailedSave();
+
     lastingInfoMessage.reset();
     infoMessageExpiry.stopTimer();
 
@@ -90,6 +94,24 @@ void PlayerModel::InfoMessageExpiry::timerCallback()
 void PlayerModel::librarySaveFailed (const juce::String& message)
 {
     showInfoMessage (message);
+    if (!saveRetry.isTimerRunning())
+        saveRetry.startTimer (options.saveRetryIntervalMs);
+}
+
+void PlayerModel::SaveRetry::timerCallback()
+{
+    model.retryFailedSave();
+}
+
+void PlayerModel::retryFailedSave()
+{
+    if (store->isSavingBlocked())
+    {
+        saveRetry.stopTimer();
+        return;
+    }
+
+    store->beginSave();
 }
 
 void PlayerModel::setBusyStatus (const juce::String& text, double progress)

@@ -53,6 +53,31 @@ void finishLinkDownload (PlayerModel& model, const juce::String& url, const juce
                        isVideoFile (savedPath) ? "Name Downloaded Video" : "Name Downloaded Audio", {});
 }
 
+/** The HTTP status the server answered yt-dlp's plain-link reader with
+    ("[generic] … HTTP Error 404: …") when the link names a media file, or 0:
+    for a link to a file rather than a page, the server's answer is what the
+    user needs to hear, as for a direct download. */
+int fileLinkHttpStatus (const juce::String& url, const YtDlpFailure& failure)
+{
+    const auto address = url.upToFirstOccurrenceOf ("#", false, false).upToFirstOccurrenceOf ("?", false, false);
+    const auto name = address.fromFirstOccurrenceOf ("://", false, false).fromFirstOccurrenceOf ("/", false, false)
+                          .fromLastOccurrenceOf ("/", false, false);
+    if (!name.containsChar ('.') ||
+        !isDownloadedMediaExtension (name.fromLastOccurrenceOf (".", false, false).toLowerCase()))
+        return 0;
+
+    const auto at = failure.detail.indexOf ("HTTP Error ");
+    if (!failure.detail.startsWith ("[generic]") || at < 0)
+        return 0;
+
+    const auto digits = failure.detail.substring (at + 11, at + 14);
+    if (digits.length() != 3 || !digits.containsOnly ("0123456789"))
+        return 0;
+
+    const auto status = digits.getIntValue();
+    return status >= 300 ? status : 0;
+}
+
 void finishWebPageImport (PlayerModel& model, const juce::String& url, const juce::File& folder,
                           DownloadedFiles files, const std::optional<YtDlpFailure>& failure, bool afterUpdate)
 {
@@ -66,6 +91,13 @@ void finishWebPageImport (PlayerModel& model, const juce::String& url, const juc
         if (failure->kind == YtDlpFailure::Cancelled)
         {
             model.showInfoMessage ("Cancelled.");
+            return;
+        }
+
+        // As for a direct download: the server's refusal, not a sheet about yt-dlp.
+        if (const auto status = fileLinkHttpStatus (url, *failure); status != 0)
+        {
+            model.showInfoMessage (serverAnswerText (status));
             return;
         }
 
@@ -140,6 +172,14 @@ void PlayerModel::importLink (const juce::String& text)
 
 void PlayerModel::importWebPage (const juce::String& url)
 {
+    // Said once a run: otherwise the yt-dlp on the PATH would stand in silently.
+    if (!toolsFolderRefusalShown)
+        if (const auto refusal = toolsFolderRefusal (toolsFolder()); refusal.isNotEmpty())
+        {
+            toolsFolderRefusalShown = true;
+            showInfoMessage (refusal);
+        }
+
     if (isExistingFile (ytDlpPath()))
     {
         startWebPageImport (url, true, false);

@@ -1,8 +1,10 @@
 #include "model/PlayerModel.h"
 
 #include "engine/Excerpts.h"
+#include "engine/WavRepair.h"
 #include "model/RecordingName.h"
 #include "platform/PrivateFiles.h"
+#include "platform/RegularFiles.h"
 
 namespace tarnwick
 {
@@ -12,9 +14,15 @@ constexpr float recordingTargetPeak = 0.891f; // about −1 dBFS
 constexpr float recordingMaximumGainDb = 30.0f;
 const juce::String recordingSheetTitle ("Name Recording");
 
+/** The name the recorder gives a recording while it is being made. */
+bool isRecorderFileName (const juce::String& fileName)
+{
+    return fileName.startsWith ("TarnWick-Recording-") && fileName.endsWith (".wav");
+}
+
 /** Moves a finished recording onto a fresh dated name in the recordings folder;
     the file as it was when the move cannot be made. */
-juce::File giveDatedName (const juce::File& recording)
+juce::File giveDatedName (const juce::File& recording, const juce::Time& time = juce::Time::getCurrentTime())
 {
     const auto folder = PlayerModel::recordingsFolder();
     if (folder == juce::File() || !folder.createDirectory())
@@ -22,7 +30,7 @@ juce::File giveDatedName (const juce::File& recording)
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto target = uniqueDatedRecordingFile (folder, juce::Time::getCurrentTime());
+        const auto target = uniqueDatedRecordingFile (folder, time);
 
         // Reserving the name first means no other recording (nor another process)
         // is ever replaced by this one.
@@ -107,7 +115,9 @@ void PlayerModel::stopRecordingAndSave()
 
     const auto named = giveDatedName (finished);
 
-    if (problem.isNotEmpty())
+    if (recorder.wasStoppedByFullDisk())
+        showInfoMessage (problem);
+    else if (problem.isNotEmpty())
         showInfoMessage (problem + " What was recorded is kept as \"" + named.getFileNameWithoutExtension() +
                          "\".");
 
@@ -173,6 +183,8 @@ void PlayerModel::offerUnsavedRecordings()
     if (!folder.isDirectory())
         return;
 
+    recoverInterruptedRecordings (folder);
+
     juce::Array<juce::File> found;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
         if (isDatedRecordingName (entry.getFile().getFileName()))
@@ -185,6 +197,35 @@ void PlayerModel::offerUnsavedRecordings()
 
     for (const auto& recording : found)
         startRecordingSaveJob (recording);
+}
+
+void PlayerModel::recoverInterruptedRecordings (const juce::File& folder)
+{
+    // Only this run's own recorder writes there, and it has not started yet: any
+    // recorder file is a take an earlier run was stopped in the middle of.
+    juce::StringArray notices;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (!isRecorderFileName (file.getFileName()) || !platform::isRegularFile (file))
+            continue;
+
+        // Its last write is when it stopped, which is what a recording is named after.
+        const auto stoppedAt = file.getLastModificationTime();
+        const auto frames = repairWavLengths (file);
+        if (!frames || *frames <= 0)
+        {
+            file.deleteFile();
+            continue;
+        }
+
+        const auto named = giveDatedName (file, stoppedAt);
+        notices.add ("A recording from " + datedRecordingName (stoppedAt).fromFirstOccurrenceOf ("Recording ", false, false) +
+                     " was recovered.");
+    }
+
+    if (!notices.isEmpty())
+        showInfoMessage (notices.joinIntoString (" "));
 }
 
 } // namespace tarnwick

@@ -33,12 +33,27 @@ bool makePrivateFolder (const juce::File& folder)
     return isPrivateFolderOfThisUser (folder);
 }
 
+/** The system's temporary folder for files that may be large: $TMPDIR when
+    set, else /var/tmp, which lives on the disk (/tmp and the runtime folder
+    are often kept in memory). */
 juce::File temporaryRoot()
 {
     if (const char* tmp = std::getenv ("TMPDIR"); tmp != nullptr && juce::File::isAbsolutePath (tmp))
         return juce::File (juce::String::fromUTF8 (tmp));
 
-    return juce::File ("/tmp");
+    return juce::File ("/var/tmp");
+}
+
+/** $XDG_CACHE_HOME/Tarnwick, or ~/.cache/Tarnwick; invalid without either. */
+juce::File cacheFolder()
+{
+    if (const char* cache = std::getenv ("XDG_CACHE_HOME"); cache != nullptr && juce::File::isAbsolutePath (cache))
+        return juce::File (juce::String::fromUTF8 (cache)).getChildFile ("Tarnwick");
+
+    if (const char* home = std::getenv ("HOME"); home != nullptr && juce::File::isAbsolutePath (home))
+        return juce::File (juce::String::fromUTF8 (home)).getChildFile (".cache/Tarnwick");
+
+    return {};
 }
 
 juce::File randomPrivateFolder()
@@ -66,6 +81,23 @@ juce::File randomPrivateFolder()
 
 juce::File privateTemporaryFolder()
 {
+    const auto folder = temporaryRoot().getChildFile ("tarnwick-" + juce::String ((int)geteuid()));
+
+    if (makePrivateFolder (folder))
+        return folder;
+
+    if (const auto cache = cacheFolder(); cache != juce::File() && !std::getenv ("TMPDIR"))
+    {
+        cache.getParentDirectory().createDirectory();
+        if (makePrivateFolder (cache))
+            return cache;
+    }
+
+    return randomPrivateFolder();
+}
+
+juce::File privateRuntimeFolder()
+{
     if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
         runtime != nullptr && juce::File::isAbsolutePath (runtime))
     {
@@ -80,12 +112,7 @@ juce::File privateTemporaryFolder()
         }
     }
 
-    const auto folder = temporaryRoot().getChildFile ("tarnwick-" + juce::String ((int)geteuid()));
-
-    if (makePrivateFolder (folder))
-        return folder;
-
-    return randomPrivateFolder();
+    return privateTemporaryFolder();
 }
 
 bool createFileExclusively (const juce::File& file)

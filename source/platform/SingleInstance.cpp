@@ -316,7 +316,7 @@ void SingleInstance::setPathsReceiver (std::function<void (const juce::StringArr
 
 juce::File SingleInstance::socketFileFor (const juce::File& libraryRoot)
 {
-    const auto folder = privateTemporaryFolder();
+    const auto folder = privateRuntimeFolder();
     if (folder == juce::File())
         return {};
 

@@ -5,6 +5,7 @@
 #include "platform/Utf8Text.h"
 
 #include <functional>
+#include <map>
 
 namespace tarnwick
 {
@@ -47,7 +48,7 @@ public:
             return refuse ("That link had nothing in it.");
 
         if (status < 200 || status > 299)
-            return refuse ("That link answered with an error (" + juce::String (status) + ").");
+            return refuse (serverAnswerText (status));
 
         total = response.contentLength;
 
@@ -259,6 +260,21 @@ juce::String cutToBytes (const juce::String& text, size_t maxBytes)
 } // namespace
 
 //==============================================================================
+juce::String serverAnswerText (int status)
+{
+    static const std::map<int, const char*> phrases{
+        {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
+        {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
+        {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
+        {406, "Not Acceptable"}, {408, "Request Timeout"}, {410, "Gone"}, {416, "Range Not Satisfiable"},
+        {429, "Too Many Requests"}, {451, "Unavailable For Legal Reasons"}, {500, "Internal Server Error"},
+        {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"}};
+
+    const auto phrase = phrases.find (status);
+    return "The server answered " + juce::String (status) +
+           (phrase != phrases.end() ? " " + juce::String (phrase->second) : juce::String()) + " for that link.";
+}
+
 juce::String dispositionFileName (const juce::String& headerValue)
 {
     if (!headerValue.contains ("filename="))
@@ -388,7 +404,7 @@ juce::String downloadText (const juce::String& link, juce::String& text, const D
     const auto result = platform::httpFetch (requestFor (link, options), receiver);
 
     if (receiver.status != 0 && (receiver.status < 200 || receiver.status > 299))
-        return "That link answered with an error (" + juce::String (receiver.status) + ").";
+        return serverAnswerText (receiver.status);
 
     if (result.outcome != platform::HttpOutcome::Completed)
         return result.outcome == platform::HttpOutcome::Stopped ? "That answer was far too long."

@@ -41,6 +41,11 @@ juce::String downloadToFile (const juce::String& link, const juce::File& target,
 /** Downloads a small text (a list of checksums) into memory; at most maxBytes. */
 juce::String downloadText (const juce::String& link, juce::String& text, const DownloadOptions& options);
 
+/** What a server's answer with an HTTP status other than success means for a
+    link, as a sentence for the user: "The server answered 404 Not Found for
+    that link.", with the status's usual phrase, or only its number. */
+juce::String serverAnswerText (int status);
+
 /** A file name from a Content-Disposition header value: the plain "filename="
     parameter, unquoted; empty when there is none. */
 juce::String dispositionFileName (const juce::String& headerValue);

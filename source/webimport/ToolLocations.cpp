@@ -77,6 +77,19 @@ juce::String findTool (const juce::String& name, const juce::File& tools)
     return {};
 }
 
+juce::String toolsFolderRefusal (const juce::File& tools)
+{
+    if (!tools.isDirectory())
+        return {};
+
+    const auto own = tools.getChildFile (toolNames::ytDlp);
+    if (platform::isPrivateFolder (tools) && (!own.exists() || platform::isGuardedFile (own)))
+        return {};
+
+    return "The tools folder " + tools.getFullPathName() +
+           " can be changed by other users, so Tarnwick does not run programs from it.";
+}
+
 juce::String toolSearchPath (const juce::File& tools)
 {
     juce::StringArray entries;

@@ -40,6 +40,11 @@ std::vector<juce::File> extraToolFolders();
     not check that the file is a program it can run. */
 juce::String findTool (const juce::String& name, const juce::File& tools);
 
+/** Why a tool folder that exists is not used, as a sentence for the user:
+    "The tools folder PATH can be changed by other users, so Tarnwick does not
+    run programs from it."; empty when it is used, or is not there. */
+juce::String toolsFolderRefusal (const juce::File& tools);
+
 /** The PATH for a tool's child process: the tool folder (when it is private) and
     the extra folders that exist, then the absolute entries of our PATH, each once,
     so that yt-dlp finds the deno and ffmpeg we know of first. */

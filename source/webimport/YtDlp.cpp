@@ -1,5 +1,6 @@
 #include "webimport/YtDlp.h"
 
+#include "platform/RegularFiles.h"
 #include "platform/Subprocess.h"
 #include "webimport/ToolInstallation.h"
 #include "webimport/ToolRunner.h"
@@ -231,7 +232,8 @@ YtDlpFailure cancelledRun()
     return failure;
 }
 
-/** Regular files directly in the folder with a media extension: only what a run
+/** Regular files directly in the folder with a media extension (never a FIFO
+    or a device): only what a run
     of ours can have written there as its result, never a link planted in it. */
 juce::Array<juce::File> downloadedMediaIn (const juce::File& folder)
 {
@@ -241,7 +243,8 @@ juce::Array<juce::File> downloadedMediaIn (const juce::File& folder)
     {
         const auto file = entry.getFile();
 
-        if (!file.isSymbolicLink() && isDownloadedMediaExtension (extensionOf (file).toLowerCase()))
+        if (!file.isSymbolicLink() && platform::isRegularFile (file) &&
+            isDownloadedMediaExtension (extensionOf (file).toLowerCase()))
             media.add (file);
     }
 

@@ -340,12 +340,17 @@ TEST (SystemAudioRecorder, aFullDiskEndsTheRecordingAndStopSaysSo)
         player->waitForProcessToFinish (10000);
     }
 
-    EXPECT_TRUE (problem.startsWith ("The recording could not be written in full")) << problem;
-    EXPECT_TRUE (problem.contains ("its first 0.")) << problem;
+    EXPECT_EQ (problem, "The disk is full: the recording was stopped at 0:00 and kept.");
+    EXPECT_TRUE (recorder.wasStoppedByFullDisk());
     const auto recording = readRecording (file);
     EXPECT_GT (recording.samples.getNumSamples(), 44100 / 4);
     EXPECT_LT (recording.samples.getNumSamples(), 44100);
     EXPECT_NEAR (dominantFrequency (recording, 0), 440.0, 10.0);
+
+    // The header itself is finished, so other programs read the take too.
+    juce::FileInputStream in (file);
+    in.setPosition (4);
+    EXPECT_EQ ((juce::int64)in.readInt(), file.getSize() - 8);
     file.deleteFile();
 }
 
@@ -410,17 +415,17 @@ public:
         std::filesystem::permissions (runtime.get().getFullPathName().toStdString(),
                                       std::filesystem::perms::owner_all,
                                       std::filesystem::perm_options::replace);
-        if (const char* previous = std::getenv ("XDG_RUNTIME_DIR"))
+        if (const char* previous = std::getenv ("TMPDIR"))
             previousRuntime = previous;
-        ::setenv ("XDG_RUNTIME_DIR", runtime.get().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TMPDIR", runtime.get().getFullPathName().toRawUTF8(), 1);
     }
 
     ~OwnPrivateFolder()
     {
         if (previousRuntime)
-            ::setenv ("XDG_RUNTIME_DIR", previousRuntime->c_str(), 1);
+            ::setenv ("TMPDIR", previousRuntime->c_str(), 1);
         else
-            ::unsetenv ("XDG_RUNTIME_DIR");
+            ::unsetenv ("TMPDIR");
     }
 
     juce::Array<juce::File> recordings() const

@@ -303,3 +303,69 @@ TEST (LibraryStoreImport, uniqueMediaFile)
     EXPECT_EQ (store.uniqueMediaFile ("~home.wav").getParentDirectory(), media);
 }
 } // namespace tarnwick
+
+namespace tarnwick
+{
+using namespace tarnwick::test;
+
+TEST (LibraryStoreImport, aCopyTakesItsNameInMediaOnlyOnceItIsComplete)
+{
+    TemporaryFolder temp;
+    LibraryStore store (importOptions (temp.child ("lib")));
+    const auto source = temp.child ("big.wav");
+    ASSERT_TRUE (source.replaceWithData (std::string (3 << 20, 'x').data(), 3 << 20));
+
+    juce::StringArray seenWhileCopying;
+    const auto copies = store.copyIntoMedia ({rowFor (source)},
+                                            [&] (double)
+                                            {
+                                                for (const auto& file : store.mediaFolder().findChildFiles (
+                                                         juce::File::findFiles, false, "*"))
+                                                    seenWhileCopying.addIfNotAlreadyThere (file.getFileName());
+                                                return true;
+                                            });
+
+    ASSERT_EQ (copies.size(), 1u);
+    EXPECT_EQ (copies[0].fileName, "big.wav");
+    ASSERT_EQ (seenWhileCopying.size(), 1) << seenWhileCopying.joinIntoString (" ");
+    EXPECT_TRUE (seenWhileCopying[0].startsWith (LibraryStore::temporaryCopyPrefix)) << seenWhileCopying[0];
+    EXPECT_EQ (store.mediaFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    EXPECT_EQ (store.mediaFolder().getChildFile ("big.wav").getSize(), 3 << 20);
+}
+
+TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
+{
+    TemporaryFolder temp;
+    const auto root = temp.child ("lib");
+    const auto lastSave = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    {
+        LibraryStore store (importOptions (root));
+        const auto source = temp.child ("kept.wav");
+        ASSERT_TRUE (source.replaceWithText ("sound"));
+        ASSERT_EQ (store.addFiles ({rowFor (source)}).size(), 1u);
+        ASSERT_TRUE (store.saveNow());
+    }
+    const auto media = root.getChildFile ("Media");
+    const auto write = [] (const juce::File& file, juce::Time modified)
+    {
+        EXPECT_TRUE (file.replaceWithText ("x"));
+        EXPECT_TRUE (file.setLastModificationTime (modified));
+    };
+    const auto later = lastSave + juce::RelativeTime::minutes (1);
+    write (media.getChildFile ("kept.wav"), later);
+    write (media.getChildFile ("users-own.wav"), lastSave - juce::RelativeTime::minutes (1));
+    write (media.getChildFile ("orphan.wav"), later);
+    write (media.getChildFile (".copying-0123.part"), lastSave - juce::RelativeTime::hours (5));
+    write (root.getChildFile ("beside-media.wav"), later);
+    ASSERT_TRUE (root.getChildFile ("library.json").setLastModificationTime (lastSave));
+
+    LibraryStore store (importOptions (root));
+    store.removeLeftoverMediaCopies();
+
+    EXPECT_TRUE (media.getChildFile ("kept.wav").existsAsFile());
+    EXPECT_TRUE (media.getChildFile ("users-own.wav").existsAsFile());
+    EXPECT_FALSE (media.getChildFile ("orphan.wav").exists());
+    EXPECT_FALSE (media.getChildFile (".copying-0123.part").exists());
+    EXPECT_TRUE (root.getChildFile ("beside-media.wav").existsAsFile());
+}
+} // namespace tarnwick

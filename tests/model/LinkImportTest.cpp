@@ -144,6 +144,46 @@ TEST_F (LinkImport, aMediaLinkThatIsAPageAsksForTheToolWhenThereIsNone)
     EXPECT_TRUE (model->store->document().linkToolDeclined);
 }
 
+TEST_F (LinkImport, aFileLinkTheServerRefusesSaysWhatTheServerAnswered)
+{
+    debianTools();
+    makeModel (makeStore(), options());
+
+    // Two path segments are downloaded directly; a file right under the host is
+    // a web page by its form, so yt-dlp's plain-link reader meets the refusal.
+    for (const auto* path : {"/files/missing.mp3", "/missing.mp3", "/files/missing.webm"})
+    {
+        model->dismissInfoMessage();
+        model->importLink (server.url (path));
+        ASSERT_TRUE (waitUntilIdle()) << path;
+        EXPECT_EQ (model->infoMessage, juce::String ("The server answered 404 Not Found for that link.")) << path;
+        EXPECT_FALSE (model->linkToolPrompt.has_value()) << path;
+    }
+}
+
+TEST_F (LinkImport, downloadsTheImportSkipsGoAndSoDoThoseAnEarlierRunLeft)
+{
+    const auto stale = PlayerModel::excerptsFolder().getChildFile ("link-0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE (stale.createDirectory());
+    ASSERT_TRUE (stale.getChildFile ("clip.mp4").replaceWithText ("cut off by a kill"));
+    const auto other = PlayerModel::excerptsFolder().getChildFile ("excerpt.wav");
+    ASSERT_TRUE (other.replaceWithText ("not a download"));
+
+    makeModel (makeStore(), options());
+    EXPECT_FALSE (stale.exists()) << "no pending import names it";
+    EXPECT_TRUE (other.exists()) << "only download folders are removed";
+
+    // Not sound at all: the import skips it.
+    server.serve ("/files/broken.mp3", "these bytes are no sound", "audio/mpeg");
+    model->importLink (server.url ("/files/broken.mp3"));
+    ASSERT_TRUE (runUntil ([this] { return !model->linkImportBusy && !model->busy; }, 60000));
+    EXPECT_FALSE (model->importReview.has_value());
+    EXPECT_TRUE (model->infoMessage.value_or ("").contains ("broken.mp3")) << model->infoMessage.value_or ("");
+    EXPECT_EQ (
+        PlayerModel::excerptsFolder().findChildFiles (juce::File::findDirectories, false, "link-*").size(),
+        0);
+}
+
 TEST_F (LinkImport, aWebPageGoesThroughDebiansYtDlp)
 {
     debianTools();

@@ -1,5 +1,6 @@
 #include "model/OperationsFixture.h"
 #include "model/RecordingName.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSoundServer.h"
 
 namespace tarnwick::test
@@ -169,6 +170,72 @@ TEST_F (Recording, aDeviceThatGoesAwayEndsTheRecordingWithANoticeAndKeepsWhatWas
     ASSERT_TRUE (model->importReview.has_value());
     ASSERT_EQ (model->importReview->size(), 1u);
     EXPECT_GT (model->importReview->front().duration, 0.4);
+}
+
+TEST_F (Recording, aFullDiskStopsTheRecordingAndWhatWasWrittenIsOfferedWithAPlainNotice)
+{
+    SKIP_WITHOUT_SOUND_SERVER();
+    ASSERT_TRUE (sink.isValid());
+    makeRecordingModel (makeStore());
+    const auto tone = quietTone (2.0);
+
+    ASSERT_EQ (model->startRecording(), "");
+    {
+        // About 0.7 s of 32-bit stereo at 44.1 kHz fit; normalising finds no room either.
+        FileSizeLimit limit (250 * 1024);
+        ASSERT_TRUE (sink.play (tone));
+        ASSERT_TRUE (runUntil (
+            [this]
+            {
+                model->timerCallback();
+                return !model->recorder.isRecording();
+            }));
+        ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
+    }
+
+    EXPECT_EQ (model->infoMessage, juce::String ("The disk is full: the recording was stopped at 0:00 and kept."));
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    EXPECT_EQ (model->importSheetTitle, "Name Recording");
+    EXPECT_GT (model->importReview->front().duration, 0.25);
+}
+
+TEST_F (Recording, aTakeCutOffByACrashIsMendedAndOfferedAgainAtTheNextStart)
+{
+    ASSERT_TRUE (PlayerModel::recordingsFolder().createDirectory());
+    const auto left = PlayerModel::recordingsFolder().getChildFile (
+        "TarnWick-Recording-0123456789abcdef0123456789abcdef.wav");
+    ASSERT_TRUE (writeWav (left, 48000.0, 2, 48000, 32));
+    {
+        // As a killed recorder leaves it: its header last brought up to date
+        // before the final second, and a part frame at the end.
+        juce::FileOutputStream out (left, 0);
+        out.setPosition (4);
+        out.writeInt (1000);
+        out.setPosition (100); // the "data" chunk's size, after the padding and format chunks
+        out.writeInt (8000);
+        out.setPosition (left.getSize());
+        out.writeRepeatedByte (1, 3);
+    }
+    const auto stoppedAt = juce::Time (2026, 11, 27, 6, 17, 30, 0, true);
+    ASSERT_TRUE (left.setLastModificationTime (stoppedAt));
+
+    const auto empty = PlayerModel::recordingsFolder().getChildFile (
+        "TarnWick-Recording-fedcba9876543210fedcba9876543210.wav");
+    ASSERT_TRUE (writeWav (empty, 48000.0, 2, 0, 32));
+
+    makeRecordingModel (makeStore());
+    model->offerUnsavedRecordings();
+    EXPECT_EQ (model->infoMessage, juce::String ("A recording from 27 Dec 06.17 was recovered."));
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
+
+    ASSERT_TRUE (model->importReview.has_value());
+    ASSERT_EQ (model->importReview->size(), 1u);
+    EXPECT_EQ (model->importSheetTitle, "Name Recording");
+    EXPECT_EQ (model->importReview->front().title, "Recording 27 Dec 06.17");
+    EXPECT_NEAR (model->importReview->front().duration, 1.0, 0.001);
+    EXPECT_FALSE (left.exists());
+    EXPECT_FALSE (empty.exists()) << "a take with no sound is not offered";
 }
 
 TEST_F (Recording, aRecorderThatCannotStartSaysWhyAndLeavesTheTrackCurrent)

@@ -148,6 +148,48 @@ TEST_F (SafeKeeping, theFilesOfADeletionGoOnlyOnceASaveWithoutItsTracksReachedTh
     }
 }
 
+TEST_F (SafeKeeping, aFailedSaveIsTriedAgainUntilItSucceedsAndAtOnceWhenTheNoticeGoes)
+{
+    for (const bool dismiss : {false, true})
+    {
+        SCOPED_TRACE (dismiss ? "the notice is dismissed" : "the retry comes by itself");
+        auto failing = std::make_shared<std::atomic<bool>> (false);
+        LibraryStore::Options storeOptions;
+        storeOptions.root = root();
+        storeOptions.saveDelaySeconds = 0.0;
+        storeOptions.writeDocument = [failing, root = root()] (const std::string& text)
+        {
+            if (*failing)
+                return juce::String ("No space left on device");
+            return root.getChildFile ("library.json").replaceWithData (text.data(), text.size())
+                       ? juce::String()
+                       : juce::String ("write failed");
+        };
+
+        auto store = std::make_unique<LibraryStore> (storeOptions);
+        const auto track = addTrack (*store, "Kept", 1.0);
+        auto options = fastOptions();
+        options.saveRetryIntervalMs = dismiss ? 600000 : 100;
+        makeModel (std::move (store), options);
+
+        *failing = true;
+        model->setTrackColorLabel (3, track.id);
+        ASSERT_TRUE (runUntil ([this] { return model->store->saveProblem().isNotEmpty(); }));
+        ASSERT_TRUE (model->store->hasUnsavedChanges());
+
+        // Space comes back; no further edit is made.
+        *failing = false;
+        if (dismiss)
+            model->dismissInfoMessage();
+        ASSERT_TRUE (runUntil ([this] { return !model->store->hasUnsavedChanges(); }, 5000));
+        EXPECT_EQ (model->infoMessage, juce::String ("The library is saved again: your changes are on the disk."));
+        EXPECT_EQ (LibraryStore ({root(), 60.0}).document().tracks[0].colorLabel, 3);
+
+        model.reset();
+        root().deleteRecursively();
+    }
+}
+
 TEST_F (SafeKeeping, destroyingTheModelSavesWhatWasNotSavedYet)
 {
     auto store = makeStore (60.0);

@@ -44,18 +44,24 @@ TEST_F (PrivateTemporaryFolder, isMadeForThisUserAloneInTheTemporaryFolder)
     EXPECT_EQ (privateTemporaryFolder(), folder);
 }
 
-TEST_F (PrivateTemporaryFolder, prefersTheRuntimeFolderWhenItIsPrivate)
+TEST_F (PrivateTemporaryFolder, staysOnTheDiskWhileTheSocketPrefersTheRuntimeFolder)
 {
     const auto runtime = root.child ("runtime");
     ASSERT_TRUE (runtime.createDirectory());
     fs::permissions (runtime.getFullPathName().toStdString(), fs::perms::owner_all);
     ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
 
-    EXPECT_EQ (privateTemporaryFolder(), runtime.getChildFile ("tarnwick"));
+    // The runtime folder is often memory: downloads and recordings never go there.
+    EXPECT_EQ (privateTemporaryFolder(), usualFolder());
+    EXPECT_EQ (privateRuntimeFolder(), runtime.getChildFile ("tarnwick"));
 
     // A runtime folder others can enter is not trusted.
     fs::permissions (runtime.getFullPathName().toStdString(), fs::perms::all);
-    EXPECT_EQ (privateTemporaryFolder(), usualFolder());
+    EXPECT_EQ (privateRuntimeFolder(), usualFolder());
+
+    // Without a temporary folder of the user's choice, the system's on the disk.
+    ::unsetenv ("TMPDIR");
+    EXPECT_EQ (privateTemporaryFolder(), juce::File ("/var/tmp/tarnwick-" + juce::String ((int)::geteuid())));
 }
 
 TEST_F (PrivateTemporaryFolder, aPlantedFolderOrLinkIsNeverUsed)

@@ -180,12 +180,12 @@ TEST_F (LinkDownload, failuresLeaveNoFile)
         const char* path;
         const char* message;
     } cases[] = {
-        {"/a/missing.mp3", "That link answered with an error (404)."},
-        {"/a/502.mp3", "That link answered with an error (502)."},
+        {"/a/missing.mp3", "The server answered 404 Not Found for that link."},
+        {"/a/502.mp3", "The server answered 502 Bad Gateway for that link."},
         {"/a/page.mp3", "That link is a web page, not a media file."},
         {"/a/empty.mp3", "That link had nothing in it."},
         {"/a/204.mp3", "That link had nothing in it."},
-        {"/a/moved.mp3", "That link answered with an error (302)."},
+        {"/a/moved.mp3", "The server answered 302 Found for that link."},
         {"/a/short.mp3", "The download broke off before the end. Try again."},
     };
 
@@ -249,7 +249,7 @@ TEST_F (LinkDownload, toAFileReplacesItWhole)
     EXPECT_EQ (target.loadFileAsString(), "new");
 
     EXPECT_EQ (downloadToFile (server.url ("/missing"), target, {}),
-               "That link answered with an error (404).");
+               "The server answered 404 Not Found for that link.");
 }
 
 TEST (DownloadNames, areSafeBaseNames)

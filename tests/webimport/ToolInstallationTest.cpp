@@ -255,7 +255,7 @@ TEST_F (ToolInstallation, aReleaseThatIsAWebPageOrUnreachable)
 
     EXPECT_EQ (
         downloadYtDlp (tools(), nullptr, {}, {server.url ("/nothing"), server.url ("/nothing.sums"), "x"}),
-        "Couldn't download yt-dlp: That link answered with an error (404).");
+        "Couldn't download yt-dlp: The server answered 404 Not Found for that link.");
 
     EXPECT_EQ (downloadYtDlp (tools(), nullptr, {},
                               {"http://example.com/yt-dlp_linux", "http://example.com/S", "x"}),

@@ -352,6 +352,13 @@ TEST_F (YtDlpRun, exitCodesWithoutFiles)
     EXPECT_EQ (failure->message, "yt-dlp finished, but nothing came down.");
 }
 
+TEST_F (YtDlpRun, aFifoIsNeverTakenAsTheDownload)
+{
+    const auto failure = run (fakeYtDlp ("mkfifo 'S [tw-stream none].m4a'; echo '[download] 100% of 1MiB'"));
+    ASSERT_TRUE (failure.has_value());
+    EXPECT_EQ (failure->message, "yt-dlp finished, but nothing came down.");
+}
+
 TEST_F (YtDlpRun, aYtDlpKilledMidDownloadIsNoSuccess)
 {
     const auto failure = run (fakeYtDlp ("printf half > 'S [tw-stream none].m4a'; kill -9 $$"));
