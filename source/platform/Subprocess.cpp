@@ -326,23 +326,6 @@ ProcessExit Subprocess::waitForOwnEnd()
     return exit;
 }
 
-void Subprocess::detach()
-{
-    if (reaped || pid <= 0)
-        return;
-
-    std::thread (
-        [child = pid]
-        {
-            while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR)
-            {
-            }
-        })
-        .detach();
-    reaped = true;
-    closeDescriptor (outputFd);
-}
-
 void Subprocess::abandon()
 {
     reaped = true;

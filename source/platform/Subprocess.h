@@ -79,9 +79,6 @@ public:
         (a browser that an opener hands the link to). */
     ProcessExit waitForOwnEnd();
 
-    /** Lets the child run on by itself; a background thread reaps it when it ends. */
-    void detach();
-
     /** Lets the child run on by itself, neither ended nor reaped: for a program
         that is to outlive us, when we are about to exit and the system reaps it. */
     void abandon();
