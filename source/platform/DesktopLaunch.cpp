@@ -2,6 +2,10 @@
 
 #include "platform/Subprocess.h"
 
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -11,14 +15,83 @@ namespace
 {
 using Command = std::vector<std::string>;
 
+/** Owns the threads that wait for launched programs, so that none outlives
+    the process's own objects: each launch first joins those that have
+    finished, and at shut-down the rest stop waiting, leaving their programs
+    (a browser, which may run for hours) to run on, and are joined. */
+class LaunchThreads
+{
+public:
+    static LaunchThreads& instance()
+    {
+        static LaunchThreads threads;
+        return threads;
+    }
+
+    ~LaunchThreads()
+    {
+        std::list<Waiter> remaining;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            shuttingDown = true;
+            remaining.swap (waiters);
+        }
+
+        for (auto& waiter : remaining)
+            waiter.thread.join();
+    }
+
+    bool isShuttingDown() const noexcept { return shuttingDown.load(); }
+
+    void start (std::function<void()> job)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        for (auto waiter = waiters.begin(); waiter != waiters.end();)
+        {
+            if (waiter->finished.load())
+            {
+                waiter->thread.join();
+                waiter = waiters.erase (waiter);
+            }
+            else
+            {
+                ++waiter;
+            }
+        }
+
+        auto& waiter = waiters.emplace_back();
+        waiter.thread = std::thread (
+            [job = std::move (job), &finished = waiter.finished]
+            {
+                job();
+                finished = true;
+            });
+    }
+
+private:
+    LaunchThreads() = default;
+
+    struct Waiter
+    {
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    std::mutex mutex;
+    std::list<Waiter> waiters; // a list: each thread holds on to its own flag
+    std::atomic<bool> shuttingDown{false};
+};
+
 /** Runs the program in a session of its own with its standard streams on
-    /dev/null, waits for it (not for what it started) and tells whether it
-    exited with status 0. */
-bool runSucceeded (const Command& command)
+    /dev/null and the environment given, waits for it (not for what it
+    started) and tells whether it exited with status 0. */
+bool runSucceeded (const Command& command, const std::vector<std::string>& environment)
 {
     Subprocess::Options options;
     for (const auto& argument : command)
         options.arguments.add (juce::String::fromUTF8 (argument.c_str()));
+    options.inheritedEnvironment = environment;
     options.captureOutput = false;
     options.newSession = true;
 
@@ -27,6 +100,17 @@ bool runSucceeded (const Command& command)
 
     if (process == nullptr)
         return false;
+
+    while (process->isRunning())
+    {
+        if (LaunchThreads::instance().isShuttingDown())
+        {
+            process->abandon();
+            return false;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
 
     const auto exit = process->waitForOwnEnd();
     return exit.exited && exit.exitCode == 0;
@@ -77,24 +161,29 @@ void runFirstThatSucceeds (std::vector<juce::StringArray> commands, std::functio
     for (const auto& command : commands)
         plain.push_back (toCommand (command));
 
-    std::thread (
-        [plain = std::move (plain), onFinished = std::move (onFinished)]
+    // Taken here: the caller's thread may change the environment while the
+    // programs start.
+    LaunchThreads::instance().start (
+        [plain = std::move (plain), environment = currentEnvironment(), onFinished = std::move (onFinished)]
         {
             bool succeeded = false;
 
             for (const auto& command : plain)
             {
-                if (runSucceeded (command))
+                if (runSucceeded (command, environment))
                 {
                     succeeded = true;
                     break;
                 }
+
+                // What the caller would be told about may be gone already.
+                if (LaunchThreads::instance().isShuttingDown())
+                    return;
             }
 
             if (onFinished)
                 onFinished (succeeded);
-        })
-        .detach();
+        });
 }
 
 void revealInFileManager (const juce::File& file)

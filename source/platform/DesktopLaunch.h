@@ -14,7 +14,8 @@ namespace tarnwick::platform
     handed over is ever read as a command; each runs in a session of its own
     with its standard streams on /dev/null and no other descriptor of ours,
     and is waited for on a short-lived thread of its own, so it never lingers
-    as a zombie. The calls return at once and may be made on any thread. */
+    as a zombie. The calls return at once and may be made on any thread; the
+    programs get the environment as it was at the call. */
 
 /** Shows the file selected in the file manager (the desktop's
     org.freedesktop.FileManager1 service through gdbus), or, when that fails,
@@ -36,7 +37,9 @@ juce::String fileUri (const juce::File& file);
 /** Runs each argument vector in turn (the first entry is the program, looked
     up on PATH) until one starts and exits with status 0, on a thread of its
     own; then calls onFinished, when given, on that thread with whether one
-    succeeded. The building block of the calls above. */
+    succeeded. The building block of the calls above. At shut-down the
+    thread stops waiting, leaves a program still running to run on, and is
+    joined. */
 void runFirstThatSucceeds (std::vector<juce::StringArray> commands,
                            std::function<void (bool succeeded)> onFinished = {});
 } // namespace tarnwick::platform

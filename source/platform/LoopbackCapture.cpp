@@ -2,16 +2,35 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace tarnwick::platform
 {
 namespace
 {
 constexpr auto connectTimeout = std::chrono::milliseconds (2000);
+constexpr auto firstRetryPause = std::chrono::milliseconds (10);
+constexpr auto longestRetryPause = std::chrono::milliseconds (200);
 constexpr int fragmentMicroseconds = 15000;
 
 using Clock = std::chrono::steady_clock;
+
+/** Whether a failed connection may succeed when tried again: a busy server
+    refuses one while its short queue of connections still to be accepted is
+    full, drops one beyond its client limit, or answers too late. A server
+    whose socket is not there at all is not busy. */
+bool mayBeBusy (int error, const juce::String& server)
+{
+    if (error != PA_ERR_CONNECTIONREFUSED && error != PA_ERR_CONNECTIONTERMINATED && error != PA_ERR_TIMEOUT)
+        return false;
+
+    if (server.startsWith ("unix:") && !server.containsChar (' '))
+        return juce::File (server.substring (5)).exists();
+
+    return true;
+}
 } // namespace
 
 /** The server connection and the capture stream, driven by a private main loop
@@ -36,11 +55,7 @@ struct LoopbackCapture::Connection
             pa_stream_unref (stream);
         }
 
-        if (context != nullptr)
-        {
-            pa_context_disconnect (context);
-            pa_context_unref (context);
-        }
+        dropContext();
 
         if (mainLoop != nullptr)
             pa_mainloop_free (mainLoop);
@@ -68,18 +83,43 @@ struct LoopbackCapture::Connection
         return true;
     }
 
+    /** Connects, trying again while the server refuses for being busy, until
+        the time limit. */
     bool connect (const juce::String& server)
     {
         if (mainLoop == nullptr)
             return false;
 
+        const auto deadline = Clock::now() + connectTimeout;
+        auto pause = firstRetryPause;
+
+        for (;;)
+        {
+            int error = PA_ERR_UNKNOWN;
+            if (connectOnce (server, deadline, error))
+                return true;
+
+            dropContext();
+            if (!mayBeBusy (error, server) || Clock::now() + pause >= deadline)
+                return false;
+
+            std::this_thread::sleep_for (pause);
+            pause = std::min<std::chrono::milliseconds> (pause * 2, longestRetryPause);
+        }
+    }
+
+    bool connectOnce (const juce::String& server, Clock::time_point deadline, int& error)
+    {
         context = pa_context_new (pa_mainloop_get_api (mainLoop), "Tarnwick");
         if (context == nullptr)
             return false;
 
         const char* serverName = server.isEmpty() ? nullptr : server.toRawUTF8();
         if (pa_context_connect (context, serverName, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        {
+            error = pa_context_errno (context);
             return false;
+        }
 
         auto settled = [this]
         {
@@ -87,8 +127,24 @@ struct LoopbackCapture::Connection
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD (state);
         };
 
-        return runUntil (settled, Clock::now() + connectTimeout) &&
-               pa_context_get_state (context) == PA_CONTEXT_READY;
+        if (!runUntil (settled, deadline))
+        {
+            error = PA_ERR_TIMEOUT;
+            return false;
+        }
+
+        error = pa_context_errno (context);
+        return pa_context_get_state (context) == PA_CONTEXT_READY;
+    }
+
+    void dropContext()
+    {
+        if (context == nullptr)
+            return;
+
+        pa_context_disconnect (context);
+        pa_context_unref (context);
+        context = nullptr;
     }
 
     /** Waits for a server request to finish; false when it did not in time. */

@@ -18,14 +18,15 @@ namespace tarnwick::platform
 namespace
 {
 
-/** Our environment with the given variables set or replaced, as "NAME=value" texts. */
-std::vector<std::string> childEnvironment (const std::vector<std::pair<juce::String, juce::String>>& changes)
+/** The inherited environment with the given variables set or replaced, as
+    "NAME=value" texts. */
+std::vector<std::string> childEnvironment (const std::vector<std::string>& inherited,
+                                           const std::vector<std::pair<juce::String, juce::String>>& changes)
 {
     std::vector<std::string> entries;
 
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    for (const auto& text : inherited)
     {
-        const std::string text (*entry);
         const auto name = text.substr (0, text.find ('='));
         bool replaced = false;
 
@@ -42,14 +43,18 @@ std::vector<std::string> childEnvironment (const std::vector<std::pair<juce::Str
     return entries;
 }
 
-juce::String searchPathOf (const std::vector<std::pair<juce::String, juce::String>>& changes)
+juce::String searchPathOf (const std::vector<std::string>& inherited,
+                           const std::vector<std::pair<juce::String, juce::String>>& changes)
 {
     for (const auto& change : changes)
         if (change.first == "PATH")
             return change.second;
 
-    const char* path = std::getenv ("PATH");
-    return path != nullptr ? juce::String::fromUTF8 (path) : juce::String();
+    for (const auto& text : inherited)
+        if (text.rfind ("PATH=", 0) == 0)
+            return juce::String::fromUTF8 (text.c_str() + 5);
+
+    return {};
 }
 
 /** posix_spawn's attributes and file actions, released however the start ends. */
@@ -90,7 +95,8 @@ std::unique_ptr<Subprocess> Subprocess::start (const Options& options, int& erro
         return nullptr;
     }
 
-    const auto program = findProgramOnPath (options.arguments[0], searchPathOf (options.environment));
+    const auto inherited = options.inheritedEnvironment ? *options.inheritedEnvironment : currentEnvironment();
+    const auto program = findProgramOnPath (options.arguments[0], searchPathOf (inherited, options.environment));
 
     if (program.isEmpty())
     {
@@ -154,7 +160,7 @@ std::unique_ptr<Subprocess> Subprocess::start (const Options& options, int& erro
         argv.push_back (text.data());
     argv.push_back (nullptr);
 
-    auto environmentTexts = childEnvironment (options.environment);
+    auto environmentTexts = childEnvironment (inherited, options.environment);
     std::vector<char*> envp;
     for (auto& text : environmentTexts)
         envp.push_back (text.data());
@@ -320,19 +326,8 @@ ProcessExit Subprocess::waitForOwnEnd()
     return exit;
 }
 
-void Subprocess::detach()
+void Subprocess::abandon()
 {
-    if (reaped || pid <= 0)
-        return;
-
-    std::thread (
-        [child = pid]
-        {
-            while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR)
-            {
-            }
-        })
-        .detach();
     reaped = true;
     closeDescriptor (outputFd);
 }
@@ -359,6 +354,16 @@ void Subprocess::reap()
 }
 
 //==============================================================================
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> entries;
+
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        entries.emplace_back (*entry);
+
+    return entries;
+}
+
 juce::String findProgramOnPath (const juce::String& name, const juce::String& searchPath)
 {
     if (name.containsChar ('/'))

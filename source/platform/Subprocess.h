@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,11 @@ public:
         juce::StringArray arguments;
         /** Variables set or replaced in the child's copy of our environment. */
         std::vector<std::pair<juce::String, juce::String>> environment;
+        /** The environment that copy is made from ("NAME=value" texts), when not
+            ours as it is at the start: a thread that starts a program for
+            another takes it on that thread (currentEnvironment), since the
+            environment may change while it runs. */
+        std::optional<std::vector<std::string>> inheritedEnvironment;
         /** Standard output and standard error into the pipe that read() drains. */
         bool captureOutput = true;
         /** A session of its own rather than only a process group (programs that
@@ -73,8 +79,9 @@ public:
         (a browser that an opener hands the link to). */
     ProcessExit waitForOwnEnd();
 
-    /** Lets the child run on by itself; a background thread reaps it when it ends. */
-    void detach();
+    /** Lets the child run on by itself, neither ended nor reaped: for a program
+        that is to outlive us, when we are about to exit and the system reaps it. */
+    void abandon();
 
     int processId() const noexcept { return pid; }
 
@@ -91,6 +98,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Subprocess)
 };
+
+/** Our environment as it is now, as "NAME=value" texts. */
+std::vector<std::string> currentEnvironment();
 
 /** The first executable regular file called name in the colon-separated search
     path, taking absolute entries only; empty when there is none. A name with a "/"

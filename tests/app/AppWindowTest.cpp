@@ -442,11 +442,19 @@ TEST_P (AppWindow, helpMenuOpensOneAboutWindowWhoseLicencesCloseWithEscape)
     { return lookAndFeel.getMenuBarItemWidth (bar, index, name); };
     const auto helpCentre = itemWidth (0, "View") + itemWidth (1, "Playback") + itemWidth (2, "Help") / 2;
 
-    ASSERT_TRUE (app.click (area.getPosition() + juce::Point<int> (helpCentre, menuBarHeight / 2)));
-    // Its one item lies just below the bar.
-    juce::Thread::sleep (300);
-    ASSERT_TRUE (app.click (area.getPosition() + juce::Point<int> (helpCentre + 20, menuBarHeight + 14)));
-    ASSERT_TRUE (eventually ([&] { return app.findWindow ("^About TarnWick$").isNotEmpty(); }));
+    // Its one item lies just below the bar. On a busy machine the menu can
+    // open after the click meant for its item: the clicks go again, after an
+    // Escape for a menu left open, until the About window shows.
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            app.keys ({"Escape"});
+            app.click (area.getPosition() + juce::Point<int> (helpCentre, menuBarHeight / 2));
+            juce::Thread::sleep (300);
+            app.click (area.getPosition() + juce::Point<int> (helpCentre + 20, menuBarHeight + 14));
+            return eventually ([&] { return app.findWindow ("^About TarnWick$").isNotEmpty(); }, 5000);
+        },
+        40000));
     const auto about = app.findWindow ("^About TarnWick$");
     EXPECT_TRUE (eventually ([&] { return app.geometry (about).getWidth() == 380; }));
     EXPECT_EQ (app.geometry (about).getHeight(), 293 + 34 * (int)AboutView::acknowledgements().size() - 36)

@@ -373,7 +373,8 @@ TEST_F (InProcessAppWindowCheatSheet, theShortcutsItListsWorkWhileItIsOpen)
     EXPECT_EQ (taker.keys[0].getKeyCode(), juce::KeyPress::spaceKey);
     EXPECT_EQ (taker.keys[1].getKeyCode(), juce::KeyPress::F11Key);
     runMessageLoop (50);
-    EXPECT_TRUE (handle.isOpen());
+    // The keys below go to the box's window, which is gone with the box.
+    ASSERT_TRUE (handle.isOpen());
 
     // Escape still closes it, and reaches nothing else.
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));

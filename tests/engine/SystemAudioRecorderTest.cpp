@@ -13,9 +13,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarnwick
 {
@@ -403,6 +407,52 @@ TEST (SystemAudioRecorder, reportsWhyItCannotStart)
         EXPECT_FALSE (recorder.isRecording());
         EXPECT_EQ (recorder.stop(), juce::File()) << "stop when not recording hands out nothing";
     }
+}
+
+TEST (SystemAudioRecorder, aServerTooBusyToTakeTheConnectionIsAskedAgain)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestSink sink;
+    ASSERT_TRUE (sink.isValid());
+    test::TemporaryFolder folder;
+    const auto path = folder.child ("native").getFullPathName().toStdString();
+
+    // A server whose short queue of connections still to be accepted is full
+    // refuses the next one at once, as a busy sound server does.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+    const int listener = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ (::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (listener, 0), 0);
+    std::vector<int> waiting;
+    for (bool refused = false; !refused && waiting.size() < 16;)
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        refused = ::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0;
+        waiting.push_back (fd);
+    }
+
+    // A moment later the real server answers under that name.
+    std::thread caughtUp (
+        [&]
+        {
+            std::this_thread::sleep_for (300ms);
+            const auto link = path + ".new";
+            ::symlink (testSoundServer().fromFirstOccurrenceOf ("unix:", false, false).toRawUTF8(), link.c_str());
+            ::rename (link.c_str(), path.c_str());
+        });
+
+    SystemAudioRecorder recorder ({"unix:" + juce::String (path), sink.name, 1200.0, {}});
+    juce::String error;
+    EXPECT_TRUE (recorder.start (error)) << error;
+    EXPECT_EQ (error, "");
+    recorder.cancel();
+
+    caughtUp.join();
+    for (const auto fd : waiting)
+        ::close (fd);
+    ::close (listener);
 }
 
 /** Gives this test's process a private temporary folder of its own, so the

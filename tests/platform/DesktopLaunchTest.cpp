@@ -67,6 +67,29 @@ TEST_F (FakeDesktop, aFailingOpenerFallsBackToTheBrowser)
     EXPECT_TRUE (fakes.reaped (fakes.idsOf ("x-www-browser").first));
 }
 
+TEST_F (FakeDesktop, theOpenerGetsTheEnvironmentAsItWasAtTheCall)
+{
+    // The caller may change its environment at once (a test putting it back);
+    // the opener, started on a thread of its own, must not see the change.
+    fakes.bin().createDirectory();
+    const auto seen = fakes.bin().getChildFile ("seen");
+    const auto opener = fakes.bin().getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$TARNWICK_LAUNCH_PROBE\" > '" + seen.getFullPathName() +
+                                ".part'\nmv '" + seen.getFullPathName() + ".part' '" + seen.getFullPathName() +
+                                "'\n",
+                            false, false, "\n");
+    opener.setExecutePermission (true);
+
+    ::setenv ("TARNWICK_LAUNCH_PROBE", "at the call", 1);
+    ASSERT_TRUE (platform::openWithDefaultApplication ("https://example.invalid/"));
+    ::setenv ("TARNWICK_LAUNCH_PROBE", "changed after it", 1);
+
+    for (int i = 0; i < 1000 && !seen.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    ::unsetenv ("TARNWICK_LAUNCH_PROBE");
+    EXPECT_EQ (seen.loadFileAsString(), "at the call");
+}
+
 TEST_F (FakeDesktop, aTextThatWouldBeReadAsAnOptionIsRefused)
 {
     fakes.makeFake ("xdg-open", 0);

@@ -35,7 +35,22 @@ protected:
         if (host.getPeer() == nullptr)
             GTEST_SKIP() << "the test display did not open a window";
         // Keys reach the window only once the window manager has made it active.
-        runUntil ([this] { return host.isShowing() && host.getPeer()->isFocused(); }, 5000);
+        ASSERT_TRUE (activate (host));
+    }
+
+    /** Brings the window to the front and waits until the window manager has
+        made it the active one, asking again each second: on a busy machine it
+        can miss a request that comes before it has taken the window in. */
+    static bool activate (juce::Component& window)
+    {
+        auto focused = [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); };
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            window.toFront (true);
+            if (runUntil ([&] { return window.isShowing() && focused(); }, 1000))
+                return true;
+        }
+        return false;
     }
 
     void TearDown() override
@@ -148,15 +163,14 @@ TEST_F (SheetWindowTest, aSheetOpenedWhileItsWindowIsInactiveGetsTheFocusWhenThe
     other.setBounds (300, 300, 200, 150);
     other.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     other.setVisible (true);
-    other.toFront (true);
-    ASSERT_TRUE (runUntil ([&other] { return other.getPeer()->isFocused(); }, 5000));
+    ASSERT_TRUE (activate (other));
 
     model->trackGroupNamePrompt = PlayerModel::GroupNamePrompt{std::nullopt, "Group 1"};
     refreshAndSettle();
     auto* sheet = dynamic_cast<NamePrompt*> (overlay->getSheet());
     ASSERT_NE (sheet, nullptr);
 
-    host.toFront (true);
+    ASSERT_TRUE (activate (host));
     auto& name = sheet->getNameField().editor;
     EXPECT_TRUE (runUntil ([&name] { return name.hasKeyboardFocus (false); }, 5000));
     other.removeFromDesktop();

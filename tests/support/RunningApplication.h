@@ -166,20 +166,37 @@ public:
         return juce::ImageFileFormat::loadFrom (file);
     }
 
-    /** Gives the window the keyboard focus, as a click or the window manager would. */
+    /** Gives the window the keyboard focus, as a click or the window manager
+        would, and waits until it has it. The request goes again when it fails
+        or the focus has not come within a second: on a busy machine the X
+        server or the window manager can take a request that comes too early,
+        or too late, and leave the focus where it was. */
     bool focus (const juce::String& window) const
     {
-        return runOnDisplay (display.name, {"xdotool", display.managed ? "windowactivate" : "windowfocus",
-                                            "--sync", window})
-            .has_value();
+        const juce::String request = display.managed ? "windowactivate" : "windowfocus";
+        const juce::String question = display.managed ? "getactivewindow" : "getwindowfocus";
+        auto hasFocus = [&]
+        {
+            const auto focused = runOnDisplay (display.name, {"xdotool", question}, 5000);
+            return focused && focused->trim() == window.trim();
+        };
+
+        return eventually (
+            [&]
+            {
+                if (!runOnDisplay (display.name, {"xdotool", request, window}, 5000))
+                    return false;
+                return eventually (hasFocus, 1000);
+            });
     }
 
-    /** Types the keys (xdotool's names: "Right", "shift+Right", "F11"…) into the focused window. */
+    /** Types the keys (xdotool's names: "Right", "shift+Right", "F11"…) into the
+        focused window; sent again only when the tool could not send them. */
     bool keys (const juce::StringArray& names) const
     {
         juce::StringArray command{"xdotool", "key", "--delay", "40"};
         command.addArray (names);
-        return runOnDisplay (display.name, command).has_value();
+        return eventually ([&] { return runOnDisplay (display.name, command).has_value(); }, 5000);
     }
 
     bool click (juce::Point<int> screenPoint) const

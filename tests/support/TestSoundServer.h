@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -16,18 +17,29 @@ inline juce::String testSoundServer()
 }
 
 /** Runs a sound-server tool (pactl, paplay…) against the test server to its end;
-    its output, or nothing when it failed. */
+    its output, or nothing when it failed. A busy server refuses connections
+    beyond the few it has still to accept, and drops those beyond its client
+    limit, so a tool that could not connect is run again, for up to 10 s. */
 inline std::optional<juce::String> runSoundTool (juce::StringArray arguments)
 {
     arguments.insert (1, "--server=" + testSoundServer());
-    juce::ChildProcess process;
-    if (!process.start (arguments, juce::ChildProcess::wantStdOut))
-        return std::nullopt;
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    if (process.getExitCode() != 0)
-        return std::nullopt;
-    return output.trim();
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    for (int pause = 10;; pause = std::min (pause * 2, 500))
+    {
+        juce::ChildProcess process;
+        if (!process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return std::nullopt;
+        auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (10000);
+        if (process.getExitCode() == 0)
+            return output.trim();
+
+        const bool refused = output.contains ("Connection failure") || output.contains ("Connection refused") ||
+                             output.contains ("Connection terminated");
+        if (!refused || juce::Time::getMillisecondCounter() + (juce::uint32)pause > end)
+            return std::nullopt;
+        juce::Thread::sleep (pause);
+    }
 }
 
 /** A null playback device of one test's own on the test server, so tests running
