@@ -1057,10 +1057,12 @@ void AudioEngine::produceWhilePlaying()
 
 void AudioEngine::measureMargin (int frames, double wallSeconds)
 {
-    // Sums that forget with each step, so the margin follows about the last
-    // second of output.
-    constexpr double keep = 0.95;
-    marginOutputSeconds = marginOutputSeconds * keep + frames / playbackRate;
+    // Sums that forget with the output made, so the margin follows about the
+    // last second of output at every rate (a step holds fewer seconds at a
+    // higher one).
+    const auto outputSeconds = frames / playbackRate;
+    const auto keep = std::exp (-outputSeconds);
+    marginOutputSeconds = marginOutputSeconds * keep + outputSeconds;
     marginWallSeconds = marginWallSeconds * keep + wallSeconds;
 
     if (marginWallSeconds > 0.0)
