@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick::test
 {
@@ -105,11 +106,12 @@ public:
     juce::StringArray environment() const
     {
         return {"DISPLAY=" + display.name, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName(),
-                "XDG_RUNTIME_DIR=" + runtime.getFullPathName()};
+                "XDG_RUNTIME_DIR=" + runtime.getFullPathName(), "TMPDIR=" + runtime.getFullPathName()};
     }
 
-    /** The application's private temporary folder (its recordings wait there). */
-    juce::File temporaryFolder() const { return runtime.getChildFile ("tarnwick"); }
+    /** The application's private temporary folder (its recordings wait there): the
+        system's temporary folder, which this application's is set to, holds one per user. */
+    juce::File temporaryFolder() const { return runtime.getChildFile ("tarnwick-" + juce::String ((int) geteuid())); }
 
     const TestDisplay& getDisplay() const noexcept { return display; }
     const juce::String& getMainWindow() const noexcept { return mainWindow; }
