@@ -49,8 +49,19 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
     centreWithSize (startWidth, startHeight);
 
     const auto state = windowStateFile().loadFileAsString().trim();
-    if (state.isNotEmpty() && restoreWindowStateFromString (state))
+    if (state.isNotEmpty() && restoreSavedWindowState (state))
     {
+        // A window restored maximised keeps its saved normal bounds until the
+        // window manager has maximised it; the sizes it passes through on the
+        // way are not the user's.
+        const auto tokens = juce::StringArray::fromTokens (state, " ", "");
+        if (tokens[0] == "fs")
+        {
+            normalBounds = {tokens[1].getIntValue(), tokens[2].getIntValue(), tokens[3].getIntValue(),
+                            tokens[4].getIntValue()};
+            normalBoundsBefore = {};
+        }
+        placementCheck.watch (state);
         setVisible (true);
     }
     else
@@ -241,6 +252,61 @@ void MainWindow::SizeHintWatch::timerCallback()
         window.showSizeLimitsToWindowManager();
 }
 
+void MainWindow::PlacementCheck::watch (const juce::String& state)
+{
+    savedState = state;
+    restoredSize = {window.getWidth(), window.getHeight()};
+    restoredMaximised = state.startsWith ("fs ");
+    checksLeft = 30;
+    startTimer (100);
+}
+
+void MainWindow::PlacementCheck::timerCallback()
+{
+    if (--checksLeft <= 0)
+    {
+        finish();
+        return;
+    }
+
+    // Wait for the window manager to frame the window.
+    auto* peer = window.getPeer();
+    if (peer == nullptr || !peer->getFrameSizeIfPresent())
+        return;
+
+    const auto maximised = platform::isMaximisedByWindowManager (peer->getNativeHandle());
+    if (restoredMaximised)
+    {
+        // The framework's own request can be lost when the window passes
+        // through a size below its limits on the way; asking again is harmless.
+        if (maximised.value_or (false))
+            finish();
+        else
+        {
+            syncWithFrameworkDisplay();
+            platform::requestWindowManagerMaximised (peer->getNativeHandle());
+        }
+        return;
+    }
+
+    // A maximised window or one in full screen is the user's doing.
+    if (window.isFullScreen() || maximised.value_or (true) ||
+        juce::Point<int> (window.getWidth(), window.getHeight()) == restoredSize)
+    {
+        finish();
+        return;
+    }
+
+    // With the frame known, the framework restores the state exactly.
+    window.restoreWindowStateFromString (savedState);
+}
+
+void MainWindow::PlacementCheck::finish()
+{
+    stopTimer();
+    checksLeft = 0;
+}
+
 void MainWindow::syncWithFrameworkDisplay()
 {
     // A round trip on the framework's own display connection (it asks for the
@@ -287,7 +353,7 @@ void MainWindow::resized()
 void MainWindow::rememberNormalBounds()
 {
     auto* peer = getPeer();
-    if (peer == nullptr || isFullScreen() || getBounds() == normalBounds)
+    if (peer == nullptr || isFullScreen() || getBounds() == normalBounds || placementCheck.keepsRestoredBounds())
         return;
 
     // On its way to maximised the framework passes the window through a size
@@ -304,6 +370,31 @@ void MainWindow::rememberNormalBounds()
 
     normalBoundsBefore = normalBounds;
     normalBounds = getBounds();
+}
+
+bool MainWindow::restoreSavedWindowState (const juce::String& state)
+{
+    // Until the window manager has told the frame, the framework moves the
+    // window by the saved frame; if it hears of the frame halfway through, it
+    // also takes the frame off the size, and a busy start shrinks the window.
+    // So the saved frame is folded into the position here, once, and the
+    // framework never looks for a frame it has not seen.
+    auto* peer = getPeer();
+    if (peer == nullptr || peer->getFrameSizeIfPresent())
+        return restoreWindowStateFromString (state);
+
+    juce::StringArray tokens;
+    tokens.addTokens (state, " ", "");
+    tokens.removeEmptyStrings();
+    const int first = tokens[0] == "fs" ? 1 : 0;
+    if (tokens.size() == first + 9 && tokens[first + 4] == "frame")
+    {
+        const auto top = tokens[first + 5].getIntValue(), left = tokens[first + 6].getIntValue();
+        tokens.set (first, juce::String (tokens[first].getIntValue() - left));
+        tokens.set (first + 1, juce::String (tokens[first + 1].getIntValue() - top));
+        tokens.removeRange (first + 4, 5);
+    }
+    return restoreWindowStateFromString (tokens.joinIntoString (" "));
 }
 
 juce::String MainWindow::windowStateToSave()

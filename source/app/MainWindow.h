@@ -66,6 +66,9 @@ private:
     static void syncWithFrameworkDisplay();
     /** Keeps the bounds the window has while neither maximised nor full screen. */
     void rememberNormalBounds();
+    /** Restores the saved state the same way whenever the window manager
+        tells the window its frame. */
+    bool restoreSavedWindowState (const juce::String& state);
     /** The framework's window state, with the window manager's word on whether
         the window is maximised, and the normal bounds kept for a maximised one. */
     juce::String windowStateToSave();
@@ -79,6 +82,24 @@ private:
         explicit SizeHintWatch (MainWindow& w) : window (w) {}
         void timerCallback() override;
         MainWindow& window;
+    };
+
+    /** A busy window manager may frame the window at the size it had before
+        its saved state was restored: the state is applied once more after the
+        window is framed, until the window shows the restored size, or the
+        window manager has maximised a window restored maximised. */
+    struct PlacementCheck : juce::Timer
+    {
+        explicit PlacementCheck (MainWindow& w) : window (w) {}
+        void watch (const juce::String& state);
+        void timerCallback() override;
+        void finish();
+        bool keepsRestoredBounds() const { return checksLeft > 0 && restoredMaximised; }
+        MainWindow& window;
+        juce::String savedState;
+        juce::Point<int> restoredSize;
+        bool restoredMaximised = false;
+        int checksLeft = 0;
     };
 
     /** The limits hold for the window's own area, the menu bar and the content;
@@ -102,6 +123,7 @@ private:
         bounds arrived, so the bounds before the last ones are kept as well. */
     juce::Rectangle<int> normalBounds, normalBoundsBefore;
     SizeHintWatch sizeHintWatch{*this};
+    PlacementCheck placementCheck{*this};
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

@@ -214,7 +214,9 @@ TEST_P (AppWindow, keepsItsPlaceAfterAMoveAndQuit)
         RunningApplication app (*display, libraryRoot);
         ASSERT_TRUE (app.start());
         const auto window = app.getMainWindow();
-        EXPECT_EQ (app.geometry (window).getWidth(), 1100);
+        // A busy window manager may frame the window at another size first.
+        EXPECT_TRUE (eventually ([&] { return app.geometry (window).getWidth() == 1100; }, 3000))
+            << app.geometry (window).toString();
         EXPECT_EQ (app.geometry (window).getHeight(), 700);
         if (!managed())
         {
@@ -267,8 +269,9 @@ TEST_P (AppWindow, aWindowMaximisedFromItsTitleBarIsRememberedWithItsNormalSize)
         const auto normal = app.geometry (window);
 
         // A double click on the title bar, just above the window's own area.
+        // (xdotool's --sync waits many seconds when the pointer is there already.)
         const auto x = juce::String (normal.getCentreX()), y = juce::String (normal.getY() - 8);
-        ASSERT_TRUE (test::runOnDisplay (display->name, {"xdotool", "mousemove", "--sync", x, y, "click",
+        ASSERT_TRUE (test::runOnDisplay (display->name, {"xdotool", "mousemove", x, y, "sleep", "0.2", "click",
                                                          "--repeat", "2", "--delay", "80", "1"}));
         ASSERT_TRUE (eventually ([&]
                                  { return app.property (window, "_NET_WM_STATE").contains ("MAXIMIZED_VERT"); }));
