@@ -27,8 +27,11 @@ MainWindow::MainWindow() : MainWindow (std::make_unique<MainComponent>())
 }
 
 MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
-    : juce::DocumentWindow ("TarnWick", Theme::window(), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("TarnWick", Theme::window(), juce::DocumentWindow::allButtons, false)
 {
+    // The native window is made once everything that shapes it is set: each
+    // change of style on a window already on the desktop makes a new native
+    // window and shows it at once, so a start would flash windows that vanish.
     setUsingNativeTitleBar (true);
 
     mainComponent = content.get();
@@ -44,9 +47,9 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
     setResizable (true, false);
     setMenuBar (this, menuBarPixels);
     addChildComponent (fullScreenHint);
-    updateSizeLimits();
-
     centreWithSize (startWidth, startHeight);
+    addToDesktop();
+    updateSizeLimits();
 
     const auto state = windowStateFile().loadFileAsString().trim();
     if (state.isNotEmpty() && restoreSavedWindowState (state))
