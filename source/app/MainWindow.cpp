@@ -49,6 +49,7 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
     addChildComponent (fullScreenHint);
     centreWithSize (startWidth, startHeight);
     addToDesktop();
+    eventPump.attachTo (getPeer());
     updateSizeLimits();
 
     const auto state = windowStateFile().loadFileAsString().trim();
@@ -335,6 +336,7 @@ void MainWindow::paint (juce::Graphics& g)
     if (auto* peer = getPeer(); peer != peerWithSizeHints)
     {
         peerWithSizeHints = peer;
+        eventPump.attachTo (peer);
         showSizeLimitsToWindowManager();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/FullScreenHint.h"
 #include "app/MainComponent.h"
+#include "platform/WindowEventPump.h"
 
 namespace tarnwick
 {
@@ -124,6 +125,7 @@ private:
     juce::Rectangle<int> normalBounds, normalBoundsBefore;
     SizeHintWatch sizeHintWatch{*this};
     PlacementCheck placementCheck{*this};
+    platform::WindowEventPump eventPump;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

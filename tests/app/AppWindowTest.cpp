@@ -355,9 +355,10 @@ TEST_P (AppWindow, escapeLeavesFullScreenWhenNothingElseTakesIt)
     expectEndedInOrder (app.quit());
 }
 
-// Disabled until right-click menus keep opening: it fails on both displays at the
-// first right-click after the Edit Info sheet was cancelled with Escape.
-TEST_P (AppWindow, DISABLED_rightClickMenusKeepOpeningAfterSheetsMenusAndCallOuts)
+// The framework dispatches X events only when its socket turns readable; events
+// read into Xlib's queue by its own timers' round trips used to wait there, and a
+// right-click after a sheet or a menu opened nothing.
+TEST_P (AppWindow, rightClickMenusKeepOpeningAfterSheetsMenusAndCallOuts)
 {
     const auto libraryRoot = root();
     const Track track (juce::Uuid(), "Sixty.wav", "Sixty", {}, {}, std::nullopt, 60.0);
