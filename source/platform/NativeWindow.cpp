@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cstdint>
+#include <string>
 
 namespace tarnwick::platform
 {
@@ -131,6 +132,16 @@ void setWindowSizeLimits (void* nativeWindow, int minimumWidth, int minimumHeigh
     hints.max_height = maximumHeight;
     XSetWMNormalHints (connection, windowOf (nativeWindow), &hints);
     XFlush (connection);
+}
+
+bool displayHasCompositingManager()
+{
+    auto* connection = display();
+    if (connection == nullptr)
+        return true;
+
+    const auto name = "_NET_WM_CM_S" + std::to_string (DefaultScreen (connection));
+    return XGetSelectionOwner (connection, XInternAtom (connection, name.c_str(), False)) != None;
 }
 
 bool windowHintsHoldMinimumSize (void* nativeWindow, int minimumWidth, int minimumHeight)

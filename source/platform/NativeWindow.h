@@ -33,4 +33,9 @@ void setWindowSizeLimits (void* nativeWindow, int minimumWidth, int minimumHeigh
     no display to ask; false when other hints were written over them, or there
     are none. */
 bool windowHintsHoldMinimumSize (void* nativeWindow, int minimumWidth, int minimumHeight);
+/** Whether a compositing manager runs on the display's screen (someone owns
+    the _NET_WM_CM_S<screen> selection), so that the transparent parts of a
+    window show what is under it; without one they show black. True when there
+    is no display to ask. */
+bool displayHasCompositingManager();
 } // namespace tarnwick::platform

@@ -1,5 +1,7 @@
 #include "ui/CheatSheetView.h"
 
+#include "platform/NativeWindow.h"
+#include "ui/TarnwickLookAndFeel.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -222,6 +224,8 @@ CheatSheetHandle showCheatSheet (PlayerModel& model, juce::Component& anchor)
     auto& box =
         juce::CallOutBox::launchAsynchronously (std::move (holder), anchor.getScreenBounds(), nullptr);
     box.setLookAndFeel (&anchor.getLookAndFeel());
+    if (!platform::displayHasCompositingManager())
+        TarnwickLookAndFeel::makeCallOutOpaque (box, anchor.getScreenBounds());
     box.addKeyListener (keys);
     return CheatSheetHandle (&box);
 }

@@ -328,9 +328,34 @@ void TarnwickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
 }
 
 //==============================================================================
-void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g,
+namespace
+{
+const juce::Identifier opaqueCallOut ("tarnwickOpaqueCallOut");
+}
+
+void TarnwickLookAndFeel::makeCallOutOpaque (juce::CallOutBox& box, juce::Rectangle<int> pointedAt)
+{
+    box.getProperties().set (opaqueCallOut, true);
+    box.setArrowSize (0.0f);
+    // Placed again, so that the margin the arrow had goes; the framework lets
+    // the margin round the content overlap the area pointed at.
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (pointedAt))
+        box.updatePosition (pointedAt.expanded (box.getLookAndFeel().getCallOutBoxBorderSize (box)),
+                            display->userArea);
+    box.repaint();
+}
+
+void TarnwickLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g,
                                                     const juce::Path& path, juce::Image&)
 {
+    if (box.getProperties()[opaqueCallOut])
+    {
+        g.fillAll (Theme::surface());
+        g.setColour (Theme::border());
+        g.drawRect (box.getLocalBounds(), 1);
+        return;
+    }
+
     g.setColour (Theme::surface());
     g.fillPath (path);
     g.setColour (Theme::border());

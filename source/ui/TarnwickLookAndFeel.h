@@ -69,6 +69,11 @@ public:
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
     // Call-out boxes
+    /** Draws the box as a plain opaque rectangle, without arrow or rounded
+        corners: for a display without a compositing manager, where the
+        transparent parts of its window would show black. pointedAt: the
+        screen area the box was opened for. */
+    static void makeCallOutOpaque (juce::CallOutBox&, juce::Rectangle<int> pointedAt);
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,
                                    juce::Image& cachedImage) override;
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override;

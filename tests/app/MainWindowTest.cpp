@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MainComponentFixture.h"
+#include "platform/NativeWindow.h"
 #include "support/StoreFixtures.h"
 #include "ui/AboutView.h"
 #include "ui/CheatSheetView.h"
@@ -380,6 +381,26 @@ TEST_F (InProcessAppWindowCheatSheet, theShortcutsItListsWorkWhileItIsOpen)
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (runUntil ([this] { return !handle.isOpen(); }));
     EXPECT_EQ (taker.keys.size(), 2u);
+}
+
+TEST_F (InProcessAppWindowCheatSheet, withoutACompositorItIsOpaqueToItsEdges)
+{
+    // Without a compositing manager, a transparent pixel of the box's window
+    // shows black.
+    ASSERT_FALSE (platform::displayHasCompositingManager()) << "the test display runs no compositing manager";
+    open();
+    auto* box = handle.getBox();
+    ASSERT_NE (box, nullptr);
+
+    const auto image = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+    saveArtefact (image, "cheat-sheet-without-compositor");
+    int transparent = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            transparent += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+    EXPECT_EQ (transparent, 0) << "of " << image.getWidth() << " x " << image.getHeight();
+    EXPECT_EQ (image.getPixelAt (0, image.getHeight() / 2), Theme::border());
+    EXPECT_EQ (image.getPixelAt (4, image.getHeight() / 2), Theme::surface());
 }
 
 TEST_F (InProcessAppWindowCheatSheet, theModelClosingItFirstSendsNoSecondMessage)
