@@ -66,6 +66,22 @@ void TarnwickLookAndFeel::applyThemeColours()
         {juce::ToggleButton::tickDisabledColourId, muted},
         {juce::ListBox::backgroundColourId, transparent},
         {juce::ListBox::textColourId, ink},
+        // The framework's own file chooser, where the desktop has none.
+        {juce::FileChooserDialogBox::titleTextColourId, ink},
+        {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, surface},
+        {juce::FileBrowserComponent::currentPathBoxTextColourId, ink},
+        {juce::FileBrowserComponent::currentPathBoxArrowColourId, ink},
+        {juce::FileBrowserComponent::filenameBoxBackgroundColourId, surface},
+        {juce::FileBrowserComponent::filenameBoxTextColourId, ink},
+        {juce::DirectoryContentsDisplayComponent::highlightColourId, active},
+        {juce::DirectoryContentsDisplayComponent::textColourId, ink},
+        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, ink},
+        {juce::ComboBox::backgroundColourId, surface},
+        {juce::ComboBox::textColourId, ink},
+        {juce::ComboBox::outlineColourId, border},
+        {juce::ComboBox::buttonColourId, surface},
+        {juce::ComboBox::arrowColourId, ink},
+        {juce::ComboBox::focusedOutlineColourId, ink},
     };
 
     for (auto& [id, colour] : table)
@@ -324,6 +340,43 @@ void TarnwickLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
     {
         g.drawText (line, 0, y, width, tooltipLineHeight, juce::Justification::centred, false);
         y += tooltipLineHeight;
+    }
+}
+
+//==============================================================================
+void TarnwickLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                              const juce::String& filename, juce::Image* icon,
+                                              const juce::String& fileSizeDescription,
+                                              const juce::String& fileTimeDescription, bool isDirectory,
+                                              bool isItemSelected, int, juce::DirectoryContentsDisplayComponent&)
+{
+    // As the framework draws it, but with the size and date in the scheme's
+    // ink, where the framework's fixed dark grey is lost on a dark scheme.
+    if (isItemSelected)
+        g.fillAll (Theme::surfaceActive());
+
+    constexpr int iconWidth = 32;
+    const auto iconArea = juce::Rectangle<float> (2.0f, 2.0f, iconWidth - 4.0f, (float)height - 4.0f);
+    const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, iconWidth - 4, height - 4, placement, false);
+    else if (auto* drawable = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        drawable->drawWithin (g, iconArea, placement, 1.0f);
+
+    g.setColour (Theme::ink());
+    g.setFont ((float)height * 0.7f);
+    const bool withDetails = width > 450 && !isDirectory;
+    const auto sizeX = withDetails ? juce::roundToInt ((float)width * 0.7f) : width;
+    g.drawFittedText (filename, iconWidth, 0, sizeX - iconWidth, height, juce::Justification::centredLeft, 1);
+
+    if (withDetails)
+    {
+        const auto dateX = juce::roundToInt ((float)width * 0.8f);
+        g.setFont ((float)height * 0.5f);
+        g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height,
+                          juce::Justification::centredRight, 1);
+        g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height,
+                          juce::Justification::centredRight, 1);
     }
 }
 

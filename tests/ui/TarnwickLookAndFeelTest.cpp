@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "support/TemporaryFolder.h"
 #include "ui/Rendering.h"
 #include "ui/TarnwickLookAndFeel.h"
 
@@ -255,4 +260,109 @@ TEST (TarnwickLookAndFeel, scrollbarsDrawOnlyTheirThumb)
     EXPECT_TRUE (near (image.getPixelAt (4, 35), Theme::border().withAlpha (0.6f)));
     EXPECT_EQ (image.getPixelAt (0, 35).getAlpha(), 0) << "inset by 2";
 }
+namespace
+{
+double relativeLuminance (juce::Colour colour)
+{
+    const auto channel = [] (float value)
+    { return value <= 0.03928f ? value / 12.92 : std::pow ((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel (colour.getFloatRed()) + 0.7152 * channel (colour.getFloatGreen()) +
+           0.0722 * channel (colour.getFloatBlue());
+}
+
+/** The contrast ratio between the area's commonest colour (its background)
+    and the colour that differs most from it (its text). */
+double textContrast (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    if (counts.empty())
+        return 0.0;
+
+    const auto background = juce::Colour (
+        std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })
+            ->first);
+    const auto backgroundLuminance = relativeLuminance (background);
+    double best = 1.0;
+    for (auto& [argb, count] : counts)
+    {
+        const auto luminance = relativeLuminance (juce::Colour (argb));
+        const auto lighter = std::max (luminance, backgroundLuminance),
+                   darker = std::min (luminance, backgroundLuminance);
+        best = std::max (best, (lighter + 0.05) / (darker + 0.05));
+    }
+    return best;
+}
+
+juce::Rectangle<int> areaIn (juce::Component& outer, juce::Component& inner)
+{
+    return outer.getLocalArea (&inner, inner.getLocalBounds());
+}
+} // namespace
+
+// Where the desktop has no chooser of its own, the framework's is shown: its
+// title, folder box, file list and name box must read in both schemes.
+TEST (TarnwickLookAndFeel, theFrameworksOwnFileChooserReadsInBothSchemes)
+{
+    test::SchemeRestorer restorer;
+    test::TemporaryFolder folder;
+    for (auto name : {"tone.wav", "second take.wav"})
+        ASSERT_TRUE (folder.get().getChildFile (name).replaceWithText ("RIFF"));
+
+    for (const bool dark : {false, true})
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        Theme::setDark (dark);
+        TarnwickLookAndFeel lookAndFeel;
+        juce::WildcardFileFilter filter ("*.wav", "*", "audio");
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode |
+                                                juce::FileBrowserComponent::canSelectFiles |
+                                                juce::FileBrowserComponent::canSelectMultipleItems,
+                                            folder.get(), &filter, nullptr);
+        juce::Component parent;
+        juce::FileChooserDialogBox box ("Add audio to the library", {}, browser, false,
+                                        lookAndFeel.findColour (juce::AlertWindow::backgroundColourId), &parent);
+        box.setLookAndFeel (&lookAndFeel);
+        box.setSize (600, 500);
+        browser.setFileName ("tone.wav");
+
+        juce::ListBox* list = nullptr;
+        juce::ComboBox* folderBox = nullptr;
+        juce::TextEditor* nameBox = nullptr;
+        for (auto* child : browser.getChildren())
+        {
+            list = list != nullptr ? list : dynamic_cast<juce::ListBox*> (child);
+            folderBox = folderBox != nullptr ? folderBox : dynamic_cast<juce::ComboBox*> (child);
+            nameBox = nameBox != nullptr ? nameBox : dynamic_cast<juce::TextEditor*> (child);
+        }
+        ASSERT_TRUE (list != nullptr && folderBox != nullptr && nameBox != nullptr);
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (list->getModel()->getNumRows() < 2 && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_EQ (list->getModel()->getNumRows(), 2);
+
+        const auto image = test::render (box, box.getWidth(), box.getHeight());
+        test::saveArtefact (image, "file-chooser");
+        const auto title = box.getLocalBounds().withBottom (areaIn (box, browser).getY());
+        const auto rows = areaIn (box, *list).withHeight (2 * list->getRowHeight());
+        EXPECT_GE (textContrast (image, title), 4.5) << "title";
+        EXPECT_GE (textContrast (image, areaIn (box, *folderBox).reduced (2)), 4.5) << "folder box";
+        EXPECT_GE (textContrast (image, rows.reduced (2).withTrimmedRight (rows.getWidth() * 4 / 10)), 4.5)
+            << "file names";
+        // Its size and date, on the unselected row and on the selected one.
+        for (int row = 0; row < 2; ++row)
+            EXPECT_GE (textContrast (image, rows.withHeight (list->getRowHeight())
+                                                .translated (0, row * list->getRowHeight())
+                                                .withTrimmedLeft (rows.getWidth() * 7 / 10)
+                                                .reduced (2)),
+                       4.5)
+                << "details of row " << row;
+        EXPECT_GE (textContrast (image, areaIn (box, *nameBox).reduced (2)), 4.5) << "name box";
+        box.setLookAndFeel (nullptr);
+    }
+}
+
 } // namespace tarnwick
