@@ -534,8 +534,11 @@ void WaveformCanvas::paintMarkers (juce::Graphics& g, const std::vector<Marker>&
         g.fillEllipse (button);
         g.setColour (Theme::ink());
         g.drawEllipse (button, 1.0f);
-        g.setFont (Theme::font (9.0f, 2));
-        g.drawText (juce::String::fromUTF8 ("×"), button, juce::Justification::centred, false);
+        // Two strokes: at this size a font's "×" is a blob.
+        const auto centre = button.getCentre();
+        constexpr float arm = 3.0f;
+        g.drawLine ({centre.translated (-arm, -arm), centre.translated (arm, arm)}, 1.1f);
+        g.drawLine ({centre.translated (-arm, arm), centre.translated (arm, -arm)}, 1.1f);
     }
 }
 

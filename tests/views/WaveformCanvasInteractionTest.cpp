@@ -251,6 +251,33 @@ TEST_F (WaveformCanvasGestures, markerClicksSeekOrDelete)
     }
 }
 
+TEST_F (WaveformCanvasGestures, theHoveredMarkersDeleteButtonIsACrossOfTwoStrokes)
+{
+    setMarkers ({marker (5.0, 1)});
+    hover (500.0f, 6.0f);
+    ASSERT_TRUE (canvas->getHoveredMarker().has_value());
+    const auto image = test::render (*canvas, canvas->getWidth(), canvas->getHeight());
+    test::saveArtefact (image.getClippedImage ({490, 0, 40, 16}), "marker-delete-button");
+
+    // The button's centre is (515, 7): ink along both diagonals, the surface
+    // between the arms, where a font's bold "×" fills in.
+    const auto inked = [&] (float dx, float dy)
+    {
+        const auto pixel = image.getPixelAt (juce::roundToInt (514.5f + dx), juce::roundToInt (6.5f + dy));
+        return test::near (pixel, Theme::ink(), 90);
+    };
+    for (const auto d : {-1.5f, 1.5f})
+    {
+        EXPECT_TRUE (inked (d, d)) << d;
+        EXPECT_TRUE (inked (d, -d)) << d;
+    }
+    for (const auto d : {-2.5f, 2.5f})
+    {
+        EXPECT_FALSE (inked (d, 0.0f)) << d;
+        EXPECT_FALSE (inked (0.0f, d)) << d;
+    }
+}
+
 TEST_F (WaveformCanvasGestures, hoverMarksMarkersAndNoteBadgesAndSetsTheCursor)
 {
     setMarkers ({marker (5.0, 1)});
