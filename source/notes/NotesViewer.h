@@ -142,6 +142,9 @@ public:
         juce::PopupMenu buildCardMenu (const Card& card);
         void showCardMenu (const Card& card);
         void updateHover (juce::Point<float> point);
+        /** Hovers the card under the pointer's last place on the canvas, for
+            when the view zoomed or glided under a still pointer. */
+        void hoverUnderPointer();
 
         const juce::String& getHoverKey() const noexcept { return hoverKey; }
         bool isPanning() const noexcept { return panning; }
@@ -175,6 +178,8 @@ public:
         bool panning = false;
         std::optional<CardIdentity> scrubTarget;
         juce::Point<float> lastMouse;
+        /** Where the pointer is over the canvas; nothing once it has left. */
+        std::optional<juce::Point<float>> pointer;
         juce::String hoverKey;
         /** The card of hoverKey, compared without building texts while painting. */
         std::optional<CardIdentity> hovered;

@@ -155,7 +155,8 @@ void NotesViewer::Canvas::zoomAbout (juce::Point<float> point, float factor)
     viewer.targetPanY = viewer.panY;
     viewer.targetZoom = viewer.zoom;
 
-    updateHover (point);
+    // A key zooms about the middle: the hover stays with the pointer.
+    hoverUnderPointer();
     repaint();
 }
 
@@ -215,6 +216,7 @@ void NotesViewer::timerCallback()
     {
         panX += (targetPanX - panX) * 0.2f;
         panY += (targetPanY - panY) * 0.2f;
+        canvas->hoverUnderPointer();
         canvas->repaint();
         return;
     }
@@ -224,6 +226,8 @@ void NotesViewer::timerCallback()
 
     if (moving)
     {
+        // The cards glide under a still pointer; its tooltip follows them.
+        canvas->hoverUnderPointer();
         canvas->repaint();
         return;
     }
@@ -553,13 +557,14 @@ void NotesViewer::Canvas::updateHover (juce::Point<float> point)
     repaint();
 }
 
-void NotesViewer::Canvas::mouseMove (const juce::MouseEvent& e)
+void NotesViewer::Canvas::hoverUnderPointer()
 {
-    updateHover (e.position);
-}
+    if (pointer)
+    {
+        updateHover (*pointer);
+        return;
+    }
 
-void NotesViewer::Canvas::mouseExit (const juce::MouseEvent&)
-{
     if (hoverKey.isEmpty())
         return;
     hoverKey.clear();
@@ -568,6 +573,18 @@ void NotesViewer::Canvas::mouseExit (const juce::MouseEvent&)
     setTooltip ({});
     setMouseCursor (juce::MouseCursor::NormalCursor);
     repaint();
+}
+
+void NotesViewer::Canvas::mouseMove (const juce::MouseEvent& e)
+{
+    pointer = e.position;
+    updateHover (e.position);
+}
+
+void NotesViewer::Canvas::mouseExit (const juce::MouseEvent&)
+{
+    pointer.reset();
+    hoverUnderPointer();
 }
 
 void NotesViewer::Canvas::mouseDown (const juce::MouseEvent& e)

@@ -371,6 +371,30 @@ TEST_F (NotesViewerCanvasTest, doubleClickOpensTheNoteInThePlayer)
     EXPECT_EQ (model->currentNoteId, noteId);
 }
 
+TEST_F (NotesViewerCanvasTest, theHoverAndItsTooltipStayWithAStillPointerAsTheViewZooms)
+{
+    openViewerOn ({makeTrack ("Tune", {}, {},
+                              {makeNote ("riff", 1, 2), makeNote ("lick", 3, 4), makeNote ("run", 5, 6)})});
+    settle();
+    auto& c = canvas();
+    const auto at = middleOfName (card (0));
+    c.mouseMove (mouseAt (c, at.x, at.y, {}));
+    ASSERT_EQ (c.getHoverKey(), NotesViewer::cardKey (card (0)));
+
+    // The + and - keys zoom about the middle of the canvas, the pointer stays put.
+    for (const auto factor : {1.25f, 1.25f, 1.25f, 0.8f, 0.8f, 0.8f, 0.8f})
+    {
+        c.zoomAbout (c.getLocalBounds().getCentre().toFloat(), factor);
+        const auto* under = c.cardAt (at);
+        EXPECT_EQ (c.getHoverKey(), under != nullptr ? NotesViewer::cardKey (*under) : juce::String()) << factor;
+        EXPECT_EQ (c.getTooltip().isEmpty(), under == nullptr) << factor;
+    }
+
+    c.mouseExit (mouseAt (c, at.x, at.y, {}));
+    c.zoomAbout (c.getLocalBounds().getCentre().toFloat(), 1.25f);
+    EXPECT_EQ (c.getHoverKey(), "") << "a pointer gone from the canvas hovers nothing";
+}
+
 TEST_F (NotesViewerCanvasTest, dimmedCardsAndEmptyCanvasDoNotReact)
 {
     openViewerOn ({makeTrack ("Tune", {}, {}, {makeNote ("riff", 1, 2.5, {"bebop", "blues"})})});
