@@ -306,8 +306,22 @@ protected:
         m().cheatSheetVisible = true;
         handle = showCheatSheet (m(), anchor);
         ASSERT_TRUE (handle.isOpen());
+        ASSERT_TRUE (runUntilTheBoxHasTheFocus());
         deliverChanges();
         observer.changes = 0;
+    }
+
+    /** The box takes the keyboard a moment after it shows: until then the
+        window manager's focus changes can still reach the anchor, and a
+        blocked window that gains the focus dismisses the box. */
+    bool runUntilTheBoxHasTheFocus()
+    {
+        return runUntil (
+            [this]
+            {
+                auto* box = handle.getBox();
+                return box != nullptr && box->getPeer() != nullptr && box->getPeer()->isFocused();
+            });
     }
 
     juce::Component anchor;
@@ -363,6 +377,7 @@ TEST_F (InProcessAppWindowCheatSheet, theShortcutsItListsWorkWhileItIsOpen)
     m().cheatSheetVisible = true;
     handle = showCheatSheet (m(), taker);
     ASSERT_TRUE (handle.isOpen());
+    ASSERT_TRUE (runUntilTheBoxHasTheFocus());
     auto* peer = handle.getBox()->getPeer();
     ASSERT_NE (peer, nullptr);
 
