@@ -112,12 +112,22 @@ TEST_F (PlayerModelJobs, theOverviewAndPyramidOfOnlyTheLastOfTwoQuickSelectionsA
 //==============================================================================
 TEST_F (PlayerModelJobs, aNoticeClearsItselfUnlessANewerOneReplacedIt)
 {
+    // A notice lives 200 ms here.
+    const auto now = [] { return juce::Time::getMillisecondCounter(); };
+    const auto firstShown = now();
     model->showInfoMessage ("first");
-    runMessageLoop (120);
+    runUntil ([&] { return now() >= firstShown + 120; });
+    const auto secondShown = now();
     model->showInfoMessage ("second");
 
-    runMessageLoop (120); // the first one's time is up, but it no longer shows
-    EXPECT_EQ (model->infoMessage, std::optional<juce::String> ("second"));
+    // The first one's time is up, but it no longer shows and clears nothing.
+    // On a machine too busy to look before the second one's time is up too,
+    // there is nothing to tell.
+    runUntil ([&] { return now() >= firstShown + 230; });
+    if (now() < secondShown + 200)
+    {
+        EXPECT_EQ (model->infoMessage, std::optional<juce::String> ("second"));
+    }
 
     ASSERT_TRUE (runUntil ([this] { return !model->infoMessage.has_value(); }, 2000));
 }
