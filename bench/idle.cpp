@@ -5,6 +5,7 @@
 // for each run and the min / median over the runs.
 // Usage: build/bench/idle [runs] [seconds] [path of Tarnwick]
 
+#include "BenchApplication.h"
 #include "platform/ChildProgram.h"
 
 #include <juce_events/juce_events.h>
@@ -109,11 +110,7 @@ int main (int argc, char** argv)
 
     const auto runs = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 3;
     const auto seconds = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 60;
-    const auto application = argc > 3 ? juce::String (argv[3])
-                                      : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                            .getParentDirectory()
-                                            .getSiblingFile ("Tarnwick")
-                                            .getFullPathName();
+    const auto application = bench::applicationPath (argc, argv, 3);
     if (!juce::File (application).existsAsFile())
     {
         std::fprintf (stderr, "idle: no application at %s\n", application.toRawUTF8());
@@ -121,15 +118,13 @@ int main (int argc, char** argv)
     }
 
     juce::ChildProcess xvfb;
-    if (!xvfb.start ({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                     juce::ChildProcess::wantStdOut))
+    const auto screenName = bench::startScreen (xvfb);
+    if (!screenName)
     {
         std::fprintf (stderr, "idle: Xvfb did not start (scripts/install-deps installs it)\n");
         return 1;
     }
-    char number[32] = {};
-    xvfb.readProcessOutput (number, sizeof (number) - 1);
-    const auto display = ":" + juce::String (number).trim();
+    const auto display = *screenName;
 
     std::vector<double> cores, wakeups, messageThread;
     bool failed = false;

@@ -6,6 +6,7 @@
 
 #include "BenchLibrary.h"
 #include "library/LibraryStore.h"
+#include "BenchApplication.h"
 #include "platform/ChildProgram.h"
 #include "platform/ScreenProbe.h"
 
@@ -132,11 +133,7 @@ int main (int argc, char** argv)
     const auto runs = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5;
     if (argc > 2)
         trackCount = juce::jmax (20, juce::String (argv[2]).getIntValue());
-    const auto application = argc > 3 ? juce::String (argv[3])
-                                      : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                            .getParentDirectory()
-                                            .getSiblingFile ("Tarnwick")
-                                            .getFullPathName();
+    const auto application = bench::applicationPath (argc, argv, 3);
     if (!juce::File (application).existsAsFile())
     {
         std::fprintf (stderr, "startup: no application at %s\n", application.toRawUTF8());
@@ -145,15 +142,13 @@ int main (int argc, char** argv)
 
     // A screen of our own, so nothing else is drawn where we look.
     juce::ChildProcess xvfb;
-    if (!xvfb.start ({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                     juce::ChildProcess::wantStdOut))
+    const auto screenName = bench::startScreen (xvfb);
+    if (!screenName)
     {
         std::fprintf (stderr, "startup: Xvfb did not start (scripts/install-deps installs it)\n");
         return 1;
     }
-    char number[32] = {};
-    xvfb.readProcessOutput (number, sizeof (number) - 1);
-    const auto display = ":" + juce::String (number).trim();
+    const auto display = *screenName;
     auto screen = std::make_unique<platform::ScreenProbe> (display);
     if (!screen->isOpen())
     {
