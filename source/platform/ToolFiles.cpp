@@ -51,6 +51,16 @@ bool isPrivateFolder (const juce::File& folder)
            (info.st_mode & 077) == 0;
 }
 
+bool isGuardedFolder (const juce::File& folder)
+{
+    struct stat info
+    {
+    };
+
+    return statWithoutFollowing (folder, info) && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 022) == 0;
+}
+
 bool isGuardedFile (const juce::File& file)
 {
     struct stat info

@@ -12,6 +12,10 @@ bool makePrivateFolder (const juce::File& folder);
 /** A real folder, not a link, owned by this user and closed to everyone else. */
 bool isPrivateFolder (const juce::File& folder);
 
+/** A real folder, not a link, owned by this user and writable by nobody else
+    (mode 0755 will do): programs in it can be changed by this user alone. */
+bool isGuardedFolder (const juce::File& folder);
+
 /** A regular file, not a link, owned by this user and writable by nobody else:
     a program in our own tool folder is run only then. */
 bool isGuardedFile (const juce::File& file);

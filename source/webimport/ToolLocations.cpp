@@ -67,7 +67,7 @@ juce::String findTool (const juce::String& name, const juce::File& tools)
 {
     const auto own = tools.getChildFile (name);
 
-    if (platform::isPrivateFolder (tools) && platform::isGuardedFile (own))
+    if (platform::isGuardedFolder (tools) && platform::isGuardedFile (own))
         return own.getFullPathName();
 
     for (const auto& folder : toolSearchFolders())
@@ -83,7 +83,7 @@ juce::String toolsFolderRefusal (const juce::File& tools)
         return {};
 
     const auto own = tools.getChildFile (toolNames::ytDlp);
-    if (platform::isPrivateFolder (tools) && (!own.exists() || platform::isGuardedFile (own)))
+    if (platform::isGuardedFolder (tools) && (!own.exists() || platform::isGuardedFile (own)))
         return {};
 
     return "The tools folder " + tools.getFullPathName() +
@@ -94,7 +94,7 @@ juce::String toolSearchPath (const juce::File& tools)
 {
     juce::StringArray entries;
 
-    if (platform::isPrivateFolder (tools))
+    if (platform::isGuardedFolder (tools))
         entries.add (tools.getFullPathName());
 
     for (const auto& folder : extraToolFolders())

@@ -45,7 +45,7 @@ juce::String findTool (const juce::String& name, const juce::File& tools);
     run programs from it."; empty when it is used, or is not there. */
 juce::String toolsFolderRefusal (const juce::File& tools);
 
-/** The PATH for a tool's child process: the tool folder (when it is private) and
+/** The PATH for a tool's child process: the tool folder (when nobody else can write to it) and
     the extra folders that exist, then the absolute entries of our PATH, each once,
     so that yt-dlp finds the deno and ffmpeg we know of first. */
 juce::String toolSearchPath (const juce::File& tools);

@@ -628,3 +628,73 @@ TEST (ProblemReportJson, invalidTextBecomesReplacementCharacters)
 }
 } // namespace
 } // namespace tarnwick::test
+
+namespace tarnwick::test
+{
+namespace
+{
+/** Every notice the model showed, in order, each once. */
+struct NoticeLog : juce::ChangeListener
+{
+    explicit NoticeLog (PlayerModel& m) : model (m) { model.addChangeListener (this); }
+    ~NoticeLog() override { model.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        if (const auto text = model.infoMessage.value_or (""); text.isNotEmpty() && !seen.contains (text))
+            seen.add (text);
+    }
+
+    PlayerModel& model;
+    juce::StringArray seen;
+};
+} // namespace
+
+// A folder others may write to is not run from: the page goes through the yt-dlp on
+// the PATH, and the user is told why once. A folder only we can write to is used
+// silently, whether or not others may read it.
+TEST_F (LinkImport, aToolsFolderOthersCanChangeIsRefusedAndSaidOnce)
+{
+    struct Case
+    {
+        int mode;
+        bool refused;
+    };
+
+    for (const auto c : {Case{0775, true}, Case{0757, true}, Case{0755, false}, Case{0700, false}})
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.mode).toStdString());
+        debianTools();
+        ASSERT_TRUE (tools().createDirectory());
+        ASSERT_EQ (::chmod (tools().getFullPathName().toRawUTF8(), (mode_t)c.mode), 0);
+        const auto own = writeFakeYtDlp (tools().getChildFile ("yt-dlp"));
+        makeModel (makeStore(), options());
+        EXPECT_EQ (model->ytDlpPath(), c.refused ? juce::String ("/usr/bin/yt-dlp") : own.getFullPathName());
+
+        if (c.refused)
+        {
+            NoticeLog log (*model);
+            for (int run = 0; run < 2; ++run)
+            {
+                model->importLink (server.url ("/page.html"));
+                ASSERT_TRUE (waitForReview());
+                model->cancelImport();
+            }
+
+            const auto refusal = "The tools folder " + tools().getFullPathName() +
+                                 " can be changed by other users, so Tarnwick does not run programs from it.";
+            EXPECT_EQ (log.seen.indexOf (refusal), 0) << log.seen.joinIntoString ("\n");
+            EXPECT_EQ (log.seen.size(), 1) << log.seen.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_EQ (toolsFolderRefusal (tools()), "");
+        }
+
+        model->removeChangeListener (&observer);
+        model->removeListener (&observer);
+        model.reset();
+        tools().deleteRecursively();
+    }
+}
+} // namespace tarnwick::test

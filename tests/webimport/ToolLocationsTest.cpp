@@ -47,7 +47,7 @@ TEST_F (ToolLocations, findsTheToolFolderFirstThenThePath)
     EXPECT_EQ (findTool ("deno", tools()), bin ("home/.deno/bin/deno"));
 }
 
-TEST_F (ToolLocations, anOpenToolFolderOrAnOpenProgramIsNotTrusted)
+TEST_F (ToolLocations, aToolFolderOrAProgramOthersCanChangeIsNotTrusted)
 {
     ASSERT_TRUE (platform::makePrivateFolder (tools()));
     const auto own = test::writeFakeYtDlp (tools().getChildFile ("yt-dlp"));
@@ -58,7 +58,18 @@ TEST_F (ToolLocations, anOpenToolFolderOrAnOpenProgramIsNotTrusted)
 
     std::filesystem::permissions (own.getFullPathName().toStdString(), std::filesystem::perms::owner_all);
     std::filesystem::permissions (tools().getFullPathName().toStdString(),
-                                  std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+                                  std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    EXPECT_EQ (findTool ("yt-dlp", tools()), "");
+
+    // Others may look into it and run what is there, but not change it.
+    ASSERT_TRUE (platform::makePrivateFolder (tools()));
+    std::filesystem::permissions (tools().getFullPathName().toStdString(),
+                                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec |
+                                      std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
+                                  std::filesystem::perm_options::add);
+    EXPECT_EQ (findTool ("yt-dlp", tools()), own.getFullPathName());
+    std::filesystem::permissions (tools().getFullPathName().toStdString(), std::filesystem::perms::group_write,
+                                  std::filesystem::perm_options::add);
     EXPECT_EQ (findTool ("yt-dlp", tools()), "");
 
     // Making it private again closes the folder.
