@@ -236,6 +236,10 @@ public:
         them when that fails) and deletes their overviews, leaving every file that
         a track still in the library uses. No save, no notification. */
     void deleteUnusedFiles (const std::vector<Track>& removedTracks);
+    /** Where the files of removed tracks are listed until deleteUnusedFiles has
+        dealt with them (while their removal can be undone, or its save is still
+        to come): a run cut off before then leaves them to the next start. */
+    juce::File heldDeletionsFile() const;
 
     // Note groups of one track, each through updateTrack.
     std::optional<ItemGroup> createNoteGroup (const juce::Uuid& trackId, const juce::String& name,
@@ -270,7 +274,9 @@ public:
                                        const std::vector<MediaCopy>& copies);
     /** Removes what cut-off imports left in "Media": every temporary copy, and
         every file that no track names and that arrived after the last save of
-        "library.json". Never a file a track names, nor anything outside "Media".
+        "library.json"; and the files of removed tracks that a run cut off before
+        it could deal with them (heldDeletionsFile), when no track names them now.
+        Never a file a track names, nor anything outside "Media".
         For start-up, once the library is loaded and before any import. */
     void removeLeftoverMediaCopies();
 
@@ -286,6 +292,11 @@ public:
     void timerCallback() override;
 
 private:
+    /** The removed tracks whose files heldDeletionsFile lists. */
+    std::vector<Track> heldDeletions;
+    void writeHeldDeletions();
+    void disposeOfDeletionsHeldByAnEarlierRun();
+
     void load();
     void removeStaleTemporaryFiles();
     juce::String keepAside (const juce::File& file, const std::string* bytes, const juce::File& kept);

@@ -1,5 +1,10 @@
 #include "library/LibraryStore.h"
 
+#include "platform/FileReplacement.h"
+#include "platform/RegularFiles.h"
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -400,6 +405,11 @@ TrackRemoval LibraryStore::removeTracks (const std::set<juce::Uuid>& trackIds)
 
     tracks = std::move (staying);
 
+    // Listed before the save that drops them, so their files never go unnamed.
+    for (const auto& removed : removal.removed)
+        heldDeletions.push_back (removed.track);
+    writeHeldDeletions();
+
     takeIdsOutOfGroups (trackIds);
     dropEmptyGroups();
 
@@ -508,6 +518,74 @@ void LibraryStore::deleteUnusedFiles (const std::vector<Track>& removedTracks)
         if (!videoStillUsed)
             sendToTrashOrDelete (videoFileFor (removed));
     }
+
+    const auto before = heldDeletions.size();
+    std::erase_if (heldDeletions,
+                   [&removedTracks] (const Track& held)
+                   {
+                       return std::any_of (removedTracks.begin(), removedTracks.end(),
+                                           [&held] (const Track& removed) { return removed.id == held.id; });
+                   });
+    if (heldDeletions.size() != before)
+        writeHeldDeletions();
+}
+
+juce::File LibraryStore::heldDeletionsFile() const
+{
+    return libraryRoot.getChildFile ("deleted-media.json");
+}
+
+void LibraryStore::writeHeldDeletions()
+{
+    const auto file = heldDeletionsFile();
+
+    if (heldDeletions.empty())
+    {
+        file.deleteFile();
+        return;
+    }
+
+    auto list = nlohmann::json::array();
+    for (const auto& track : heldDeletions)
+        list.push_back ({{"id", track.id.toDashedString().toStdString()},
+                         {"fileName", track.fileName.toStdString()},
+                         {"videoFileName", track.videoFileName.toStdString()}});
+
+    // Best effort: without the list a cut-off run leaves the files, as before.
+    const auto text = list.dump();
+    platform::replaceFileAtomically (file, text.data(), text.size());
+}
+
+void LibraryStore::disposeOfDeletionsHeldByAnEarlierRun()
+{
+    const auto file = heldDeletionsFile();
+    const auto read = platform::readRegularFile (file, (size_t)1 << 24);
+
+    if (read.outcome != platform::RegularFileRead::Outcome::read)
+        return;
+
+    std::vector<Track> earlier;
+    const auto list = nlohmann::json::parse (read.bytes.begin(), read.bytes.end(), nullptr, false);
+
+    if (list.is_array())
+        for (const auto& entry : list)
+            if (entry.is_object() && entry.value ("fileName", nlohmann::json()).is_string())
+            {
+                Track track;
+                track.id = juce::Uuid (juce::String::fromUTF8 (entry.value ("id", std::string()).c_str()));
+                track.fileName = juce::String::fromUTF8 (entry.value ("fileName", std::string()).c_str());
+                if (const auto video = entry.value ("videoFileName", nlohmann::json()); video.is_string())
+                    track.videoFileName = juce::String::fromUTF8 (video.get<std::string>().c_str());
+
+                // A removal whose save never happened: the track is still here.
+                if (findTrack (track.id) == nullptr)
+                    earlier.push_back (std::move (track));
+            }
+
+    // Kept until now only for an undo that no longer exists.
+    deleteUnusedFiles (earlier);
+    heldDeletions.clear();
+    writeHeldDeletions();
 }
 
 //==============================================================================

@@ -118,6 +118,8 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
 void LibraryStore::removeLeftoverMediaCopies()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    disposeOfDeletionsHeldByAnEarlierRun();
+
     const auto media = mediaFolder();
     if (!media.isDirectory())
         return;

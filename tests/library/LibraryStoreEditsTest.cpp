@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace tarnwick
 {
 using namespace tarnwick::test;
@@ -309,6 +311,51 @@ TEST (LibraryStoreEdits, deleteUnusedFilesDisposesOnlyOfFilesNoTrackUses)
     s.store.deleteUnusedFiles ({last.removed[0].track});
     EXPECT_FALSE (media.getChildFile ("B.wav").exists());
     EXPECT_FALSE (media.getChildFile ("a.mp4").exists());
+}
+
+// A run cut off while a removal could still be undone never disposed of its
+// files; the next start does, but never of a file a track names again.
+TEST (LibraryStoreEdits, filesOfRemovedTracksThatARunCutOffLeftGoAtTheNextStart)
+{
+    TemporaryFolder temp;
+    setEnvironment ("HOME", temp.child ("home").getFullPathName());
+    const auto media = temp.child ("Media");
+    juce::Uuid a;
+    {
+        LibraryStore store (storeOptionsFor (temp.get()));
+        std::map<juce::String, juce::Uuid> ids;
+        store.updateDocument (
+            [&ids] (LibraryDocument& document)
+            {
+                for (const auto* title : {"A", "B", "C"})
+                {
+                    document.tracks.emplace_back (juce::Uuid(), juce::String (title) + ".wav", title, "", "",
+                                                  std::nullopt, 1.0);
+                    ids[title] = document.tracks.back().id;
+                }
+            });
+        for (const auto* name : {"A.wav", "B.wav", "C.wav", "users-own.wav"})
+            media.getChildFile (name).replaceWithText (name);
+        a = ids["A"];
+        store.peaksFileFor (a).replaceWithText ("p");
+
+        store.removeTracks ({ids["A"]});
+        store.restoreTracks (store.removeTracks ({ids["B"]})); // undone: B is named again
+        const auto c = store.removeTracks ({ids["C"]});
+        store.deleteUnusedFiles ({c.removed[0].track}); // dealt with in this run
+        ASSERT_TRUE (store.saveNow());
+        EXPECT_TRUE (store.heldDeletionsFile().existsAsFile());
+        EXPECT_TRUE (media.getChildFile ("A.wav").existsAsFile()) << "held for the undo";
+    } // cut off here: no undo is left to bring A back
+
+    LibraryStore store (storeOptionsFor (temp.get()));
+    store.removeLeftoverMediaCopies();
+    EXPECT_FALSE (media.getChildFile ("A.wav").exists());
+    EXPECT_FALSE (store.peaksFileFor (a).exists());
+    EXPECT_TRUE (media.getChildFile ("B.wav").existsAsFile());
+    EXPECT_FALSE (media.getChildFile ("C.wav").exists());
+    EXPECT_TRUE (media.getChildFile ("users-own.wav").existsAsFile());
+    EXPECT_FALSE (store.heldDeletionsFile().exists());
 }
 
 TEST (LibraryStoreEdits, fileNamesThatAreNotPlainNamesTouchNothing)
