@@ -44,7 +44,8 @@ struct AddFilesResult
 };
 
 /** Where copyIntoMedia put one row's files in "Media": the plain names, each
-    empty when that file was not copied (a row without a video has none). */
+    empty when that file was not copied (a row without a video has none). They
+    are temporary names until addCopiedFiles gives the copies their own. */
 struct MediaCopy
 {
     juce::String fileName;
@@ -263,15 +264,16 @@ public:
         The same as copyIntoMedia followed by addCopiedFiles, on one thread. */
     std::vector<Track> addFiles (const std::vector<AddedFile>& rows);
     /** The copying half of addFiles, for a pool thread: each row's file (and
-        video) copied into "Media" under a free name and flushed to the disk.
+        video) copied into "Media" under a temporary name and flushed to the disk.
         `progress` is asked as the bytes go; when it answers false the copies
         made so far are removed and the result is empty. One entry per row. */
     std::vector<MediaCopy> copyIntoMedia (const std::vector<AddedFile>& rows,
                                           const ProgressCallback& progress = {}) const;
-    /** The library half of addFiles, on the message thread: a track per row
-        whose file was copied, the listeners told of the others, saved at once. */
-    std::vector<Track> addCopiedFiles (const std::vector<AddedFile>& rows,
-                                       const std::vector<MediaCopy>& copies);
+    /** The library half of addFiles, on the message thread: the copies renamed
+        to free names made from their sources' (copies updated to them, or
+        emptied where that failed), a track per row whose file was copied, the
+        listeners told of the others, saved at once. */
+    std::vector<Track> addCopiedFiles (const std::vector<AddedFile>& rows, std::vector<MediaCopy>& copies);
     /** Removes what cut-off imports left in "Media": every temporary copy, and
         every file that no track names and that arrived after the last save of
         "library.json"; and the files of removed tracks that a run cut off before
@@ -280,8 +282,8 @@ public:
         For start-up, once the library is loaded and before any import. */
     void removeLeftoverMediaCopies();
 
-    /** The name a copy into "Media" has until it is complete: prefix, a new
-        id, suffix. */
+    /** The name a copy into "Media" has until the library takes it in: prefix,
+        a new id, suffix. */
     static constexpr const char* temporaryCopyPrefix = ".copying-";
     static constexpr const char* temporaryCopySuffix = ".part";
 

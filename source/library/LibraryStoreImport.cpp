@@ -23,12 +23,11 @@ juce::String nameWithoutExtension (const juce::String& fileName)
     return dot > 0 ? fileName.substring (0, dot) : fileName;
 }
 
-/** Copies the file into "Media" under a free name made from its own (valid
-    UTF-8, so the library file can always be written; the user's file keeps its
-    name). The bytes go to a temporary name first and take the real one only
-    once they are on the disk, so a copy cut off half way never passes for a
-    finished one. Another copy choosing the same name at the same moment makes
-    this one take the next. The plain name of the copy, or empty. */
+/** Copies the file into "Media" under a temporary name, and flushes it to the
+    disk. It takes a name of its own only when the library takes it in
+    (giveCopyItsName), so a copy that a cut-off run made but never added stays
+    recognisable as a temporary one however many saves came in between. The
+    plain temporary name, or empty. */
 juce::String copyIntoFolder (const LibraryStore& store, const juce::File& source,
                              const std::function<bool (double)>& progress, bool& cancelled)
 {
@@ -47,18 +46,28 @@ juce::String copyIntoFolder (const LibraryStore& store, const juce::File& source
     if (failure.isNotEmpty())
         return {};
 
+    return temporary.getFileName();
+}
+
+/** Renames a finished temporary copy to a free name made from the source's own
+    (valid UTF-8, so the library file can always be written; the user's file
+    keeps its name). The new plain name, or empty, the copy then removed. */
+juce::String giveCopyItsName (const LibraryStore& store, const juce::String& temporaryName,
+                              const juce::File& source)
+{
+    const auto temporary = childFileNamed (store.mediaFolder(), temporaryName);
+    if (temporary == juce::File())
+        return {};
+
     for (int attempt = 0; attempt < 20; ++attempt)
     {
         const auto dest = store.uniqueMediaFile (withValidUtf8 (source.getFileName()));
         if (dest == juce::File())
             break;
 
-        // A name taken by another copy in the meantime makes this one try the next.
+        // A name taken by something else in the meantime makes this one try the next.
         if (platform::renameWithoutReplacing (temporary, dest).isEmpty())
-        {
-            platform::syncFolder (dest.getParentDirectory());
             return dest.getFileName();
-        }
 
         if (!platform::somethingIsAt (dest))
             break;
@@ -166,7 +175,8 @@ juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName) const
 
 std::vector<Track> LibraryStore::addFiles (const std::vector<AddedFile>& rows)
 {
-    return addCopiedFiles (rows, copyIntoMedia (rows));
+    auto copies = copyIntoMedia (rows);
+    return addCopiedFiles (rows, copies);
 }
 
 std::vector<MediaCopy> LibraryStore::copyIntoMedia (const std::vector<AddedFile>& rows,
@@ -235,11 +245,40 @@ std::vector<MediaCopy> LibraryStore::copyIntoMedia (const std::vector<AddedFile>
 }
 
 std::vector<Track> LibraryStore::addCopiedFiles (const std::vector<AddedFile>& rows,
-                                                 const std::vector<MediaCopy>& copies)
+                                                 std::vector<MediaCopy>& copies)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::vector<Track> added;
     std::vector<juce::String> notCopied;
+
+    // The copies take their names now, just before the save that names them, and
+    // the renames reach the disk before that save does.
+    bool renamed = false;
+    for (size_t i = 0; i < copies.size() && i < rows.size(); ++i)
+    {
+        auto& copy = copies[i];
+        if (copy.fileName.isNotEmpty())
+        {
+            copy.fileName = giveCopyItsName (*this, copy.fileName, fileAtPath (rows[i].path));
+            renamed = renamed || copy.fileName.isNotEmpty();
+        }
+
+        if (copy.videoFileName.isEmpty())
+            continue;
+
+        if (copy.fileName.isEmpty())
+        {
+            childFileNamed (mediaFolder(), copy.videoFileName).deleteFile();
+            copy.videoFileName = {};
+        }
+        else
+        {
+            copy.videoFileName = giveCopyItsName (*this, copy.videoFileName, fileAtPath (rows[i].videoPath));
+            copy.videoNotCopied = copy.videoFileName.isEmpty();
+        }
+    }
+    if (renamed)
+        platform::syncFolder (mediaFolder());
 
     for (size_t i = 0; i < rows.size(); ++i)
     {

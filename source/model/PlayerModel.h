@@ -754,7 +754,7 @@ private:
     void disposeOfDeletedTracks (int deletionSerial);
     void disposeOfSavedDeletions();
     void deleteNoteOfTrack (const juce::Uuid& trackId, const Lick& note);
-    void finishCommit (const std::vector<AddedFile>& rows, const std::vector<MediaCopy>& copies);
+    void finishCommit (const std::vector<AddedFile>& rows, std::vector<MediaCopy> copies);
     /** True, with the reason as a notice, when nothing may be added to the library. */
     bool refuseWhileSavingBlocked();
     /** The position into the current track, without a save of its own. */

@@ -534,7 +534,7 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
         });
 }
 
-void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, const std::vector<MediaCopy>& copies)
+void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, std::vector<MediaCopy> copies)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     importJobFinished();

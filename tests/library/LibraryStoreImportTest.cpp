@@ -246,7 +246,7 @@ TEST (LibraryStoreImport, copiesAreMadeOffTheMessageThreadAndACancelLeavesNone)
     pool.join();
 
     ASSERT_EQ (copies.size(), 2u);
-    EXPECT_EQ (copies[0].fileName, "big.wav");
+    EXPECT_TRUE (copies[0].fileName.startsWith (LibraryStore::temporaryCopyPrefix));
     EXPECT_TRUE (copies[1].fileName.isEmpty()) << "a FIFO is never opened, so nothing waits on it";
     EXPECT_GE (fractions.size(), 4u);
     EXPECT_DOUBLE_EQ (fractions.back(), 1.0);
@@ -308,29 +308,48 @@ namespace tarnwick
 {
 using namespace tarnwick::test;
 
-TEST (LibraryStoreImport, aCopyTakesItsNameInMediaOnlyOnceItIsComplete)
+// A copy keeps a temporary name until the library takes it in, so that a run cut
+// off in between, however many saves other edits made meanwhile, leaves a file
+// the next start knows to remove.
+TEST (LibraryStoreImport, aCopyTakesItsNameInMediaOnlyWhenTheLibraryTakesItIn)
 {
     TemporaryFolder temp;
-    LibraryStore store (importOptions (temp.child ("lib")));
     const auto source = temp.child ("big.wav");
     ASSERT_TRUE (source.replaceWithData (std::string (3 << 20, 'x').data(), 3 << 20));
+    {
+        LibraryStore store (importOptions (temp.child ("lib")));
+        juce::StringArray seenWhileCopying;
+        auto copies = store.copyIntoMedia ({rowFor (source)},
+                                           [&] (double)
+                                           {
+                                               for (const auto& file : store.mediaFolder().findChildFiles (
+                                                        juce::File::findFiles, false, "*"))
+                                                   seenWhileCopying.addIfNotAlreadyThere (file.getFileName());
+                                               return true;
+                                           });
 
-    juce::StringArray seenWhileCopying;
-    const auto copies = store.copyIntoMedia ({rowFor (source)},
-                                            [&] (double)
-                                            {
-                                                for (const auto& file : store.mediaFolder().findChildFiles (
-                                                         juce::File::findFiles, false, "*"))
-                                                    seenWhileCopying.addIfNotAlreadyThere (file.getFileName());
-                                                return true;
-                                            });
+        ASSERT_EQ (copies.size(), 1u);
+        ASSERT_EQ (seenWhileCopying.size(), 1) << seenWhileCopying.joinIntoString (" ");
+        EXPECT_TRUE (seenWhileCopying[0].startsWith (LibraryStore::temporaryCopyPrefix)) << seenWhileCopying[0];
+        EXPECT_EQ (copies[0].fileName, seenWhileCopying[0]);
 
-    ASSERT_EQ (copies.size(), 1u);
-    EXPECT_EQ (copies[0].fileName, "big.wav");
-    ASSERT_EQ (seenWhileCopying.size(), 1) << seenWhileCopying.joinIntoString (" ");
-    EXPECT_TRUE (seenWhileCopying[0].startsWith (LibraryStore::temporaryCopyPrefix)) << seenWhileCopying[0];
-    EXPECT_EQ (store.mediaFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
-    EXPECT_EQ (store.mediaFolder().getChildFile ("big.wav").getSize(), 3 << 20);
+        // Copied, and another edit saved, but never taken in: the run is cut off here.
+        store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.5; });
+        ASSERT_TRUE (store.saveNow());
+    }
+    {
+        LibraryStore store (importOptions (temp.child ("lib")));
+        store.removeLeftoverMediaCopies();
+        EXPECT_EQ (store.mediaFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+
+        auto copies = store.copyIntoMedia ({rowFor (source)});
+        const auto added = store.addCopiedFiles ({rowFor (source)}, copies);
+        ASSERT_EQ (added.size(), 1u);
+        EXPECT_EQ (added[0].fileName, "big.wav");
+        EXPECT_EQ (copies[0].fileName, "big.wav");
+        EXPECT_EQ (store.mediaFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+        EXPECT_EQ (store.mediaFolder().getChildFile ("big.wav").getSize(), 3 << 20);
+    }
 }
 
 TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
