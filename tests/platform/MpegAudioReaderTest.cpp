@@ -61,7 +61,7 @@ std::unique_ptr<juce::AudioFormatReader> openInMemory (const juce::MemoryBlock& 
 {
     platform::GaplessMp3Format format;
     return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+        format.createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), true), true));
 }
 
 juce::AudioBuffer<float> read (juce::AudioFormatReader& reader, juce::int64 start, int count)
@@ -198,7 +198,10 @@ TEST (MpegAudioReading, damageCostsOnlyTheFramesItHits)
     ASSERT_NE (reader, nullptr);
 
     const auto rawLength = [] (const juce::MemoryBlock& b)
-    { return platform::MpegAudioReader::open (new juce::MemoryInputStream (b, true))->lengthInSamples; };
+    {
+        return platform::MpegAudioReader::open (new juce::MemoryInputStream (b.getData(), b.getSize(), true))
+            ->lengthInSamples;
+    };
     const auto framesLost = (rawLength (mp3) - rawLength (damaged)) / 1152;
     EXPECT_TRUE (framesLost == 1 || framesLost == 2) << framesLost;
 
