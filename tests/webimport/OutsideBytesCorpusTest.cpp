@@ -120,7 +120,7 @@ TEST (OutsideBytesCorpus, linksAreClassifiedFromTheirUncheckedBytes)
         }
     }
 }
-TEST (OutsideBytesCorpus, damagedMediaIsProbedWithoutFault)
+TEST (OutsideBytesCorpus, damagedMediaIsProbedAndReadWithoutFault)
 {
     static const char* const extensions[] = {"mp3", "m4a", "wav", "flac", "mp4"};
     const auto inputs = corpus ("library", "media");
