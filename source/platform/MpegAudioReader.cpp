@@ -25,6 +25,10 @@ constexpr int frameOverheadBytes = 4 + 2 + 32;
 // Frames tried at opening for one that decodes, before the stream counts as no sound.
 constexpr int framesTriedAtOpening = 32;
 
+// How far past its tags the first frame is looked for: further on, the bytes
+// are something other than MPEG audio.
+constexpr juce::int64 firstFrameSearchBytes = 1 << 20;
+
 // The stream is read in pieces of this size.
 constexpr int windowBytes = 1 << 16;
 
@@ -209,13 +213,18 @@ struct MpegAudioReader::Impl
     bool indexFrames (juce::int64 position)
     {
         position = skipTags (window, position);
+        const auto searchEnd = position + firstFrameSearchBytes;
         juce::int64 expected = -1;
 
         while (const auto* p = window.at (position, 4))
         {
+            const auto found = format.layer != 0;
+
+            if (!found && position > searchEnd)
+                break;
+
             const auto header = frameHeaderAt (p);
-            const auto fits =
-                header && (frames.empty() && infoFrame.isEmpty() ? true : header->isLike (format));
+            const auto fits = header && (!found || header->isLike (format));
 
             // A frame right after the last one is taken as it stands; one found
             // after bytes that were no frame only where the next follows it.
@@ -226,19 +235,13 @@ struct MpegAudioReader::Impl
                 if (bytes == nullptr)
                     break; // cut short at the end
 
-                if (frames.empty() && infoFrame.isEmpty())
-                {
+                if (!found)
                     format = *header;
 
-                    if (holdsInfoTag (bytes, *header))
-                        infoFrame.append (bytes, (size_t)header->bytes);
-                    else
-                        frames.push_back ({position, header->bytes});
-                }
+                if (!found && holdsInfoTag (bytes, *header))
+                    infoFrame.append (bytes, (size_t)header->bytes);
                 else
-                {
                     frames.push_back ({position, header->bytes});
-                }
 
                 position += header->bytes;
                 expected = position;
