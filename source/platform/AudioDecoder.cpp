@@ -1,5 +1,7 @@
 #include "platform/AudioDecoder.h"
 
+#include "platform/FfmpegMessages.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 extern "C"
@@ -11,7 +13,6 @@ extern "C"
 }
 
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace tarnwick::platform
@@ -33,20 +34,13 @@ constexpr int maximumReadErrorsInARow = 256;
 // Sound ending this much before the container's own duration counts as cut
 // short, when the duration comes from the container rather than a guess.
 constexpr double shortfallSeconds = 0.5;
-
-void silenceLibraryMessages()
-{
-    // The program keeps no log; the libraries would otherwise write to stderr.
-    static std::once_flag once;
-    std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
-}
 } // namespace
 
 struct AudioDecoder::Impl
 {
     explicit Impl (const juce::String& path)
     {
-        silenceLibraryMessages();
+        silenceFfmpegMessages();
         status = open (path);
     }
 

@@ -1,14 +1,13 @@
 #include "platform/GaplessMp3Format.h"
 
+#include "platform/MpegAudioReader.h"
+
 namespace tarnwick::platform
 {
 namespace
 {
 // What an MPEG audio layer III decoder's filter bank holds back.
 constexpr int decoderDelay = 529;
-
-// How far into the file the first frame is looked for, after an ID3v2 tag.
-constexpr size_t searchBytes = 1 << 16;
 
 uint32_t bigEndian32 (const uint8_t* p)
 {
@@ -108,32 +107,61 @@ std::optional<GaplessMp3Format::Trim> GaplessMp3Format::findTrim (const void* da
     return std::nullopt;
 }
 
+GaplessMp3Format::GaplessMp3Format() : juce::AudioFormat ("MP3 file", ".mp3")
+{
+}
+
+juce::Array<int> GaplessMp3Format::getPossibleSampleRates()
+{
+    return {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+}
+
+juce::Array<int> GaplessMp3Format::getPossibleBitDepths()
+{
+    return {};
+}
+
+bool GaplessMp3Format::canDoStereo()
+{
+    return true;
+}
+
+bool GaplessMp3Format::canDoMono()
+{
+    return true;
+}
+
+bool GaplessMp3Format::isCompressed()
+{
+    return true;
+}
+
 juce::AudioFormatReader* GaplessMp3Format::createReaderFor (juce::InputStream* stream,
                                                             bool deleteStreamIfOpeningFails)
 {
-    if (stream == nullptr)
-        return nullptr;
+    auto reader = MpegAudioReader::open (stream);
 
-    const auto start = stream->getPosition();
-    juce::MemoryBlock head;
-    head.setSize (searchBytes);
-    const auto got = stream->read (head.getData(), (int)head.getSize());
-    const auto trim = got > 0 ? findTrim (head.getData(), (size_t)got) : std::nullopt;
-
-    if (!stream->setPosition (start))
+    if (reader == nullptr)
     {
         if (deleteStreamIfOpeningFails)
             delete stream;
         return nullptr;
     }
 
-    auto* reader = juce::MP3AudioFormat::createReaderFor (stream, deleteStreamIfOpeningFails);
+    const auto& info = reader->getInfoFrame();
+    const auto trim = info.isEmpty() ? std::nullopt : findTrim (info.getData(), info.getSize());
 
-    if (reader == nullptr || !trim)
-        return reader;
+    if (!trim)
+        return reader.release();
 
     const auto available = std::max ((juce::int64)0, reader->lengthInSamples - trim->leading);
     const auto length = trim->length ? std::min (*trim->length, available) : available;
-    return new juce::AudioSubsectionReader (reader, trim->leading, length, true);
+    return new juce::AudioSubsectionReader (reader.release(), trim->leading, length, true);
+}
+
+juce::AudioFormatWriter* GaplessMp3Format::createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                            const juce::StringPairArray&, int)
+{
+    return nullptr;
 }
 } // namespace tarnwick::platform

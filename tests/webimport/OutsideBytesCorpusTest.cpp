@@ -120,7 +120,7 @@ TEST (OutsideBytesCorpus, linksAreClassifiedFromTheirUncheckedBytes)
         }
     }
 }
-TEST (OutsideBytesCorpus, damagedMediaIsProbedWithoutFault)
+TEST (OutsideBytesCorpus, damagedMediaIsProbedAndReadWithoutFault)
 {
     static const char* const extensions[] = {"mp3", "m4a", "wav", "flac", "mp4"};
     const auto inputs = corpus ("library", "media");
@@ -144,6 +144,16 @@ TEST (OutsideBytesCorpus, damagedMediaIsProbedWithoutFault)
         else
         {
             EXPECT_FALSE (name == "wav-whole" || name == "flac-whole");
+        }
+
+        // Read as playback reads: on from the start, then from the middle.
+        if (std::unique_ptr<juce::AudioFormatReader> reader (sharedFormatManager().createReaderFor (file));
+            reader != nullptr && reader->numChannels > 0 && reader->numChannels <= 16)
+        {
+            juce::AudioBuffer<float> buffer ((int)reader->numChannels, 4096);
+            for (juce::int64 at = 0; at < std::min<juce::int64> (reader->lengthInSamples, 200000); at += 4096)
+                reader->read (&buffer, 0, 4096, at, true, true);
+            reader->read (&buffer, 0, 4096, reader->lengthInSamples / 2, true, true);
         }
     }
 
