@@ -181,7 +181,13 @@ int check()
         fault ("opening the library needed a recovery: " + model->store->loadNotice());
 
     if (takes > 0 && (!model->importReview || model->importSheetTitle != "Name Recording"))
-        fault (juce::String (takes) + " interrupted take(s) not offered again");
+    {
+        juce::StringArray left;
+        for (const auto& entry : juce::RangedDirectoryIterator (PlayerModel::recordingsFolder(), false))
+            left.add (entry.getFile().getFileName() + " " + juce::String (entry.getFileSize()));
+        fault (juce::String (takes) + " interrupted take(s) not offered again (sheet \"" + model->importSheetTitle +
+               "\", notice \"" + model->infoMessage.value_or ("") + "\", left: " + left.joinIntoString (", ") + ")");
+    }
 
     std::set<juce::String> named;
     for (const auto& track : model->store->document().tracks)

@@ -1,8 +1,8 @@
 // libFuzzer target for the media probe and the readers behind it: the first
 // byte picks the kind of file (MP3, M4A, WAV, FLAC, MP4), the rest is its
 // content. The file is probed as an import probes it, then read for a few
-// seconds as playback would read it, by the framework's readers and by the
-// media decoder. Built and run by scripts/fuzz.
+// seconds as playback would read it, by the shared format manager's readers
+// (MP3 through our own reader) and by the media decoder. Built and run by scripts/fuzz.
 
 #include "library/AudioFileInfo.h"
 #include "platform/AudioDecoder.h"

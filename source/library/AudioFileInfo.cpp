@@ -71,9 +71,9 @@ juce::String capitaliseWords (const juce::String& text)
 
 namespace
 {
-/** The framework reads no CAF on this platform (its MP3 reader may even claim
-    one and give a wrong length), so a CAF is measured by the media decoder
-    from the container's own length, after checking that its sound decodes. */
+/** The framework reads no CAF on this platform, so a CAF is measured by the
+    media decoder from the container's own length, after checking that its
+    sound decodes. */
 std::optional<double> coreAudioFileDuration (const juce::File& file)
 {
     platform::AudioDecoder decoder (file.getFullPathName());
