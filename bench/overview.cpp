@@ -41,8 +41,8 @@ juce::File fourMinuteMp3()
     const auto made = file.getSiblingFile (file.getFileNameWithoutExtension() + "-making.mp3");
     juce::ChildProcess ffmpeg;
     if (!ffmpeg.start ({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        "sine=frequency=330:sample_rate=44100:duration=240", "-af", "volume=0.5,tremolo=f=0.2",
-                        "-ac", "2", "-b:a", "192k", made.getFullPathName()}) ||
+                        "sine=frequency=330:sample_rate=44100:duration=240", "-af",
+                        "volume=0.5,tremolo=f=0.2", "-ac", "2", "-b:a", "192k", made.getFullPathName()}) ||
         !ffmpeg.waitForProcessToFinish (120000) || ffmpeg.getExitCode() != 0 || !made.moveFileTo (file))
         return {};
 

@@ -55,12 +55,14 @@ struct ModelJobQueue::Waiting
 
     std::mutex mutex;
     std::deque<std::function<void()>> currentTrack, background;
-    std::atomic<int> currentTrackCount { 0 };
+    std::atomic<int> currentTrackCount{0};
 };
 
 struct ModelJobQueue::Runner : juce::ThreadPoolJob
 {
-    explicit Runner (std::shared_ptr<Waiting> w) : juce::ThreadPoolJob ("model job"), waiting (std::move (w)) {}
+    explicit Runner (std::shared_ptr<Waiting> w) : juce::ThreadPoolJob ("model job"), waiting (std::move (w))
+    {
+    }
 
     JobStatus runJob() override
     {
@@ -73,7 +75,9 @@ struct ModelJobQueue::Runner : juce::ThreadPoolJob
     std::shared_ptr<Waiting> waiting;
 };
 
-ModelJobQueue::ModelJobQueue (juce::ThreadPool& p) : pool (p), waiting (std::make_shared<Waiting>()) {}
+ModelJobQueue::ModelJobQueue (juce::ThreadPool& p) : pool (p), waiting (std::make_shared<Waiting>())
+{
+}
 
 ModelJobQueue::~ModelJobQueue()
 {

@@ -59,7 +59,7 @@ TEST (ModelJobQueue, currentTrackWorkStartsBeforeEverythingThatWaitedLonger)
         EXPECT_FALSE (waiting());
     }
 
-    const std::vector<juce::String> expected {"current 1", "current 2", "background", "added to the pool"};
+    const std::vector<juce::String> expected{"current 1", "current 2", "background", "added to the pool"};
     EXPECT_EQ (started, expected);
 }
 

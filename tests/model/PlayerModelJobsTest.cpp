@@ -23,7 +23,7 @@ struct PoolBlocker : juce::ThreadPoolJob
     }
 
     const std::atomic<bool>& released;
-    std::atomic<bool> started { false };
+    std::atomic<bool> started{false};
 };
 } // namespace
 
@@ -166,7 +166,7 @@ TEST_F (PlayerModelJobs, theTrackAWalkLandsOnGetsItsOverviewBeforeTheTracksWalke
 
     // Every selection's jobs are queued before any starts, as in a quick walk, and
     // then one thread takes them in turn.
-    std::atomic<bool> released { false }, secondReleased { false };
+    std::atomic<bool> released{false}, secondReleased{false};
     blockThePool (released, secondReleased);
     for (const auto& t : walkedOver)
         model->selectTrack (t.id, false);
@@ -210,7 +210,7 @@ TEST_F (PlayerModelJobs, theTrackAWalkLandsOnGetsItsOverviewBeforeTheTracksWalke
 
 TEST_F (PlayerModelJobs, selectingTheTrackAgainWhileItsOverviewIsMadeStillDeliversIt)
 {
-    std::atomic<bool> released { false };
+    std::atomic<bool> released{false};
     blockThePool (released);
     model->selectTrack (other.id, false);
     model->selectTrack (other.id, false);
