@@ -78,8 +78,14 @@ struct NewLibrary
         order = model->visibleTrackIds();
     }
 
-    /** Milliseconds from the selection of the last track to its overview. */
-    double timeToLandingOverview (bool walk)
+    struct Landing
+    {
+        double overviewMs = -1.0, pyramidMs = -1.0;
+    };
+
+    /** Milliseconds from the selection of the last track to its overview (what the
+        canvas draws first) and to its detailed waveform. */
+    Landing land (bool walk)
     {
         auto& m = *model;
         if (walk)
@@ -97,13 +103,20 @@ struct NewLibrary
         }
 
         const auto landed = now();
+        Landing landing;
         if (m.currentTrackId != order.back())
-            return -1.0;
+            return landing;
 
-        while (!m.peakOverview.has_value() && now() - landed < 60000.0)
+        while ((landing.overviewMs < 0.0 || landing.pyramidMs < 0.0) && now() - landed < 60000.0)
+        {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            if (landing.overviewMs < 0.0 && m.peakOverview.has_value())
+                landing.overviewMs = now() - landed;
+            if (landing.pyramidMs < 0.0 && m.waveform != nullptr)
+                landing.pyramidMs = now() - landed;
+        }
 
-        return now() - landed;
+        return landing;
     }
 
     std::unique_ptr<PlayerModel> model;
@@ -134,26 +147,36 @@ int main()
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("tarnwick-bench-overview-" + juce::Uuid().toString());
-    std::vector<double> walks, directs, ratios;
+    std::vector<double> walks, directs, ratios, pyramidWalks, pyramidDirects, pyramidRatios;
 
     for (int run = 0; run < runs; ++run)
     {
-        const auto direct = NewLibrary (folder, mp3).timeToLandingOverview (false);
-        const auto walk = NewLibrary (folder, mp3).timeToLandingOverview (true);
-        std::printf ("run %d: direct %7.1f ms, walk %7.1f ms\n", run + 1, direct, walk);
-        directs.push_back (direct);
-        walks.push_back (walk);
-        ratios.push_back (walk / direct);
+        const auto direct = NewLibrary (folder, mp3).land (false);
+        const auto walk = NewLibrary (folder, mp3).land (true);
+        std::printf (
+            "run %d: overview direct %7.1f ms, walk %7.1f ms; detailed waveform direct %7.1f ms, walk "
+            "%7.1f ms\n",
+            run + 1, direct.overviewMs, walk.overviewMs, direct.pyramidMs, walk.pyramidMs);
+        directs.push_back (direct.overviewMs);
+        walks.push_back (walk.overviewMs);
+        ratios.push_back (walk.overviewMs / direct.overviewMs);
+        pyramidDirects.push_back (direct.pyramidMs);
+        pyramidWalks.push_back (walk.pyramidMs);
+        pyramidRatios.push_back (walk.pyramidMs / direct.pyramidMs);
     }
 
     folder.deleteRecursively();
 
     const auto d = figuresOf (directs), w = figuresOf (walks), r = figuresOf (ratios);
-    std::printf ("\nlanding track's overview, %d new 4-minute MP3s, %d ms per step (min / median of %d)\n",
-                 trackCount, stepMs, runs);
-    std::printf ("  selected directly           %7.1f / %7.1f ms\n", d.min, d.median);
-    std::printf ("  reached by the arrow keys   %7.1f / %7.1f ms\n", w.min, w.median);
-    std::printf ("  walk / direct               %7.2f / %7.2f x   goal <= 1.20: %s\n", r.min, r.median,
-                 r.median <= 1.2 ? "met" : "NOT met");
+    const auto pd = figuresOf (pyramidDirects), pw = figuresOf (pyramidWalks), pr = figuresOf (pyramidRatios);
+    std::printf ("\nlanding track, %d new 4-minute MP3s, %d ms per step (min / median of %d)\n", trackCount,
+                 stepMs, runs);
+    std::printf ("  overview, selected directly          %7.1f / %7.1f ms\n", d.min, d.median);
+    std::printf ("  overview, reached by the arrow keys  %7.1f / %7.1f ms\n", w.min, w.median);
+    std::printf ("  overview, walk / direct              %7.2f / %7.2f x   goal <= 1.20: %s\n", r.min,
+                 r.median, r.median <= 1.2 ? "met" : "NOT met");
+    std::printf ("  detailed waveform, directly          %7.1f / %7.1f ms\n", pd.min, pd.median);
+    std::printf ("  detailed waveform, by the arrow keys %7.1f / %7.1f ms\n", pw.min, pw.median);
+    std::printf ("  detailed waveform, walk / direct     %7.2f / %7.2f x\n", pr.min, pr.median);
     return 0;
 }
