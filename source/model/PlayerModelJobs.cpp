@@ -219,8 +219,8 @@ void PlayerModel::startPeaksJob (const Track& track)
     for (auto& [id, work] : overviewWork)
         work->superseded = true;
 
-    auto work =
-        std::make_shared<OverviewWork> (track.id, store->mediaFileFor (track), store->peaksFileFor (track.id));
+    const auto peaks = store->peaksFileFor (track.id);
+    auto work = std::make_shared<OverviewWork> (track.id, store->mediaFileFor (track), peaks);
     work->generation = ++peaksGeneration;
     overviewWork[track.id] = work;
     addOverviewJob (std::move (work), ModelJobQueue::Priority::currentTrack);

@@ -30,20 +30,24 @@ struct PoolBlocker : juce::ThreadPoolJob
 class PlayerModelJobs : public ModelFixture
 {
 protected:
-    /** Fills both pool threads until released, so that new jobs wait. */
-    void blockThePool (const std::atomic<bool>& released) { blockThePool (released, released); }
-
-    void blockThePool (const std::atomic<bool>& releasedFirst, const std::atomic<bool>& releasedSecond)
+    /** Fills both pool threads until released, so that new jobs wait. The flags
+        outlive the model, whose shut-down stops a blocker still held. */
+    void blockThePool()
     {
-        // The first selection's jobs are done first, so that they queue before none of these.
+        // The set-up's selection finishes its own jobs first, so that none is left behind these.
         ASSERT_TRUE (runUntil ([this] { return model->pool.getNumJobs() == 0; }));
 
-        PoolBlocker* blockers[] = {new PoolBlocker (releasedFirst), new PoolBlocker (releasedSecond)};
+        PoolBlocker* blockers[] = {new PoolBlocker (firstThreadReleased),
+                                   new PoolBlocker (secondThreadReleased)};
         for (auto* blocker : blockers)
             model->pool.addJob (blocker, true);
         for (auto* blocker : blockers)
             ASSERT_TRUE (runUntil ([blocker] { return blocker->started.load(); }));
     }
+
+    void releaseThePool() { firstThreadReleased = secondThreadReleased = true; }
+
+    std::atomic<bool> firstThreadReleased{false}, secondThreadReleased{false};
 
     std::optional<PeakOverview> overviewInFile (const Track& t) const
     {
@@ -166,8 +170,7 @@ TEST_F (PlayerModelJobs, theTrackAWalkLandsOnGetsItsOverviewBeforeTheTracksWalke
 
     // Every selection's jobs are queued before any starts, as in a quick walk, and
     // then one thread takes them in turn.
-    std::atomic<bool> released{false}, secondReleased{false};
-    blockThePool (released, secondReleased);
+    blockThePool();
     for (const auto& t : walkedOver)
         model->selectTrack (t.id, false);
     model->selectTrack (landing.id, false);
@@ -189,11 +192,11 @@ TEST_F (PlayerModelJobs, theTrackAWalkLandsOnGetsItsOverviewBeforeTheTracksWalke
         std::vector<bool> madeBefore;
     } arrival (*model, walkedOver);
     model->addListener (&arrival);
-    released = true;
+    const juce::ScopeGuard detach { [&] { model->removeListener (&arrival); } };
+    firstThreadReleased = true;
 
     ASSERT_TRUE (runUntil ([this] { return model->peakOverview.has_value(); }));
-    model->removeListener (&arrival);
-    secondReleased = true;
+    secondThreadReleased = true;
     EXPECT_EQ (model->peakOverview, overviewOfMedia (landing));
     EXPECT_EQ (arrival.madeBefore, std::vector<bool> (walkedOver.size(), false))
         << "an overview of a track walked over went first";
@@ -210,11 +213,10 @@ TEST_F (PlayerModelJobs, theTrackAWalkLandsOnGetsItsOverviewBeforeTheTracksWalke
 
 TEST_F (PlayerModelJobs, selectingTheTrackAgainWhileItsOverviewIsMadeStillDeliversIt)
 {
-    std::atomic<bool> released{false};
-    blockThePool (released);
+    blockThePool();
     model->selectTrack (other.id, false);
     model->selectTrack (other.id, false);
-    released = true;
+    releaseThePool();
 
     ASSERT_TRUE (runUntil ([this] { return model->peakOverview.has_value(); }));
     EXPECT_EQ (model->peakOverview, overviewOfMedia (other));
