@@ -225,6 +225,7 @@ void PlayerModel::timerCallback()
 void PlayerModel::libraryChanged()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    updateOverviewWork();
     sendChangeMessage();
 }
 

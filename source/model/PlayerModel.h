@@ -10,6 +10,7 @@
 #include "library/LibraryStore.h"
 #include "library/Progress.h"
 #include "model/ListRows.h"
+#include "model/ModelJobQueue.h"
 #include "webimport/ProblemReport.h"
 #include "webimport/YtDlp.h"
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -176,6 +178,30 @@ public:
         std::atomic<bool> toolDownloadCancelled { false };
         /** Set at shut-down: every long job stops at its next block. */
         std::atomic<bool> shuttingDown { false };
+    };
+
+    /** One track's overview in the making, shared by its job and the model. Work
+        for another track that is selected meanwhile goes first: this one stops at
+        its next block and goes on later as background work, so that its file is
+        still made for the next selection. */
+    struct OverviewWork
+    {
+        OverviewWork (const juce::Uuid& id, juce::File mediaFile, juce::File peaksFile)
+            : trackId (id), media (std::move (mediaFile)), peaks (std::move (peaksFile))
+        {
+        }
+
+        const juce::Uuid trackId;
+        const juce::File media, peaks;
+        /** Another track's overview is wanted first. */
+        std::atomic<bool> superseded { false };
+        /** Newer work for the same track took its place: this one just ends. */
+        std::atomic<bool> dropped { false };
+        /** Follows the library: the ".peaks" file is written only while the track is in it. */
+        std::atomic<bool> trackInLibrary { true };
+        std::atomic<bool> finished { false };
+        /** The overview generation its delivery answers to (message thread only). */
+        int generation = 0;
     };
 
     //==============================================================================
@@ -674,6 +700,8 @@ public:
     std::vector<UndoEntry> undoStack;
     TonePlayer tonePlayer;
     juce::ThreadPool pool { 2 };
+    /** Orders the model's own jobs on the pool: the current track's work first. */
+    ModelJobQueue jobQueue { pool };
     juce::ListenerList<Listener> listeners;
 
     // Transport and document mirrors
@@ -731,9 +759,12 @@ private:
     /** Makes the note current and loops over it from its start. */
     void loopOverNote (const Lick& note);
     std::pair<double, double> trimmedRange() const;
-    /** A computed overview is written to the track's ".peaks" file while the track is in the library. */
-    void deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview,
-                              bool computed);
+    void addOverviewJob (std::shared_ptr<OverviewWork> work, ModelJobQueue::Priority priority);
+    /** A stopped overview goes on as background work unless it was dropped meanwhile. */
+    void resumeOverviewWork (std::shared_ptr<OverviewWork> work);
+    /** Keeps every overview in the making told whether its track is in the library. */
+    void updateOverviewWork();
+    void deliverPeakOverview (const OverviewWork& work, PeakOverview overview);
     void deliverWaveform (int generation, const juce::Uuid& trackId, std::shared_ptr<WaveformPyramid> pyramid);
     void deliverLoopAnalysis (int generation, const juce::Uuid& trackId, PitchProfile profile);
     void startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a, double b,
@@ -807,6 +838,8 @@ private:
     std::optional<juce::Uuid> loadedTrackId;
     /** Counts every overview assigned to peakOverview, for the trimmed-range cache. */
     int peakOverviewSerial = 0;
+    /** The overviews being made or waiting to go on, by track. */
+    std::map<juce::Uuid, std::shared_ptr<OverviewWork>> overviewWork;
 
     /** Imports, excerpts and recording saves still running; busy while any is. */
     int importJobsRunning = 0;

@@ -201,42 +201,119 @@ PlayerModel::makeStatusProgressCallback (const juce::String& label,
 void PlayerModel::startPeaksJob (const Track& track)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const int generation = ++peaksGeneration;
+    updateOverviewWork();
 
-    pool.addJob (
-        [weak = weakReference(), context = jobContext, generation, media = store->mediaFileFor (track),
-         peaks = store->peaksFileFor (track.id), trackId = track.id]
+    if (auto found = overviewWork.find (track.id); found != overviewWork.end())
+    {
+        // The track's own work still under way serves this selection too.
+        if (!found->second->superseded)
         {
-            if (context->shuttingDown)
+            found->second->generation = ++peaksGeneration;
+            return;
+        }
+
+        found->second->dropped = true;
+        overviewWork.erase (found);
+    }
+
+    for (auto& [id, work] : overviewWork)
+        work->superseded = true;
+
+    const auto peaks = store->peaksFileFor (track.id);
+    auto work = std::make_shared<OverviewWork> (track.id, store->mediaFileFor (track), peaks);
+    work->generation = ++peaksGeneration;
+    overviewWork[track.id] = work;
+    addOverviewJob (std::move (work), ModelJobQueue::Priority::currentTrack);
+}
+
+void PlayerModel::addOverviewJob (std::shared_ptr<OverviewWork> work, ModelJobQueue::Priority priority)
+{
+    const bool background = priority == ModelJobQueue::Priority::background;
+
+    jobQueue.add (
+        priority,
+        [weak = weakReference(), context = jobContext, work, background,
+         giveWay = jobQueue.currentTrackWorkWaiting()]
+        {
+            const auto ended = [&] { return context->shuttingDown.load() || work->dropped.load(); };
+            // Current-track work gives way to another track's; background work to any
+            // work for the current track that waits for a thread.
+            const auto yields = [&] { return background ? giveWay() : work->superseded.load(); };
+            const auto goOnLater = [&]
+            {
+                postToModel (weak, [work] (PlayerModel& m) { m.resumeOverviewWork (work); });
+            };
+
+            if (ended())
                 return;
 
-            if (auto cached = readPeakOverview (peaks))
+            if (yields())
+                return goOnLater();
+
+            auto overview = readPeakOverview (work->peaks);
+
+            if (!overview)
             {
-                postToModel (weak, [generation, trackId, result = std::move (*cached)] (PlayerModel& m)
-                             { m.deliverPeakOverview (generation, trackId, result, false); });
-                return;
+                overview = computePeakOverview (work->media, [&] { return ended() || yields(); });
+
+                if (!overview)
+                {
+                    if (!ended() && yields())
+                        return goOnLater();
+
+                    work->finished = true;
+                    return;
+                }
+
+                // Written here, off the message thread, and only for a track still in
+                // the library: a deleted track never gets an overview back, even when
+                // it left while the file was being written.
+                if (work->trackInLibrary)
+                {
+                    writePeakOverview (*overview, work->peaks);
+
+                    if (!work->trackInLibrary)
+                        work->peaks.deleteFile();
+                }
             }
 
-            // Only shut-down stops it: the file it makes serves the next selection. The
-            // file is written on the message thread, and only while the track is still
-            // in the library, so a deleted track never gets an overview back.
-            auto computed = computePeakOverview (media, [context] { return context->shuttingDown.load(); });
-
-            if (computed)
-                postToModel (weak, [generation, trackId, result = std::move (*computed)] (PlayerModel& m)
-                             { m.deliverPeakOverview (generation, trackId, result, true); });
+            work->finished = true;
+            postToModel (weak, [work, result = std::move (*overview)] (PlayerModel& m)
+                         { m.deliverPeakOverview (*work, result); });
         });
 }
 
-void PlayerModel::deliverPeakOverview (int generation, const juce::Uuid& trackId, PeakOverview overview,
-                                       bool computed)
+void PlayerModel::resumeOverviewWork (std::shared_ptr<OverviewWork> work)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto found = overviewWork.find (work->trackId);
+
+    if (found != overviewWork.end() && found->second == work && !work->dropped)
+        addOverviewJob (std::move (work), ModelJobQueue::Priority::background);
+}
+
+void PlayerModel::updateOverviewWork()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (computed && store->findTrack (trackId) != nullptr)
-        writePeakOverview (overview, store->peaksFileFor (trackId));
+    for (auto it = overviewWork.begin(); it != overviewWork.end();)
+    {
+        if (it->second->finished)
+        {
+            it = overviewWork.erase (it);
+            continue;
+        }
 
-    if (generation != peaksGeneration || currentTrackId != trackId)
+        it->second->trackInLibrary = store->findTrack (it->first) != nullptr;
+        ++it;
+    }
+}
+
+void PlayerModel::deliverPeakOverview (const OverviewWork& work, PeakOverview overview)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (work.generation != peaksGeneration || currentTrackId != work.trackId)
         return;
 
     peakOverview = std::move (overview);
@@ -251,7 +328,8 @@ void PlayerModel::startWaveformJob (const Track& track)
     const int generation = ++trackGeneration;
     waveform.reset();
 
-    pool.addJob (
+    jobQueue.add (
+        ModelJobQueue::Priority::currentTrack,
         [weak = weakReference(), context = jobContext, generation, media = store->mediaFileFor (track),
          trackId = track.id]
         {
@@ -323,7 +401,8 @@ void PlayerModel::LoopAnalysisDelay::timerCallback()
 void PlayerModel::startLoopAnalysisJob (int generation, const juce::Uuid& trackId, juce::File media, double a,
                                         double b, std::vector<EqBand> bands)
 {
-    pool.addJob (
+    jobQueue.add (
+        ModelJobQueue::Priority::currentTrack,
         [weak = weakReference(), context = jobContext, generation, trackId, media, a, b, bands]
         {
             if (context->shuttingDown || context->analysisGeneration != generation)

@@ -4,9 +4,61 @@
 
 namespace tarnwick::test
 {
+namespace
+{
+/** Holds a pool thread until released. */
+struct PoolBlocker : juce::ThreadPoolJob
+{
+    explicit PoolBlocker (const std::atomic<bool>& releasedFlag)
+        : juce::ThreadPoolJob ("blocker"), released (releasedFlag)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        started = true;
+        while (!shouldExit() && !released)
+            juce::Thread::sleep (1);
+        return jobHasFinished;
+    }
+
+    const std::atomic<bool>& released;
+    std::atomic<bool> started{false};
+};
+} // namespace
+
 class PlayerModelJobs : public ModelFixture
 {
 protected:
+    /** Fills both pool threads until released, so that new jobs wait. The flags
+        outlive the model, whose shut-down stops a blocker still held. */
+    void blockThePool()
+    {
+        // The set-up's selection finishes its own jobs first, so that none is left behind these.
+        ASSERT_TRUE (runUntil ([this] { return model->pool.getNumJobs() == 0; }));
+
+        PoolBlocker* blockers[] = {new PoolBlocker (firstThreadReleased),
+                                   new PoolBlocker (secondThreadReleased)};
+        for (auto* blocker : blockers)
+            model->pool.addJob (blocker, true);
+        for (auto* blocker : blockers)
+            ASSERT_TRUE (runUntil ([blocker] { return blocker->started.load(); }));
+    }
+
+    void releaseThePool() { firstThreadReleased = secondThreadReleased = true; }
+
+    std::atomic<bool> firstThreadReleased{false}, secondThreadReleased{false};
+
+    std::optional<PeakOverview> overviewInFile (const Track& t) const
+    {
+        return readPeakOverview (model->store->peaksFileFor (t.id));
+    }
+
+    std::optional<PeakOverview> overviewOfMedia (const Track& t) const
+    {
+        return computePeakOverview (media (t.fileName));
+    }
+
     void SetUp() override
     {
         auto store = makeStore();
@@ -107,6 +159,81 @@ TEST_F (PlayerModelJobs, theOverviewAndPyramidOfOnlyTheLastOfTwoQuickSelectionsA
     runMessageLoop (100);
     EXPECT_EQ (model->currentTrackId, std::optional<juce::Uuid> (track.id));
     EXPECT_NEAR (model->waveform->lengthInSeconds(), 3.0, 1e-3);
+}
+
+TEST_F (PlayerModelJobs, theTrackAWalkLandsOnGetsItsOverviewBeforeTheTracksWalkedOver)
+{
+    std::vector<Track> walkedOver;
+    for (int i = 0; i < 3; ++i)
+        walkedOver.push_back (addTrack (*model->store, "Walked over " + juce::String (i), 30.0));
+    const auto landing = addTrack (*model->store, "Landing", 1.0);
+
+    // Every selection's jobs are queued before any starts, as in a quick walk, and
+    // then one thread takes them in turn.
+    blockThePool();
+    for (const auto& t : walkedOver)
+        model->selectTrack (t.id, false);
+    model->selectTrack (landing.id, false);
+
+    // What was made before the landing track's overview, seen as it arrives.
+    struct Arrival : PlayerModel::Listener
+    {
+        Arrival (PlayerModel& m, const std::vector<Track>& tracks) : model (m), walkedOver (tracks) {}
+
+        void stateChanged() override
+        {
+            if (model.peakOverview && madeBefore.empty())
+                for (const auto& t : walkedOver)
+                    madeBefore.push_back (model.store->peaksFileFor (t.id).exists());
+        }
+
+        PlayerModel& model;
+        const std::vector<Track>& walkedOver;
+        std::vector<bool> madeBefore;
+    } arrival (*model, walkedOver);
+    model->addListener (&arrival);
+    const juce::ScopeGuard detach { [&] { model->removeListener (&arrival); } };
+    firstThreadReleased = true;
+
+    ASSERT_TRUE (runUntil ([this] { return model->peakOverview.has_value(); }));
+    secondThreadReleased = true;
+    EXPECT_EQ (model->peakOverview, overviewOfMedia (landing));
+    EXPECT_EQ (arrival.madeBefore, std::vector<bool> (walkedOver.size(), false))
+        << "an overview of a track walked over went first";
+
+    // The tracks walked over still get their overviews, whole, for their next selection.
+    for (const auto& t : walkedOver)
+    {
+        ASSERT_TRUE (runUntil ([&] { return overviewInFile (t).has_value(); })) << t.title;
+        EXPECT_EQ (overviewInFile (t), overviewOfMedia (t)) << t.title;
+    }
+    EXPECT_EQ (model->currentTrackId, std::optional<juce::Uuid> (landing.id));
+    EXPECT_EQ (model->peakOverview, overviewOfMedia (landing));
+}
+
+TEST_F (PlayerModelJobs, selectingTheTrackAgainWhileItsOverviewIsMadeStillDeliversIt)
+{
+    blockThePool();
+    model->selectTrack (other.id, false);
+    model->selectTrack (other.id, false);
+    releaseThePool();
+
+    ASSERT_TRUE (runUntil ([this] { return model->peakOverview.has_value(); }));
+    EXPECT_EQ (model->peakOverview, overviewOfMedia (other));
+}
+
+TEST_F (PlayerModelJobs, theOverviewJobWritesItsFileWithoutTheMessageThread)
+{
+    model->selectTrack (other.id, false);
+
+    // The message loop does not run here, so no delivery can write the file.
+    const auto file = model->store->peaksFileFor (other.id);
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (!file.existsAsFile() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (2);
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (overviewInFile (other), overviewOfMedia (other));
 }
 
 //==============================================================================
