@@ -176,6 +176,9 @@ public:
         std::atomic<bool> toolDownloadCancelled { false };
         /** Set at shut-down: every long job stops at its next block. */
         std::atomic<bool> shuttingDown { false };
+        /** Counts the import sheet's cancels: a file import started before the
+            latest one stops at its next file. */
+        std::atomic<int> importCancels { 0 };
     };
 
     //==============================================================================
@@ -469,6 +472,21 @@ public:
         juce::String videoPath;
     };
 
+    /** How far the running file imports have read: what the import sheet shows
+        until their rows arrive. */
+    struct ImportReading
+    {
+        /** "Looking for audio files…", "Decoding 3 of 40 files", "Reading 1234 of 10000 files". */
+        juce::String status;
+        /** Of the whole job, 0 to 1; negative while the files are still being found. */
+        double fraction = -1.0;
+        /** Files decoded or probed so far, and the files found. */
+        int filesDone = 0;
+        int filesFound = 0;
+    };
+    /** Told of the job's progress on the pool thread; false stops the job. */
+    using ImportProgress = std::function<bool (const ImportReading&)>;
+
     /** Rows that arrive while others wait in the import sheet join them. */
     void importFiles (const std::vector<juce::String>& paths, const juce::String& sheetTitle = {},
                       const juce::String& videoPath = {});
@@ -476,7 +494,11 @@ public:
     void handleChosenFiles (const juce::FileChooser& chooser);
     /** The sheet's Save with its rows as edited; pending rows it did not show stay pending. */
     void commitImport (const std::vector<AddedFile>& rows);
+    /** The sheet's Cancel: drops the pending rows with their temporary files, and
+        stops the file imports still reading, whose rows then never arrive. */
     void cancelImport();
+    /** True while a file import reads its files (and the sheet shows how far). */
+    bool isReadingImport() const noexcept { return fileImportsRunning > 0; }
     /** Deletes the rows' files that the model made (decodes, excerpts, downloads,
         recordings), and a sub-folder of the excerpts folder left empty. Never
         touches any other file. */
@@ -492,9 +514,10 @@ public:
         recording in the recordings folder. */
     static bool isTemporaryImportFile (const juce::File& file);
     /** The import job's work, on a pool thread: expands, decodes and probes the
-        paths. keepGoing is asked between files; false ends the work early. */
+        paths. progress is told after every file (and every decoded block); false
+        ends the work at once, with no rows and none of the temporary files it made. */
     static AddFilesResult runImportJob (const ImportJob& job, const LibraryStore& store,
-                                        const std::function<bool()>& keepGoing);
+                                        const ImportProgress& progress);
 
     //==============================================================================
     // Deleting tracks
@@ -626,6 +649,8 @@ public:
     std::optional<juce::String> infoMessage;
     bool busy = false;
     std::optional<std::vector<AddedFile>> importReview;
+    /** Set while file imports read, once they have run long enough to be seen. */
+    std::optional<ImportReading> importReading;
     std::optional<TrackInfoPrompt> trackInfoPrompt;
     std::optional<GroupNamePrompt> trackGroupNamePrompt;
     std::optional<GroupNamePrompt> noteGroupNamePrompt;
@@ -747,7 +772,8 @@ private:
     void startRecordingSaveJob (const juce::File& recording);
     void importJobStarted();
     void importJobFinished();
-    void finishImport (AddFilesResult result, const juce::String& sheetTitle);
+    void finishImport (AddFilesResult result, const juce::String& sheetTitle, int cancelsAtStart);
+    void showImportReading (const ImportReading& reading, int cancelsAtStart);
     void offerRows (std::vector<AddedFile> rows, const juce::String& sheetTitle);
     void finishExcerpt (const juce::String& error, AddFilesResult result, const Track& source,
                         const juce::String& passage, const juce::File& excerpt);
@@ -810,6 +836,8 @@ private:
 
     /** Imports, excerpts and recording saves still running; busy while any is. */
     int importJobsRunning = 0;
+    /** The file imports among them, which the import sheet's Cancel stops. */
+    int fileImportsRunning = 0;
     /** File names the store could not copy during the current commit. */
     std::vector<juce::String> filesNotCopiedInCommit;
     /** Tracks of deletions still on the undo stack, whose files stay in use. */
