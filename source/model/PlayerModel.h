@@ -457,7 +457,8 @@ public:
         excerpts folder) and that no offered row uses, and "link-" folders
         that this empties. Any thread. */
     static void removeUnofferedTemporaries (const std::vector<juce::String>& paths,
-                                            const std::vector<AddedFile>& offered);
+                                            const std::vector<AddedFile>& offered,
+                                            const std::function<bool()>& keepGoing = {});
     /** Where finished recordings wait, under their dated names, until the import
         sheet saves or cancels them: the user's private temporary folder. */
     static juce::File recordingsFolder();
@@ -502,7 +503,7 @@ public:
     /** Deletes the rows' files that the model made (decodes, excerpts, downloads,
         recordings), and a sub-folder of the excerpts folder left empty. Never
         touches any other file. */
-    static void removeExcerptFiles (const std::vector<AddedFile>& rows);
+    static void removeExcerptFiles (const std::vector<AddedFile>& rows, const std::function<bool()>& keepGoing = {});
     /** "Tarnwick Excerpts" in the user's private temporary folder; not created here. */
     static juce::File excerptsFolder();
     /** Decodes a compressed file beside a download, or else into the excerpts folder;
@@ -515,9 +516,11 @@ public:
     static bool isTemporaryImportFile (const juce::File& file);
     /** The import job's work, on a pool thread: expands, decodes and probes the
         paths. progress is told after every file (and every decoded block); false
-        ends the work at once, with no rows and none of the temporary files it made. */
+        ends the work at once, with no rows, and the temporary files it made are
+        removed while keepTidying (when given) says so. */
     static AddFilesResult runImportJob (const ImportJob& job, const LibraryStore& store,
-                                        const ImportProgress& progress);
+                                        const ImportProgress& progress,
+                                        const std::function<bool()>& keepTidying = {});
 
     //==============================================================================
     // Deleting tracks
@@ -774,6 +777,8 @@ private:
     void importJobFinished();
     void finishImport (AddFilesResult result, const juce::String& sheetTitle, int cancelsAtStart);
     void showImportReading (const ImportReading& reading, int cancelsAtStart);
+    /** removeExcerptFiles, on the pool when there are more rows than a few. */
+    void disposeOfTemporaries (std::vector<AddedFile> rows);
     void offerRows (std::vector<AddedFile> rows, const juce::String& sheetTitle);
     void finishExcerpt (const juce::String& error, AddFilesResult result, const Track& source,
                         const juce::String& passage, const juce::File& excerpt);

@@ -102,7 +102,7 @@ bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath
     return true;
 }
 
-void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
+void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows, const std::function<bool()>& keepGoing)
 {
     // Found once: each look checks the folders on the disk, and a Cancel may drop thousands of rows.
     const auto excerpts = excerptsFolder();
@@ -110,6 +110,9 @@ void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
 
     for (const auto& row : rows)
     {
+        if (keepGoing && !keepGoing())
+            return;
+
         for (const auto& path : {row.path, row.videoPath})
         {
             if (path.isEmpty() || !juce::File::isAbsolutePath (path))
@@ -144,7 +147,8 @@ constexpr size_t probeBatch = 32;
 } // namespace
 
 AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibraryStore& store,
-                                          const ImportProgress& importProgress)
+                                          const ImportProgress& importProgress,
+                                          const std::function<bool()>& keepTidying)
 {
     ImportReading reading;
     reading.status = juce::String::fromUTF8 ("Looking for audio files\xe2\x80\xa6");
@@ -163,11 +167,11 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     std::vector<juce::String> readInPart;
 
     // Cancelled: what the job made so far goes with it (downloads it was to take in too).
-    const auto abandon = [&files, &readable]
+    const auto abandon = [&files, &readable, &keepTidying]
     {
         std::vector<juce::String> temporaries (files.begin(), files.end());
         temporaries.insert (temporaries.end(), readable.begin(), readable.end());
-        removeUnofferedTemporaries (temporaries, {});
+        removeUnofferedTemporaries (temporaries, {}, keepTidying);
         return AddFilesResult{};
     };
 
@@ -329,7 +333,8 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 }
 
 void PlayerModel::removeUnofferedTemporaries (const std::vector<juce::String>& paths,
-                                              const std::vector<AddedFile>& offered)
+                                              const std::vector<AddedFile>& offered,
+                                              const std::function<bool()>& keepGoing)
 {
     const auto excerpts = excerptsFolder();
     if (excerpts == juce::File())
@@ -343,6 +348,9 @@ void PlayerModel::removeUnofferedTemporaries (const std::vector<juce::String>& p
     {
         if (!mayLieIn (path, excerpts) || kept.count (path) > 0 || !juce::File::isAbsolutePath (path))
             continue;
+
+        if (keepGoing && !keepGoing())
+            return;
 
         const juce::File file (path);
         if (!file.isAChildOf (excerpts))
@@ -425,6 +433,7 @@ void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juc
             constexpr auto postInterval = std::chrono::milliseconds (100);
             auto lastPost = std::chrono::steady_clock::now();
 
+            const auto notShuttingDown = [&context] { return !context->shuttingDown.load(); };
             auto result = runImportJob (job, *storeForJob,
                                         [&] (const ImportReading& reading)
                                         {
@@ -443,7 +452,8 @@ void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juc
                                                     });
                                             }
                                             return true;
-                                        });
+                                        },
+                                        notShuttingDown);
 
             // Cancelled after the last file: the rows' temporary files go here,
             // not on the message thread.
@@ -457,7 +467,7 @@ void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juc
                             paths.insert (paths.end(), {row.path, row.videoPath});
                         return paths;
                     }(),
-                    {});
+                    {}, notShuttingDown);
                 result = {};
             }
 
@@ -490,7 +500,7 @@ void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheet
     // Cancelled while its rows were on their way.
     if (cancelsAtStart != jobContext->importCancels.load())
     {
-        removeExcerptFiles (result.files);
+        disposeOfTemporaries (std::move (result.files));
         return;
     }
 
@@ -713,7 +723,7 @@ void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, const std::v
         arrived.push_back (std::move (kept));
     }
 
-    removeExcerptFiles (arrived);
+    disposeOfTemporaries (std::move (arrived));
 
     // The store names only the audio it could not copy; a lost video is named too.
     if (!videosNotCopied.empty())
@@ -729,6 +739,23 @@ void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, const std::v
         selectTrack (added.front().id, false);
 
     sendChangeMessage();
+}
+
+void PlayerModel::disposeOfTemporaries (std::vector<AddedFile> rows)
+{
+    // A removal may wait for the disk (drives that discard freed blocks at
+    // once take milliseconds each): the files of a large import go on the
+    // pool, while those of a few rows are gone when the sheet's answer returns.
+    constexpr size_t rowsRemovedAtOnce = 8;
+
+    if (rows.size() <= rowsRemovedAtOnce)
+    {
+        removeExcerptFiles (rows);
+        return;
+    }
+
+    pool.addJob ([context = jobContext, rows = std::move (rows)]
+                 { removeExcerptFiles (rows, [&context] { return !context->shuttingDown.load(); }); });
 }
 
 bool PlayerModel::refuseWhileSavingBlocked()
@@ -748,7 +775,7 @@ void PlayerModel::cancelImport()
 
     if (importReview)
     {
-        removeExcerptFiles (*importReview);
+        disposeOfTemporaries (std::move (*importReview));
         importReview.reset();
         importSheetTitle = {};
     }
