@@ -5,8 +5,9 @@
 // Then the import of 10,000 real files (hard links to one short WAV): how long
 // importFiles holds the message thread, how long Cancel takes to end the job
 // that reads them when pressed 100 ms into it (against the whole read), the
-// longest the message thread is held while the job runs, and how long the
-// overlay takes to open the 10,000-row sheet and to close it on Cancel.
+// longest the message thread is held while the job runs, a frame of the
+// overlay meanwhile (the sheet showing how far the reading is), and how long
+// the overlay takes to open the 10,000-row sheet and to close it on Cancel.
 
 #include "sidebar/ImportSheet.h"
 #include "sidebar/PromptOverlay.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 using namespace tarnwick;
@@ -152,31 +154,52 @@ struct ImportFigures
 
 ImportFigures measureImport (PlayerModel& model, const std::vector<juce::String>& paths, int runs)
 {
-    std::vector<double> requests, wholeReads, cancels, slices, opens, sheetCancels;
+    std::vector<double> requests, wholeReads, cancels, slices, opens, sheetCancels, readingFrames;
+    int framesShowingReading = 0;
     ImportFigures figures;
 
     for (int run = 0; run < runs; ++run)
     {
-        // The whole read, then the sheet it opens and its Cancel.
+        // The whole read, with the overlay refreshed and painted as a frame
+        // would after each round of messages, then the sheet it opens and its Cancel.
+        PromptOverlay overlay (model);
+        overlay.setSize (1400, 900);
+        juce::Image frame (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        bool warmedUp = false;
+        const auto paintFrame = [&]
+        {
+            const auto painting = std::chrono::steady_clock::now();
+            overlay.refresh();
+            juce::Graphics g (frame);
+            overlay.paintEntireComponent (g, true);
+            // The first paint into a fresh image pays for its pages.
+            if (!std::exchange (warmedUp, true))
+                return;
+            readingFrames.push_back (secondsSince (painting));
+            if (auto* sheet = dynamic_cast<ImportSheet*> (overlay.getSheet()); sheet != nullptr && sheet->showsReading())
+                ++framesShowingReading;
+        };
+
         double longest = 0.0;
         auto start = std::chrono::steady_clock::now();
         model.importFiles (paths);
         requests.push_back (secondsSince (start));
-        runUntil ([&] { return !model.busy; }, 600.0, longest);
+        runUntil ([&] { return paintFrame(), !model.busy; }, 600.0, longest);
         wholeReads.push_back (secondsSince (start));
         slices.push_back (longest);
 
-        PromptOverlay overlay (model);
-        overlay.setSize (1400, 900);
+        PromptOverlay opened (model);
+        opened.setSize (1400, 900);
         start = std::chrono::steady_clock::now();
-        overlay.refresh();
+        opened.refresh();
         opens.push_back (secondsSince (start));
 
         start = std::chrono::steady_clock::now();
-        if (auto* sheet = overlay.getSheet())
+        if (auto* sheet = opened.getSheet())
             sheet->cancel();
-        overlay.refresh();
+        opened.refresh();
         sheetCancels.push_back (secondsSince (start));
+        overlay.refresh();
 
         // Cancel pressed 100 ms into the read.
         longest = 0.0;
@@ -209,6 +232,11 @@ ImportFigures measureImport (PlayerModel& model, const std::vector<juce::String>
                  figures.cancelSeconds / figures.wholeReadSeconds, (int)figures.rowsAfterCancel);
     std::printf ("  longest message-thread slice while reading: %.2f / %.2f ms (goal: under 16 ms)\n",
                  minimum (slices) * 1e3, figures.longestSliceSeconds * 1e3);
+    std::printf ("  a frame while reading (the overlay refreshed and painted): %.2f / %.2f ms, longest %.2f ms"
+                 " (goal: under 16 ms); %d of %d frames showed the reading sheet\n",
+                 minimum (readingFrames) * 1e3, median (readingFrames) * 1e3,
+                 *std::max_element (readingFrames.begin(), readingFrames.end()) * 1e3, framesShowingReading,
+                 (int)readingFrames.size());
     std::printf ("  overlay opens the %d-row sheet in %.2f / %.2f ms; its Cancel takes %.2f / %.2f ms\n",
                  (int)paths.size(), minimum (opens) * 1e3, figures.sheetOpenSeconds * 1e3,
                  minimum (sheetCancels) * 1e3, figures.sheetCancelSeconds * 1e3);
