@@ -10,9 +10,9 @@
 // the overlay takes to open the 10,000-row sheet and to close it on Cancel.
 
 #include "sidebar/ImportSheet.h"
-#include "sidebar/PromptOverlay.h"
 #include "library/LibraryStore.h"
 #include "model/PlayerModel.h"
+#include "sidebar/PromptOverlay.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -176,7 +176,8 @@ ImportFigures measureImport (PlayerModel& model, const std::vector<juce::String>
             if (!std::exchange (warmedUp, true))
                 return;
             readingFrames.push_back (secondsSince (painting));
-            if (auto* sheet = dynamic_cast<ImportSheet*> (overlay.getSheet()); sheet != nullptr && sheet->showsReading())
+            if (auto* sheet = dynamic_cast<ImportSheet*> (overlay.getSheet());
+                sheet != nullptr && sheet->showsReading())
                 ++framesShowingReading;
         };
 
@@ -210,7 +211,8 @@ ImportFigures measureImport (PlayerModel& model, const std::vector<juce::String>
         runUntil ([&] { return !model.busy; }, 600.0, longest);
         cancels.push_back (secondsSince (start));
         slices.push_back (longest);
-        figures.rowsAfterCancel = std::max (figures.rowsAfterCancel, model.importReview ? model.importReview->size() : 0);
+        figures.rowsAfterCancel =
+            std::max (figures.rowsAfterCancel, model.importReview ? model.importReview->size() : 0);
         model.cancelImport();
         runUntil ([] { return false; }, 0.05, longest);
     }
@@ -225,18 +227,21 @@ ImportFigures measureImport (PlayerModel& model, const std::vector<juce::String>
     std::printf ("Import of %d files (min / median of %d runs):\n", (int)paths.size(), runs);
     std::printf ("  importFiles holds the message thread %.2f / %.2f ms\n", minimum (requests) * 1e3,
                  figures.requestSeconds * 1e3);
-    std::printf ("  the whole read: %.0f / %.0f ms\n", minimum (wholeReads) * 1e3, figures.wholeReadSeconds * 1e3);
-    std::printf ("  Cancel 100 ms in ends the job after %.2f / %.2f ms (%.4fx the whole read; goal: under 100 ms),"
-                 " rows offered after it: %d\n",
-                 minimum (cancels) * 1e3, figures.cancelSeconds * 1e3,
-                 figures.cancelSeconds / figures.wholeReadSeconds, (int)figures.rowsAfterCancel);
+    std::printf ("  the whole read: %.0f / %.0f ms\n", minimum (wholeReads) * 1e3,
+                 figures.wholeReadSeconds * 1e3);
+    std::printf (
+        "  Cancel 100 ms in ends the job after %.2f / %.2f ms (%.4fx the whole read; goal: under 100 ms),"
+        " rows offered after it: %d\n",
+        minimum (cancels) * 1e3, figures.cancelSeconds * 1e3,
+        figures.cancelSeconds / figures.wholeReadSeconds, (int)figures.rowsAfterCancel);
     std::printf ("  longest message-thread slice while reading: %.2f / %.2f ms (goal: under 16 ms)\n",
                  minimum (slices) * 1e3, figures.longestSliceSeconds * 1e3);
-    std::printf ("  a frame while reading (the overlay refreshed and painted): %.2f / %.2f ms, longest %.2f ms"
-                 " (goal: under 16 ms); %d of %d frames showed the reading sheet\n",
-                 minimum (readingFrames) * 1e3, median (readingFrames) * 1e3,
-                 *std::max_element (readingFrames.begin(), readingFrames.end()) * 1e3, framesShowingReading,
-                 (int)readingFrames.size());
+    std::printf (
+        "  a frame while reading (the overlay refreshed and painted): %.2f / %.2f ms, longest %.2f ms"
+        " (goal: under 16 ms); %d of %d frames showed the reading sheet\n",
+        minimum (readingFrames) * 1e3, median (readingFrames) * 1e3,
+        *std::max_element (readingFrames.begin(), readingFrames.end()) * 1e3, framesShowingReading,
+        (int)readingFrames.size());
     std::printf ("  overlay opens the %d-row sheet in %.2f / %.2f ms; its Cancel takes %.2f / %.2f ms\n",
                  (int)paths.size(), minimum (opens) * 1e3, figures.sheetOpenSeconds * 1e3,
                  minimum (sheetCancels) * 1e3, figures.sheetCancelSeconds * 1e3);

@@ -61,7 +61,8 @@ void TarnwickApplication::initialise (const juce::String&)
 
     // The arguments as the system passed them, so that a path holding quotes
     // or blanks arrives whole.
-    importPaths (existingPaths (std::exchange (commandLineArguments, {}), juce::File::getCurrentWorkingDirectory()));
+    importPaths (
+        existingPaths (std::exchange (commandLineArguments, {}), juce::File::getCurrentWorkingDirectory()));
 }
 
 void TarnwickApplication::shutdown()

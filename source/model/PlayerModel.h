@@ -503,7 +503,8 @@ public:
     /** Deletes the rows' files that the model made (decodes, excerpts, downloads,
         recordings), and a sub-folder of the excerpts folder left empty. Never
         touches any other file. */
-    static void removeExcerptFiles (const std::vector<AddedFile>& rows, const std::function<bool()>& keepGoing = {});
+    static void removeExcerptFiles (const std::vector<AddedFile>& rows,
+                                    const std::function<bool()>& keepGoing = {});
     /** "Tarnwick Excerpts" in the user's private temporary folder; not created here. */
     static juce::File excerptsFolder();
     /** Decodes a compressed file beside a download, or else into the excerpts folder;

@@ -64,7 +64,8 @@ bool mayLieIn (const juce::String& path, const juce::File& folder)
     return folder != juce::File() && path.startsWith (folder.getFullPathName() + "/");
 }
 
-bool isTemporaryImportFileIn (const juce::File& file, const juce::File& excerpts, const juce::File& recordings)
+bool isTemporaryImportFileIn (const juce::File& file, const juce::File& excerpts,
+                              const juce::File& recordings)
 {
     const auto& path = file.getFullPathName();
     if (!mayLieIn (path, excerpts) && !mayLieIn (path, recordings))
@@ -102,7 +103,8 @@ bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath
     return true;
 }
 
-void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows, const std::function<bool()>& keepGoing)
+void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows,
+                                      const std::function<bool()>& keepGoing)
 {
     // Found once: each look checks the folders on the disk, and a Cancel may drop thousands of rows.
     const auto excerpts = excerptsFolder();
@@ -186,7 +188,8 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 
     const ProgressCallback decodeProgress = [&] (double fraction)
     {
-        reading.status = "Decoding " + juce::String (decoded + 1) + " of " + juce::String (decodes) + " files";
+        reading.status =
+            "Decoding " + juce::String (decoded + 1) + " of " + juce::String (decodes) + " files";
         reading.filesDone = decoded;
         reading.fraction = ((double)decoded + juce::jlimit (0.0, 1.0, fraction)) / workUnits;
         return tell();
@@ -294,12 +297,13 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     for (size_t first = 0; first < readable.size(); first += probeBatch)
     {
         const auto end = std::min (readable.size(), first + probeBatch);
-        reading.status = "Reading " + juce::String (first + 1) + " of " + juce::String (readable.size()) + " files";
+        reading.status =
+            "Reading " + juce::String (first + 1) + " of " + juce::String (readable.size()) + " files";
         reading.filesDone = (int)first;
         reading.fraction = ((double)decodes + (double)first) / workUnits;
 
-        auto batch = store.inspectFiles ({readable.begin() + (std::ptrdiff_t)first, readable.begin() + (std::ptrdiff_t)end},
-                                         progress);
+        auto batch = store.inspectFiles (
+            {readable.begin() + (std::ptrdiff_t)first, readable.begin() + (std::ptrdiff_t)end}, progress);
         if (!tell())
             return abandon();
 
@@ -434,26 +438,26 @@ void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juc
             auto lastPost = std::chrono::steady_clock::now();
 
             const auto notShuttingDown = [&context] { return !context->shuttingDown.load(); };
-            auto result = runImportJob (job, *storeForJob,
-                                        [&] (const ImportReading& reading)
-                                        {
-                                            if (stopped())
-                                                return false;
+            auto result = runImportJob (
+                job, *storeForJob,
+                [&] (const ImportReading& reading)
+                {
+                    if (stopped())
+                        return false;
 
-                                            if (const auto now = std::chrono::steady_clock::now();
-                                                now - lastPost >= postInterval)
-                                            {
-                                                lastPost = now;
-                                                juce::MessageManager::callAsync (
-                                                    [weak, reading, cancelsAtStart]
-                                                    {
-                                                        if (auto* model = weak.get())
-                                                            model->showImportReading (reading, cancelsAtStart);
-                                                    });
-                                            }
-                                            return true;
-                                        },
-                                        notShuttingDown);
+                    if (const auto now = std::chrono::steady_clock::now(); now - lastPost >= postInterval)
+                    {
+                        lastPost = now;
+                        juce::MessageManager::callAsync (
+                            [weak, reading, cancelsAtStart]
+                            {
+                                if (auto* model = weak.get())
+                                    model->showImportReading (reading, cancelsAtStart);
+                            });
+                    }
+                    return true;
+                },
+                notShuttingDown);
 
             // Cancelled after the last file: the rows' temporary files go here,
             // not on the message thread.

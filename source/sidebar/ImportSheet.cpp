@@ -174,7 +174,8 @@ void ImportSheet::paint (juce::Graphics& g)
     if (const auto fraction = model.importReading ? model.importReading->fraction : -1.0; fraction >= 0.0)
     {
         g.setColour (Theme::ink().withAlpha (0.7f));
-        g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * (float)juce::jlimit (0.0, 1.0, fraction)), 2.0f);
+        g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * (float)juce::jlimit (0.0, 1.0, fraction)),
+                                2.0f);
     }
 }
 

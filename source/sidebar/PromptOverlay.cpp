@@ -102,7 +102,8 @@ std::optional<juce::String> PromptOverlay::promptKey (SheetKind which) const
                     juce::uint64 hash = 14695981039346656037ull;
                     for (const auto& row : rows)
                         hash = (hash ^ row.id.hash()) * 1099511628211ull;
-                    return juce::String ((int)rows.size()) + ":" + juce::String::toHexString ((juce::int64)hash);
+                    return juce::String ((int)rows.size()) + ":" +
+                           juce::String::toHexString ((juce::int64)hash);
                 });
         case SheetKind::trackInfo:
             return keyOf (

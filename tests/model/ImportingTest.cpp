@@ -28,9 +28,10 @@ std::vector<juce::String> linksTo (const juce::File& file, const juce::String& f
     std::vector<juce::String> paths;
     for (int i = 0; i < count; ++i)
     {
-        const auto link = linkFolder.getChildFile (file.getFileNameWithoutExtension() + " " + juce::String (i) +
-                                                   file.getFileExtension());
-        std::filesystem::create_hard_link (file.getFullPathName().toStdString(), link.getFullPathName().toStdString());
+        const auto link = linkFolder.getChildFile (file.getFileNameWithoutExtension() + " " +
+                                                   juce::String (i) + file.getFileExtension());
+        std::filesystem::create_hard_link (file.getFullPathName().toStdString(),
+                                           link.getFullPathName().toStdString());
         paths.push_back (link.getFullPathName());
     }
     return paths;
@@ -40,7 +41,8 @@ int filesBelow (const juce::File& dir)
 {
     int count = 0;
     if (dir.isDirectory())
-        for ([[maybe_unused]] const auto& entry : juce::RangedDirectoryIterator (dir, true, "*", juce::File::findFiles))
+        for ([[maybe_unused]] const auto& entry :
+             juce::RangedDirectoryIterator (dir, true, "*", juce::File::findFiles))
             ++count;
     return count;
 }
@@ -371,7 +373,8 @@ TEST_F (Importing, tenThousandFilesAreReadInTheJobWithProgressAndCancelStopsItAn
     EXPECT_TRUE (model->isReadingImport());
     EXPECT_FALSE (model->importReview.has_value());
 
-    ASSERT_TRUE (runUntil ([this] { return model->importReading && model->importReading->filesDone > 0; }, 30000));
+    ASSERT_TRUE (
+        runUntil ([this] { return model->importReading && model->importReading->filesDone > 0; }, 30000));
     const auto reading = *model->importReading;
     EXPECT_EQ (reading.filesFound, 10000);
     EXPECT_TRUE (reading.status.startsWith ("Reading ")) << reading.status;
@@ -410,7 +413,8 @@ TEST_F (Importing, aJobToldToStopEndsAtOnceAndTakesItsDecodedFilesWithIt)
         const char* stopAt; // the status at which the job is told to stop; empty: never
         size_t rows;
     };
-    for (const auto& c : {Case{"Decoding 2 of 3 files", 0}, Case{"Reading 33 of 103 files", 0}, Case{"", 103}})
+    for (const auto& c :
+         {Case{"Decoding 2 of 3 files", 0}, Case{"Reading 33 of 103 files", 0}, Case{"", 103}})
     {
         bool stopped = false;
         juce::StringArray statusesAfterStop;
