@@ -9,10 +9,12 @@ namespace
 {
 /** The guard claimed before the framework starts, handed to the application object. */
 std::unique_ptr<tarnwick::platform::SingleInstance> claimedInstance;
+/** The command line's arguments, likewise. */
+juce::StringArray commandLineArguments;
 
 juce::JUCEApplicationBase* createApplication()
 {
-    return new tarnwick::TarnwickApplication (std::move (claimedInstance));
+    return new tarnwick::TarnwickApplication (std::move (claimedInstance), std::move (commandLineArguments));
 }
 } // namespace
 
@@ -49,6 +51,10 @@ int main (int argc, char* argv[])
     // The library is read while the framework, the fonts and the window start.
     tarnwick::readLibraryAhead (tarnwick::libraryRootFolder());
 
+    // The framework is given the program's name alone: it would join the
+    // arguments into one line, a copy per argument, which for the 10,000
+    // files of "Tarnwick ~/Music/*" holds the start for a third of a second.
+    commandLineArguments = arguments;
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, (const char**)argv);
+    return juce::JUCEApplicationBase::main (1, (const char**)argv);
 }

@@ -5,10 +5,13 @@
 #include "ui/AboutView.h"
 #include "ui/Theme.h"
 
+#include <utility>
+
 namespace tarnwick
 {
-TarnwickApplication::TarnwickApplication (std::unique_ptr<platform::SingleInstance> instance)
-    : singleInstance (std::move (instance))
+TarnwickApplication::TarnwickApplication (std::unique_ptr<platform::SingleInstance> instance,
+                                          juce::StringArray arguments)
+    : singleInstance (std::move (instance)), commandLineArguments (std::move (arguments))
 {
 }
 
@@ -58,7 +61,8 @@ void TarnwickApplication::initialise (const juce::String&)
 
     // The arguments as the system passed them, so that a path holding quotes
     // or blanks arrives whole.
-    importPaths (existingPaths (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory()));
+    importPaths (
+        existingPaths (std::exchange (commandLineArguments, {}), juce::File::getCurrentWorkingDirectory()));
 }
 
 void TarnwickApplication::shutdown()

@@ -21,8 +21,11 @@ namespace tarnwick
 class TarnwickApplication : public juce::JUCEApplication
 {
 public:
-    /** instance: the claimed single-instance guard, or null to run unguarded. */
-    explicit TarnwickApplication (std::unique_ptr<platform::SingleInstance> instance = {});
+    /** instance: the claimed single-instance guard, or null to run unguarded.
+        arguments: the command line's arguments, whose files are imported at
+        start; main hands them over itself (see Main.cpp). */
+    explicit TarnwickApplication (std::unique_ptr<platform::SingleInstance> instance = {},
+                                  juce::StringArray arguments = {});
     ~TarnwickApplication() override;
 
     const juce::String getApplicationName() override;
@@ -59,5 +62,6 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<platform::QuitSignals> quitSignals;
+    juce::StringArray commandLineArguments;
 };
 } // namespace tarnwick

@@ -254,9 +254,9 @@ std::optional<Track> PlayerModel::currentTrack() const
 
 bool PlayerModel::hasPendingPrompt() const
 {
-    return trackInfoPrompt.has_value() || importReview.has_value() || pendingDeleteTracks.has_value() ||
-           pendingDeleteNote.has_value() || notePrompt.has_value() || trackGroupNamePrompt.has_value() ||
-           noteGroupNamePrompt.has_value() || linkToolPrompt.has_value();
+    return trackInfoPrompt.has_value() || importReview.has_value() || importReading.has_value() ||
+           pendingDeleteTracks.has_value() || pendingDeleteNote.has_value() || notePrompt.has_value() ||
+           trackGroupNamePrompt.has_value() || noteGroupNamePrompt.has_value() || linkToolPrompt.has_value();
 }
 
 void PlayerModel::rescanMissingMedia()

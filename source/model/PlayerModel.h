@@ -178,6 +178,9 @@ public:
         std::atomic<bool> toolDownloadCancelled { false };
         /** Set at shut-down: every long job stops at its next block. */
         std::atomic<bool> shuttingDown { false };
+        /** Counts the import sheet's cancels: a file import started before the
+            latest one stops at its next file. */
+        std::atomic<int> importCancels { 0 };
     };
 
     /** One track's overview in the making, shared by its job and the model. Work
@@ -480,7 +483,8 @@ public:
         excerpts folder) and that no offered row uses, and "link-" folders
         that this empties. Any thread. */
     static void removeUnofferedTemporaries (const std::vector<juce::String>& paths,
-                                            const std::vector<AddedFile>& offered);
+                                            const std::vector<AddedFile>& offered,
+                                            const std::function<bool()>& keepGoing = {});
     /** Where finished recordings wait, under their dated names, until the import
         sheet saves or cancels them: the user's private temporary folder. */
     static juce::File recordingsFolder();
@@ -495,6 +499,21 @@ public:
         juce::String videoPath;
     };
 
+    /** How far the running file imports have read: what the import sheet shows
+        until their rows arrive. */
+    struct ImportReading
+    {
+        /** "Looking for audio files…", "Decoding 3 of 40 files", "Reading 1234 of 10000 files". */
+        juce::String status;
+        /** Of the whole job, 0 to 1; negative while the files are still being found. */
+        double fraction = -1.0;
+        /** Files decoded or probed so far, and the files found. */
+        int filesDone = 0;
+        int filesFound = 0;
+    };
+    /** Told of the job's progress on the pool thread; false stops the job. */
+    using ImportProgress = std::function<bool (const ImportReading&)>;
+
     /** Rows that arrive while others wait in the import sheet join them. */
     void importFiles (const std::vector<juce::String>& paths, const juce::String& sheetTitle = {},
                       const juce::String& videoPath = {});
@@ -502,11 +521,16 @@ public:
     void handleChosenFiles (const juce::FileChooser& chooser);
     /** The sheet's Save with its rows as edited; pending rows it did not show stay pending. */
     void commitImport (const std::vector<AddedFile>& rows);
+    /** The sheet's Cancel: drops the pending rows with their temporary files, and
+        stops the file imports still reading, whose rows then never arrive. */
     void cancelImport();
+    /** True while a file import reads its files (and the sheet shows how far). */
+    bool isReadingImport() const noexcept { return fileImportsRunning > 0; }
     /** Deletes the rows' files that the model made (decodes, excerpts, downloads,
         recordings), and a sub-folder of the excerpts folder left empty. Never
         touches any other file. */
-    static void removeExcerptFiles (const std::vector<AddedFile>& rows);
+    static void removeExcerptFiles (const std::vector<AddedFile>& rows,
+                                    const std::function<bool()>& keepGoing = {});
     /** "Tarnwick Excerpts" in the user's private temporary folder; not created here. */
     static juce::File excerptsFolder();
     /** Decodes a compressed file beside a download, or else into the excerpts folder;
@@ -518,9 +542,12 @@ public:
         recording in the recordings folder. */
     static bool isTemporaryImportFile (const juce::File& file);
     /** The import job's work, on a pool thread: expands, decodes and probes the
-        paths. keepGoing is asked between files; false ends the work early. */
+        paths. progress is told after every file (and every decoded block); false
+        ends the work at once, with no rows, and the temporary files it made are
+        removed while keepTidying (when given) says so. */
     static AddFilesResult runImportJob (const ImportJob& job, const LibraryStore& store,
-                                        const std::function<bool()>& keepGoing);
+                                        const ImportProgress& progress,
+                                        const std::function<bool()>& keepTidying = {});
 
     //==============================================================================
     // Deleting tracks
@@ -652,6 +679,8 @@ public:
     std::optional<juce::String> infoMessage;
     bool busy = false;
     std::optional<std::vector<AddedFile>> importReview;
+    /** Set while file imports read, once they have run long enough to be seen. */
+    std::optional<ImportReading> importReading;
     std::optional<TrackInfoPrompt> trackInfoPrompt;
     std::optional<GroupNamePrompt> trackGroupNamePrompt;
     std::optional<GroupNamePrompt> noteGroupNamePrompt;
@@ -778,7 +807,10 @@ private:
     void startRecordingSaveJob (const juce::File& recording);
     void importJobStarted();
     void importJobFinished();
-    void finishImport (AddFilesResult result, const juce::String& sheetTitle);
+    void finishImport (AddFilesResult result, const juce::String& sheetTitle, int cancelsAtStart);
+    void showImportReading (const ImportReading& reading, int cancelsAtStart);
+    /** removeExcerptFiles, on the pool when there are more rows than a few. */
+    void disposeOfTemporaries (std::vector<AddedFile> rows);
     void offerRows (std::vector<AddedFile> rows, const juce::String& sheetTitle);
     void finishExcerpt (const juce::String& error, AddFilesResult result, const Track& source,
                         const juce::String& passage, const juce::File& excerpt);
@@ -843,6 +875,8 @@ private:
 
     /** Imports, excerpts and recording saves still running; busy while any is. */
     int importJobsRunning = 0;
+    /** The file imports among them, which the import sheet's Cancel stops. */
+    int fileImportsRunning = 0;
     /** File names the store could not copy during the current commit. */
     std::vector<juce::String> filesNotCopiedInCommit;
     /** Tracks of deletions still on the undo stack, whose files stay in use. */

@@ -6,6 +6,9 @@
 #include "platform/PrivateFiles.h"
 #include "platform/RegularFiles.h"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -52,15 +55,33 @@ bool PlayerModel::isDirectlyReadable (const juce::File& file)
     return extension != "m4a" && extension != "aac" && extension != "caf";
 }
 
-bool PlayerModel::isTemporaryImportFile (const juce::File& file)
+namespace
 {
-    const auto excerpts = excerptsFolder();
+/** A quick look at the text first: most paths (the user's own files) lie
+    nowhere near the folder, and a Cancel may ask about thousands of them. */
+bool mayLieIn (const juce::String& path, const juce::File& folder)
+{
+    return folder != juce::File() && path.startsWith (folder.getFullPathName() + "/");
+}
+
+bool isTemporaryImportFileIn (const juce::File& file, const juce::File& excerpts,
+                              const juce::File& recordings)
+{
+    const auto& path = file.getFullPathName();
+    if (!mayLieIn (path, excerpts) && !mayLieIn (path, recordings))
+        return false;
+
     if (excerpts != juce::File() && file.isAChildOf (excerpts))
         return true;
 
-    const auto recordings = recordingsFolder();
     return recordings != juce::File() && file.getParentDirectory() == recordings &&
            isDatedRecordingName (file.getFileName());
+}
+} // namespace
+
+bool PlayerModel::isTemporaryImportFile (const juce::File& file)
+{
+    return isTemporaryImportFileIn (file, excerptsFolder(), recordingsFolder());
 }
 
 bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath,
@@ -82,19 +103,25 @@ bool PlayerModel::decodeForImport (const juce::File& file, juce::String& wavPath
     return true;
 }
 
-void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
+void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows,
+                                      const std::function<bool()>& keepGoing)
 {
+    // Found once: each look checks the folders on the disk, and a Cancel may drop thousands of rows.
     const auto excerpts = excerptsFolder();
+    const auto recordings = recordingsFolder();
 
     for (const auto& row : rows)
     {
+        if (keepGoing && !keepGoing())
+            return;
+
         for (const auto& path : {row.path, row.videoPath})
         {
             if (path.isEmpty() || !juce::File::isAbsolutePath (path))
                 continue;
 
             const juce::File file (path);
-            if (!isTemporaryImportFile (file))
+            if (!isTemporaryImportFileIn (file, excerpts, recordings))
                 continue;
 
             file.deleteFile();
@@ -108,10 +135,28 @@ void PlayerModel::removeExcerptFiles (const std::vector<AddedFile>& rows)
 }
 
 //==============================================================================
-AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibraryStore& store,
-                                          const std::function<bool()>& keepGoing)
+namespace
 {
-    const ProgressCallback progress = [&keepGoing] (double) { return keepGoing(); };
+/** Files the job decodes before it can probe them: the sound of a video, and compressed audio. */
+bool needsDecoding (const juce::String& path)
+{
+    return isVideoFile (path) ||
+           (isSupportedAudioFile (path) && !PlayerModel::isDirectlyReadable (juce::File (path)));
+}
+
+/** Probed a few at a time, so that progress moves and a cancel is seen within a file. */
+constexpr size_t probeBatch = 32;
+} // namespace
+
+AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibraryStore& store,
+                                          const ImportProgress& importProgress,
+                                          const std::function<bool()>& keepTidying)
+{
+    ImportReading reading;
+    reading.status = juce::String::fromUTF8 ("Looking for audio files\xe2\x80\xa6");
+    const auto tell = [&importProgress, &reading] { return !importProgress || importProgress (reading); };
+    const ProgressCallback progress = [&tell] (double) { return tell(); };
+
     const auto files = collectFiles (job.paths, progress);
     const auto excerpts = excerptsFolder();
 
@@ -123,6 +168,33 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     std::map<juce::String, AudioFileInfo> tagsOf;
     std::vector<juce::String> readInPart;
 
+    // Cancelled: what the job made so far goes with it (downloads it was to take in too).
+    const auto abandon = [&files, &readable, &keepTidying]
+    {
+        std::vector<juce::String> temporaries (files.begin(), files.end());
+        temporaries.insert (temporaries.end(), readable.begin(), readable.end());
+        removeUnofferedTemporaries (temporaries, {}, keepTidying);
+        return AddFilesResult{};
+    };
+
+    if (!tell())
+        return abandon();
+
+    // Decoding is the slow part where there is any, probing the rest; each file counts once in each.
+    const auto decodes = (int)std::count_if (files.begin(), files.end(), needsDecoding);
+    const auto workUnits = (double)juce::jmax (1, decodes + (int)files.size());
+    reading.filesFound = (int)files.size();
+    int decoded = 0;
+
+    const ProgressCallback decodeProgress = [&] (double fraction)
+    {
+        reading.status =
+            "Decoding " + juce::String (decoded + 1) + " of " + juce::String (decodes) + " files";
+        reading.filesDone = decoded;
+        reading.fraction = ((double)decoded + juce::jlimit (0.0, 1.0, fraction)) / workUnits;
+        return tell();
+    };
+
     const auto decodeCompressed = [&] (const juce::File& source) -> std::optional<juce::String>
     {
         // The sound of a video gets no tags; a compressed audio file lends its own.
@@ -133,7 +205,9 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 
         juce::String wav;
         bool readToTheEnd = true;
-        if (!decodeForImport (source, wav, progress, &readToTheEnd))
+        const auto done = decodeForImport (source, wav, decodeProgress, &readToTheEnd);
+        ++decoded;
+        if (!done)
             return std::nullopt;
 
         if (!readToTheEnd)
@@ -167,8 +241,8 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
     {
         for (const auto& path : files)
         {
-            if (!keepGoing())
-                return {};
+            if (!tell())
+                return abandon();
 
             const juce::File source (path);
 
@@ -189,8 +263,12 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 
                 juce::String wav;
                 bool readToTheEnd = true;
-                if (excerpts != juce::File() &&
-                    decodeToWav (path, excerpts, wav, progress, &readToTheEnd).isEmpty())
+                const auto error = excerpts != juce::File()
+                                       ? decodeToWav (path, excerpts, wav, decodeProgress, &readToTheEnd)
+                                       : juce::String ("no folder");
+                ++decoded;
+
+                if (error.isEmpty())
                 {
                     readable.push_back (wav);
                     videoOf[wav] = path;
@@ -212,10 +290,26 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
         }
     }
 
-    if (!keepGoing())
-        return {};
+    if (!tell())
+        return abandon();
 
-    auto result = store.inspectFiles (readable, progress);
+    AddFilesResult result;
+    for (size_t first = 0; first < readable.size(); first += probeBatch)
+    {
+        const auto end = std::min (readable.size(), first + probeBatch);
+        reading.status =
+            "Reading " + juce::String (first + 1) + " of " + juce::String (readable.size()) + " files";
+        reading.filesDone = (int)first;
+        reading.fraction = ((double)decodes + (double)first) / workUnits;
+
+        auto batch = store.inspectFiles (
+            {readable.begin() + (std::ptrdiff_t)first, readable.begin() + (std::ptrdiff_t)end}, progress);
+        if (!tell())
+            return abandon();
+
+        std::move (batch.files.begin(), batch.files.end(), std::back_inserter (result.files));
+        std::move (batch.skipped.begin(), batch.skipped.end(), std::back_inserter (result.skipped));
+    }
 
     for (auto& row : result.files)
     {
@@ -243,7 +337,8 @@ AddFilesResult PlayerModel::runImportJob (const ImportJob& job, const LibrarySto
 }
 
 void PlayerModel::removeUnofferedTemporaries (const std::vector<juce::String>& paths,
-                                              const std::vector<AddedFile>& offered)
+                                              const std::vector<AddedFile>& offered,
+                                              const std::function<bool()>& keepGoing)
 {
     const auto excerpts = excerptsFolder();
     if (excerpts == juce::File())
@@ -255,8 +350,11 @@ void PlayerModel::removeUnofferedTemporaries (const std::vector<juce::String>& p
 
     for (const auto& path : paths)
     {
-        if (kept.count (path) > 0 || !juce::File::isAbsolutePath (path))
+        if (!mayLieIn (path, excerpts) || kept.count (path) > 0 || !juce::File::isAbsolutePath (path))
             continue;
+
+        if (keepGoing && !keepGoing())
+            return;
 
         const juce::File file (path);
         if (!file.isAChildOf (excerpts))
@@ -316,34 +414,99 @@ void PlayerModel::importFiles (const std::vector<juce::String>& paths, const juc
         return;
 
     importJobStarted();
+    ++fileImportsRunning;
     ++importGeneration;
 
     // The store's probe reads no document state, and shut-down waits for every
     // job, so the store outlives the job that borrows it.
     const LibraryStore* storeForJob = store.get();
+    const int cancelsAtStart = jobContext->importCancels.load();
 
     pool.addJob (
-        [weak = weakReference(), context = jobContext, storeForJob,
+        [weak = weakReference(), context = jobContext, storeForJob, cancelsAtStart,
          job = ImportJob{paths, sheetTitle, videoPath}]
         {
             if (context->shuttingDown)
                 return;
 
-            auto result =
-                runImportJob (job, *storeForJob, [context] { return !context->shuttingDown.load(); });
+            const auto stopped = [&context, cancelsAtStart]
+            { return context->shuttingDown.load() || context->importCancels.load() != cancelsAtStart; };
+
+            // The sheet shows how far the job is once it has run a moment; a
+            // short import goes straight to its rows.
+            constexpr auto postInterval = std::chrono::milliseconds (100);
+            auto lastPost = std::chrono::steady_clock::now();
+
+            const auto notShuttingDown = [&context] { return !context->shuttingDown.load(); };
+            auto result = runImportJob (
+                job, *storeForJob,
+                [&] (const ImportReading& reading)
+                {
+                    if (stopped())
+                        return false;
+
+                    if (const auto now = std::chrono::steady_clock::now(); now - lastPost >= postInterval)
+                    {
+                        lastPost = now;
+                        juce::MessageManager::callAsync (
+                            [weak, reading, cancelsAtStart]
+                            {
+                                if (auto* model = weak.get())
+                                    model->showImportReading (reading, cancelsAtStart);
+                            });
+                    }
+                    return true;
+                },
+                notShuttingDown);
+
+            // Cancelled after the last file: the rows' temporary files go here,
+            // not on the message thread.
+            if (stopped())
+            {
+                removeUnofferedTemporaries (
+                    [&result]
+                    {
+                        std::vector<juce::String> paths;
+                        for (const auto& row : result.files)
+                            paths.insert (paths.end(), {row.path, row.videoPath});
+                        return paths;
+                    }(),
+                    {}, notShuttingDown);
+                result = {};
+            }
 
             juce::MessageManager::callAsync (
-                [weak, result = std::move (result), title = job.sheetTitle]() mutable
+                [weak, result = std::move (result), title = job.sheetTitle, cancelsAtStart]() mutable
                 {
                     if (auto* model = weak.get())
-                        model->finishImport (std::move (result), title);
+                        model->finishImport (std::move (result), title, cancelsAtStart);
                 });
         });
 }
 
-void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheetTitle)
+void PlayerModel::showImportReading (const ImportReading& reading, int cancelsAtStart)
 {
+    if (fileImportsRunning == 0 || cancelsAtStart != jobContext->importCancels.load())
+        return;
+
+    importReading = reading;
+    sendChangeMessage();
+}
+
+void PlayerModel::finishImport (AddFilesResult result, const juce::String& sheetTitle, int cancelsAtStart)
+{
+    fileImportsRunning = std::max (0, fileImportsRunning - 1);
+    if (fileImportsRunning == 0)
+        importReading.reset();
+
     importJobFinished();
+
+    // Cancelled while its rows were on their way.
+    if (cancelsAtStart != jobContext->importCancels.load())
+    {
+        disposeOfTemporaries (std::move (result.files));
+        return;
+    }
 
     // One notice for both, since each would replace the other.
     juce::StringArray notices;
@@ -564,7 +727,7 @@ void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, std::vector<
         arrived.push_back (std::move (kept));
     }
 
-    removeExcerptFiles (arrived);
+    disposeOfTemporaries (std::move (arrived));
 
     // The store names only the audio it could not copy; a lost video is named too.
     if (!videosNotCopied.empty())
@@ -582,6 +745,23 @@ void PlayerModel::finishCommit (const std::vector<AddedFile>& rows, std::vector<
     sendChangeMessage();
 }
 
+void PlayerModel::disposeOfTemporaries (std::vector<AddedFile> rows)
+{
+    // A removal may wait for the disk (drives that discard freed blocks at
+    // once take milliseconds each): the files of a large import go on the
+    // pool, while those of a few rows are gone when the sheet's answer returns.
+    constexpr size_t rowsRemovedAtOnce = 8;
+
+    if (rows.size() <= rowsRemovedAtOnce)
+    {
+        removeExcerptFiles (rows);
+        return;
+    }
+
+    pool.addJob ([context = jobContext, rows = std::move (rows)]
+                 { removeExcerptFiles (rows, [&context] { return !context->shuttingDown.load(); }); });
+}
+
 bool PlayerModel::refuseWhileSavingBlocked()
 {
     if (!store->isSavingBlocked())
@@ -593,9 +773,13 @@ bool PlayerModel::refuseWhileSavingBlocked()
 
 void PlayerModel::cancelImport()
 {
+    if (fileImportsRunning > 0)
+        ++jobContext->importCancels;
+    importReading.reset();
+
     if (importReview)
     {
-        removeExcerptFiles (*importReview);
+        disposeOfTemporaries (std::move (*importReview));
         importReview.reset();
         importSheetTitle = {};
     }

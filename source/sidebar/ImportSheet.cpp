@@ -8,7 +8,9 @@ ImportSheet::ImportSheet (PlayerModel& playerModel)
     : SheetBase (playerModel.importSheetTitle.isNotEmpty() ? playerModel.importSheetTitle
                                                            : "Name these files",
                  sheetWidth),
-      model (playerModel)
+      model (playerModel),
+      reading (playerModel.importReading.has_value() &&
+               (!playerModel.importReview.has_value() || playerModel.importReview->empty()))
 {
     setButtonTexts ("Cancel", "Add");
 
@@ -23,10 +25,21 @@ ImportSheet::ImportSheet (PlayerModel& playerModel)
 
     onSave = [this] { model.commitImport (editedRows()); };
     onCancel = [this] { model.cancelImport(); };
+
+    if (reading)
+    {
+        // Nothing to add yet: the rows come with a sheet of their own.
+        onSave = [] {};
+        getSaveButton().setEnabled (false);
+        getSaveButton().setActive (false);
+        getSaveButton().setAlpha (0.45f);
+        model.addChangeListener (this);
+    }
 }
 
 ImportSheet::~ImportSheet()
 {
+    model.removeChangeListener (this);
     viewport.onVisibleAreaChanged = nullptr;
     viewport.setViewedComponent (nullptr, false);
 }
@@ -84,11 +97,33 @@ void ImportSheet::updateShownRows()
 
 juce::String ImportSheet::countText() const
 {
+    if (reading)
+    {
+        const auto found = model.importReading ? model.importReading->filesFound : 0;
+        return found > 0 ? juce::String (found) + " found" : juce::String();
+    }
     return juce::String (getNumRows()) + " to add";
+}
+
+juce::String ImportSheet::readingText() const
+{
+    return model.importReading ? model.importReading->status : juce::String();
+}
+
+void ImportSheet::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
+
+juce::Rectangle<int> ImportSheet::progressArea() const
+{
+    return bodyArea.reduced (18, 0).withSizeKeepingCentre (juce::jmax (0, bodyArea.getWidth() - 36), 40);
 }
 
 void ImportSheet::layoutBody (juce::Rectangle<int> body)
 {
+    bodyArea = body;
+
     const auto listHeight = rowHeight * getNumRows();
 
     viewport.setBounds (1, body.getY(), juce::jmax (0, getWidth() - 2), body.getHeight());
@@ -123,6 +158,25 @@ void ImportSheet::paint (juce::Graphics& g)
     const auto lineWidth = juce::jmax (0, getWidth() - 2);
     g.fillRect (1, viewport.getY() - 1, lineWidth, 1);
     g.fillRect (1, viewport.getBottom(), lineWidth, 1);
+
+    if (!reading)
+        return;
+
+    auto area = progressArea();
+    g.setColour (Theme::ink());
+    g.setFont (Theme::font (11.0f, 0));
+    g.drawText (readingText(), area.removeFromTop (20), juce::Justification::centredLeft, true);
+
+    const auto bar = area.removeFromTop (6).withTrimmedTop (2).toFloat();
+    g.setColour (Theme::border());
+    g.fillRoundedRectangle (bar, 2.0f);
+
+    if (const auto fraction = model.importReading ? model.importReading->fraction : -1.0; fraction >= 0.0)
+    {
+        g.setColour (Theme::ink().withAlpha (0.7f));
+        g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * (float)juce::jlimit (0.0, 1.0, fraction)),
+                                2.0f);
+    }
 }
 
 //==============================================================================

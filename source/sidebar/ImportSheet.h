@@ -15,12 +15,16 @@ namespace tarnwick
     "Add" hands the rows as edited to the model's commitImport, which completes
     the import; Cancel discards it with the temporary files made for it.
 
+    While the model's file imports still read their files and no rows wait,
+    the sheet shows how far they are instead, with Cancel (or Escape) to stop
+    them; the overlay rebuilds it with the rows once they arrive.
+
     The rows are copies of the review taken at construction; the prompt overlay
     rebuilds the sheet when the review's rows change. Only the rows in view (and
     one with the keyboard focus) have components, as an import of thousands of
     files would otherwise hold thousands of text fields: a row that scrolls out
     of view leaves its texts as typed in the sheet's list. Message thread only. */
-class ImportSheet : public SheetBase
+class ImportSheet : public SheetBase, private juce::ChangeListener
 {
 public:
     static constexpr int sheetWidth = 560;
@@ -67,8 +71,12 @@ public:
     /** How many rows have a component now. */
     int getNumRowComponents() const noexcept { return (int)shownRows.size(); }
     juce::Viewport& getViewport() noexcept { return viewport; }
-    /** "n to add", drawn at the right of the title strip. */
+    /** "n to add", drawn at the right of the title strip; while reading, the files found. */
     juce::String countText() const;
+    /** The sheet was built while the import still read its files, and shows how far. */
+    bool showsReading() const noexcept { return reading; }
+    /** The line over the progress bar while reading. */
+    juce::String readingText() const;
 
     void layoutBody (juce::Rectangle<int> body) override;
     int bodyHeight() const override;
@@ -89,6 +97,9 @@ private:
 
     /** Gives components to the rows in view, and takes them from the others. */
     void updateShownRows();
+    /** Progress of the reading follows the model's change messages. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    juce::Rectangle<int> progressArea() const;
     void keepEdits (int index, const Row& row);
 
     PlayerModel& model;
@@ -97,6 +108,8 @@ private:
     /** Every row, with the texts of rows out of view as they were last typed. */
     std::vector<AddedFile> files;
     std::map<int, std::unique_ptr<Row>> shownRows;
+    const bool reading;
+    juce::Rectangle<int> bodyArea;
 
     JUCE_DECLARE_NON_COPYABLE (ImportSheet)
 };

@@ -91,14 +91,19 @@ std::optional<juce::String> PromptOverlay::promptKey (SheetKind which) const
     switch (which)
     {
         case SheetKind::importReview:
+            // The import sheet shows how far the reading is until rows wait.
+            if (model.importReading && (!model.importReview || model.importReview->empty()))
+                return juce::String ("reading");
             return keyOf (
                 model.importReview,
                 +[] (const std::vector<AddedFile>& rows)
                 {
-                    juce::String key;
+                    // A hash of the ids in order: asked at every change message, of up to 10,000 rows.
+                    juce::uint64 hash = 14695981039346656037ull;
                     for (const auto& row : rows)
-                        key << idText (row.id) << ";";
-                    return key;
+                        hash = (hash ^ row.id.hash()) * 1099511628211ull;
+                    return juce::String ((int)rows.size()) + ":" +
+                           juce::String::toHexString ((juce::int64)hash);
                 });
         case SheetKind::trackInfo:
             return keyOf (

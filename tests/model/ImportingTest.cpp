@@ -1,5 +1,7 @@
 #include "model/OperationsFixture.h"
 
+#include <filesystem>
+
 namespace tarnwick::test
 {
 namespace
@@ -16,6 +18,33 @@ juce::int64 framesIn (const juce::File& wav)
 {
     auto reader = openReader (wav);
     return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
+/** count hard links to the file, in a folder beside it: many files at little cost. */
+std::vector<juce::String> linksTo (const juce::File& file, const juce::String& folderName, int count)
+{
+    const auto linkFolder = file.getParentDirectory().getChildFile (folderName);
+    linkFolder.createDirectory();
+    std::vector<juce::String> paths;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto link = linkFolder.getChildFile (file.getFileNameWithoutExtension() + " " +
+                                                   juce::String (i) + file.getFileExtension());
+        std::filesystem::create_hard_link (file.getFullPathName().toStdString(),
+                                           link.getFullPathName().toStdString());
+        paths.push_back (link.getFullPathName());
+    }
+    return paths;
+}
+
+int filesBelow (const juce::File& dir)
+{
+    int count = 0;
+    if (dir.isDirectory())
+        for ([[maybe_unused]] const auto& entry :
+             juce::RangedDirectoryIterator (dir, true, "*", juce::File::findFiles))
+            ++count;
+    return count;
 }
 } // namespace
 
@@ -331,5 +360,87 @@ TEST_F (Importing, anExcerptThatCannotBeCutSaysWhyAndLeavesNoFile)
     EXPECT_FALSE (model->importReview.has_value());
     EXPECT_EQ (model->infoMessage, juce::String ("Couldn't open the track's audio."));
     EXPECT_EQ (countFiles (PlayerModel::excerptsFolder()), 0);
+}
+TEST_F (Importing, tenThousandFilesAreReadInTheJobWithProgressAndCancelStopsItAndItsRows)
+{
+    makeModel (makeStore());
+    const auto one = userWav ("one.wav", 0.1);
+    const auto paths = linksTo (one, "many", 10000);
+
+    // The request only hands the paths over; the job reads them.
+    model->importFiles (paths);
+    EXPECT_TRUE (model->busy);
+    EXPECT_TRUE (model->isReadingImport());
+    EXPECT_FALSE (model->importReview.has_value());
+
+    ASSERT_TRUE (
+        runUntil ([this] { return model->importReading && model->importReading->filesDone > 0; }, 30000));
+    const auto reading = *model->importReading;
+    EXPECT_EQ (reading.filesFound, 10000);
+    EXPECT_TRUE (reading.status.startsWith ("Reading ")) << reading.status;
+    EXPECT_LT (reading.filesDone, 10000);
+    EXPECT_GT (reading.fraction, 0.0);
+    EXPECT_LT (reading.fraction, 1.0);
+    EXPECT_TRUE (model->hasPendingPrompt()) << "the sheet shows the reading";
+
+    model->cancelImport();
+    EXPECT_FALSE (model->importReading.has_value());
+    EXPECT_FALSE (model->hasPendingPrompt());
+    ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
+    EXPECT_FALSE (model->isReadingImport());
+    EXPECT_FALSE (model->importReview.has_value()) << "no rows arrive after Cancel";
+    EXPECT_FALSE (model->infoMessage.has_value());
+
+    // The cancel is of that import alone.
+    importAndWait ({one.getFullPathName()});
+    EXPECT_EQ (reviewTitles(), (std::vector<juce::String>{"one"}));
+}
+
+TEST_F (Importing, aJobToldToStopEndsAtOnceAndTakesItsDecodedFilesWithIt)
+{
+    makeModel (makeStore());
+    std::vector<juce::String> paths;
+    for (auto name : {"a.m4a", "b.m4a", "c.m4a"})
+    {
+        ASSERT_TRUE (writeTaggedM4a (userFile (name), 1.0, name, "Ann"));
+        paths.push_back (userFile (name).getFullPathName());
+    }
+    const auto wavs = linksTo (userWav ("take.wav", 0.1), "takes", 100);
+    paths.insert (paths.end(), wavs.begin(), wavs.end());
+
+    struct Case
+    {
+        const char* stopAt; // the status at which the job is told to stop; empty: never
+        size_t rows;
+    };
+    for (const auto& c :
+         {Case{"Decoding 2 of 3 files", 0}, Case{"Reading 33 of 103 files", 0}, Case{"", 103}})
+    {
+        bool stopped = false;
+        juce::StringArray statusesAfterStop;
+        std::vector<double> fractions;
+
+        const auto result = PlayerModel::runImportJob (
+            {paths, {}, {}}, *model->store,
+            [&] (const PlayerModel::ImportReading& reading)
+            {
+                if (stopped)
+                    return statusesAfterStop.addIfNotAlreadyThere (reading.status), false;
+                fractions.push_back (reading.fraction);
+                stopped = juce::String (c.stopAt).isNotEmpty() && reading.status == c.stopAt;
+                return !stopped;
+            });
+
+        EXPECT_EQ (stopped, juce::String (c.stopAt).isNotEmpty()) << c.stopAt;
+        // Asked again on its way out, it has started no other file.
+        for (const auto& status : statusesAfterStop)
+            EXPECT_EQ (status, c.stopAt);
+        EXPECT_EQ (result.files.size(), c.rows) << c.stopAt;
+        EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end())) << c.stopAt;
+        EXPECT_EQ (filesBelow (PlayerModel::excerptsFolder()), (int)c.rows > 0 ? 3 : 0) << c.stopAt;
+        EXPECT_TRUE (userFile ("a.m4a").existsAsFile());
+
+        PlayerModel::removeExcerptFiles (result.files);
+    }
 }
 } // namespace tarnwick::test

@@ -228,4 +228,35 @@ TEST_F (ImportSheetTest, rendersTheCountRowsAndListLines)
         renderSheet (seven, "import-sheet-scrolling");
     }
 }
+TEST_F (ImportSheetTest, whileTheFilesAreReadTheSheetShowsHowFarAndOnlyCancelAnswers)
+{
+    model->importReading = PlayerModel::ImportReading{"Reading 2501 of 10000 files", 0.25, 2500, 10000};
+    ImportSheet sheet (*model);
+    EXPECT_TRUE (sheet.showsReading());
+    EXPECT_EQ (sheet.getNumRows(), 0);
+    EXPECT_EQ (sheet.bodyHeight(), 120);
+    EXPECT_EQ (sheet.readingText(), "Reading 2501 of 10000 files");
+    EXPECT_EQ (sheet.countText(), "10000 found");
+    EXPECT_FALSE (sheet.getSaveButton().isEnabled());
+
+    // The bar under the status line is filled a quarter of its width.
+    const auto image = renderSheet (sheet, "import-sheet-reading");
+    const auto barY = 44 + 40 + 20 + 3;
+    EXPECT_FALSE (near (image.getPixelAt (18 + 60, barY), Theme::border()));
+    EXPECT_TRUE (near (image.getPixelAt (18 + 400, barY), Theme::border()));
+
+    // Return has nothing to add; Escape stops the import.
+    sheet.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (model->importReading.has_value());
+    EXPECT_FALSE (model->importReview.has_value());
+    sheet.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (model->importReading.has_value());
+
+    // Rows waiting are shown rather than the reading of more.
+    offer (2);
+    model->importReading = PlayerModel::ImportReading{"Reading 1 of 5 files", 0.0, 0, 5};
+    ImportSheet withRows (*model);
+    EXPECT_FALSE (withRows.showsReading());
+    EXPECT_EQ (withRows.getNumRows(), 2);
+}
 } // namespace tarnwick::test

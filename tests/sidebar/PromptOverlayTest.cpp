@@ -145,6 +145,28 @@ TEST_F (PromptOverlayTest, theSameImportRowsKeepTheSheetAndItsEditsNewRowsRebuil
     EXPECT_EQ (second->getRow (0).getTitleField().editor.getText(), "changed by the model");
 }
 
+TEST_F (PromptOverlayTest, aReadingImportKeepsItsSheetAsItMovesOnAndItsRowsReplaceIt)
+{
+    model->importReading = PlayerModel::ImportReading{"Looking for audio files", -1.0, 0, 0};
+    overlay->refresh();
+    EXPECT_EQ (overlay->getKind(), Kind::importReview);
+    auto* reading = dynamic_cast<ImportSheet*> (overlay->getSheet());
+    ASSERT_NE (reading, nullptr);
+    EXPECT_TRUE (reading->showsReading());
+
+    model->importReading = PlayerModel::ImportReading{"Reading 33 of 10000 files", 0.1, 32, 10000};
+    overlay->refresh();
+    EXPECT_EQ (overlay->getSheet(), reading);
+
+    model->importReading.reset();
+    model->importReview = std::vector<AddedFile>{offeredRow ("/nowhere/one.wav", "one")};
+    overlay->refresh();
+    auto* rows = dynamic_cast<ImportSheet*> (overlay->getSheet());
+    ASSERT_NE (rows, nullptr);
+    EXPECT_FALSE (rows->showsReading());
+    EXPECT_EQ (rows->getNumRows(), 1);
+}
+
 TEST_F (PromptOverlayTest, aPromptAboutAnotherTrackRebuildsTheSheet)
 {
     const auto a = trackNamed ("Airegin");
