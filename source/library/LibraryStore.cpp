@@ -319,7 +319,10 @@ void LibraryStore::takeSaveResults()
     }
 
     if (saved)
+    {
+        forgetArrivalsSaved();
         callListeners ([] (Listener& listener) { listener.librarySaved(); });
+    }
 }
 
 void LibraryStore::scheduleSave()

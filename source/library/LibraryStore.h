@@ -237,10 +237,12 @@ public:
         them when that fails) and deletes their overviews, leaving every file that
         a track still in the library uses. No save, no notification. */
     void deleteUnusedFiles (const std::vector<Track>& removedTracks);
-    /** Where the files of removed tracks are listed until deleteUnusedFiles has
-        dealt with them (while their removal can be undone, or its save is still
-        to come): a run cut off before then leaves them to the next start. */
-    juce::File heldDeletionsFile() const;
+    /** Where the files in "Media" that the saved library may not name are listed:
+        those of removed tracks until deleteUnusedFiles has dealt with them (while
+        their removal can be undone, or its save is still to come), and copies
+        addCopiedFiles took in until a save names them. A run cut off before then
+        leaves them to the next start. */
+    juce::File pendingMediaFile() const;
 
     // Note groups of one track, each through updateTrack.
     std::optional<ItemGroup> createNoteGroup (const juce::Uuid& trackId, const juce::String& name,
@@ -277,7 +279,8 @@ public:
     /** Removes what cut-off imports left in "Media": every temporary copy, and
         every file that no track names and that arrived after the last save of
         "library.json"; and the files of removed tracks that a run cut off before
-        it could deal with them (heldDeletionsFile), when no track names them now.
+        it could deal with them, and the copies it took in but never saved
+        (pendingMediaFile), when no track names them now.
         Never a file a track names, nor anything outside "Media".
         For start-up, once the library is loaded and before any import. */
     void removeLeftoverMediaCopies();
@@ -289,15 +292,18 @@ public:
 
     /** "Media" / name, or the first of name-2, name-3, … (before the extension)
         that does not exist. Nothing is reserved. */
-    juce::File uniqueMediaFile (const juce::String& fileName) const;
+    juce::File uniqueMediaFile (const juce::String& fileName, const std::set<juce::String>& alsoTaken = {}) const;
 
     void timerCallback() override;
 
 private:
-    /** The removed tracks whose files heldDeletionsFile lists. */
+    /** What pendingMediaFile lists: removed tracks, and the names of copies taken
+        in with the edit serial of the save that names them. */
     std::vector<Track> heldDeletions;
-    void writeHeldDeletions();
-    void disposeOfDeletionsHeldByAnEarlierRun();
+    std::vector<std::pair<juce::String, std::uint64_t>> arrivingCopies;
+    void writePendingMedia();
+    void disposeOfMediaPendingAtAnEarlierRun();
+    void forgetArrivalsSaved();
 
     void load();
     void removeStaleTemporaryFiles();

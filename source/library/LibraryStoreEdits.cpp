@@ -408,7 +408,7 @@ TrackRemoval LibraryStore::removeTracks (const std::set<juce::Uuid>& trackIds)
     // Listed before the save that drops them, so their files never go unnamed.
     for (const auto& removed : removal.removed)
         heldDeletions.push_back (removed.track);
-    writeHeldDeletions();
+    writePendingMedia();
 
     takeIdsOutOfGroups (trackIds);
     dropEmptyGroups();
@@ -527,65 +527,99 @@ void LibraryStore::deleteUnusedFiles (const std::vector<Track>& removedTracks)
                                            [&held] (const Track& removed) { return removed.id == held.id; });
                    });
     if (heldDeletions.size() != before)
-        writeHeldDeletions();
+        writePendingMedia();
 }
 
-juce::File LibraryStore::heldDeletionsFile() const
+juce::File LibraryStore::pendingMediaFile() const
 {
-    return libraryRoot.getChildFile ("deleted-media.json");
+    return libraryRoot.getChildFile ("pending-media.json");
 }
 
-void LibraryStore::writeHeldDeletions()
+void LibraryStore::writePendingMedia()
 {
-    const auto file = heldDeletionsFile();
+    const auto file = pendingMediaFile();
 
-    if (heldDeletions.empty())
+    if (heldDeletions.empty() && arrivingCopies.empty())
     {
         file.deleteFile();
         return;
     }
 
-    auto list = nlohmann::json::array();
+    auto removed = nlohmann::json::array();
     for (const auto& track : heldDeletions)
-        list.push_back ({{"id", track.id.toDashedString().toStdString()},
-                         {"fileName", track.fileName.toStdString()},
-                         {"videoFileName", track.videoFileName.toStdString()}});
+        removed.push_back ({{"id", track.id.toDashedString().toStdString()},
+                            {"fileName", track.fileName.toStdString()},
+                            {"videoFileName", track.videoFileName.toStdString()}});
+
+    auto arriving = nlohmann::json::array();
+    for (const auto& copy : arrivingCopies)
+        arriving.push_back (copy.first.toStdString());
 
     // Best effort: without the list a cut-off run leaves the files, as before.
-    const auto text = list.dump();
+    const auto text = nlohmann::json ({{"removed", removed}, {"arriving", arriving}}).dump();
     platform::replaceFileAtomically (file, text.data(), text.size());
 }
 
-void LibraryStore::disposeOfDeletionsHeldByAnEarlierRun()
+void LibraryStore::forgetArrivalsSaved()
 {
-    const auto file = heldDeletionsFile();
-    const auto read = platform::readRegularFile (file, (size_t)1 << 24);
+    const auto before = arrivingCopies.size();
+    std::erase_if (arrivingCopies, [this] (const auto& copy) { return copy.second <= writtenSerial; });
+    if (arrivingCopies.size() != before)
+        writePendingMedia();
+}
+
+void LibraryStore::disposeOfMediaPendingAtAnEarlierRun()
+{
+    const auto read = platform::readRegularFile (pendingMediaFile(), (size_t)1 << 24);
 
     if (read.outcome != platform::RegularFileRead::Outcome::read)
         return;
 
-    std::vector<Track> earlier;
     const auto list = nlohmann::json::parse (read.bytes.begin(), read.bytes.end(), nullptr, false);
+    const auto text = [] (const nlohmann::json& entry, const char* key)
+    {
+        const auto value = entry.is_object() ? entry.value (key, nlohmann::json()) : nlohmann::json();
+        return value.is_string() ? juce::String::fromUTF8 (value.get<std::string>().c_str()) : juce::String();
+    };
 
-    if (list.is_array())
-        for (const auto& entry : list)
-            if (entry.is_object() && entry.value ("fileName", nlohmann::json()).is_string())
-            {
-                Track track;
-                track.id = juce::Uuid (juce::String::fromUTF8 (entry.value ("id", std::string()).c_str()));
-                track.fileName = juce::String::fromUTF8 (entry.value ("fileName", std::string()).c_str());
-                if (const auto video = entry.value ("videoFileName", nlohmann::json()); video.is_string())
-                    track.videoFileName = juce::String::fromUTF8 (video.get<std::string>().c_str());
+    std::vector<Track> removed;
+    if (list.is_object() && list.value ("removed", nlohmann::json()).is_array())
+        for (const auto& entry : list["removed"])
+        {
+            Track track;
+            track.id = juce::Uuid (text (entry, "id"));
+            track.fileName = text (entry, "fileName");
+            track.videoFileName = text (entry, "videoFileName");
 
-                // A removal whose save never happened: the track is still here.
-                if (findTrack (track.id) == nullptr)
-                    earlier.push_back (std::move (track));
-            }
+            // A removal whose save never happened: the track is still here.
+            if (track.fileName.isNotEmpty() && findTrack (track.id) == nullptr)
+                removed.push_back (std::move (track));
+        }
 
     // Kept until now only for an undo that no longer exists.
-    deleteUnusedFiles (earlier);
+    deleteUnusedFiles (removed);
+
+    // Copies the library took in, whose save never came: nobody else's files.
+    if (list.is_object() && list.value ("arriving", nlohmann::json()).is_array())
+    {
+        std::set<juce::String> named;
+        for (const auto& track : libraryDocument.tracks)
+            for (const auto& name : {track.fileName, track.videoFileName})
+                if (name.isNotEmpty())
+                    named.insert (name);
+
+        for (const auto& entry : list["arriving"])
+            if (entry.is_string())
+                if (const auto name = juce::String::fromUTF8 (entry.get<std::string>().c_str());
+                    named.count (name) == 0)
+                    if (const auto file = childFileNamed (mediaFolder(), name);
+                        file != juce::File() && platform::isRegularFile (file) && !file.isSymbolicLink())
+                        file.deleteFile();
+    }
+
     heldDeletions.clear();
-    writeHeldDeletions();
+    arrivingCopies.clear();
+    writePendingMedia();
 }
 
 //==============================================================================

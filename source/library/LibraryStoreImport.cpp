@@ -3,6 +3,7 @@
 #include "library/MediaImport.h"
 #include "platform/RegularFiles.h"
 
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -25,7 +26,7 @@ juce::String nameWithoutExtension (const juce::String& fileName)
 
 /** Copies the file into "Media" under a temporary name, and flushes it to the
     disk. It takes a name of its own only when the library takes it in
-    (giveCopyItsName), so a copy that a cut-off run made but never added stays
+    (addCopiedFiles), so a copy that a cut-off run made but never added stays
     recognisable as a temporary one however many saves came in between. The
     plain temporary name, or empty. */
 juce::String copyIntoFolder (const LibraryStore& store, const juce::File& source,
@@ -49,33 +50,6 @@ juce::String copyIntoFolder (const LibraryStore& store, const juce::File& source
     return temporary.getFileName();
 }
 
-/** Renames a finished temporary copy to a free name made from the source's own
-    (valid UTF-8, so the library file can always be written; the user's file
-    keeps its name). The new plain name, or empty, the copy then removed. */
-juce::String giveCopyItsName (const LibraryStore& store, const juce::String& temporaryName,
-                              const juce::File& source)
-{
-    const auto temporary = childFileNamed (store.mediaFolder(), temporaryName);
-    if (temporary == juce::File())
-        return {};
-
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        const auto dest = store.uniqueMediaFile (withValidUtf8 (source.getFileName()));
-        if (dest == juce::File())
-            break;
-
-        // A name taken by something else in the meantime makes this one try the next.
-        if (platform::renameWithoutReplacing (temporary, dest).isEmpty())
-            return dest.getFileName();
-
-        if (!platform::somethingIsAt (dest))
-            break;
-    }
-
-    temporary.deleteFile();
-    return {};
-}
 } // namespace
 
 AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& paths,
@@ -127,7 +101,7 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
 void LibraryStore::removeLeftoverMediaCopies()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    disposeOfDeletionsHeldByAnEarlierRun();
+    disposeOfMediaPendingAtAnEarlierRun();
 
     const auto media = mediaFolder();
     if (!media.isDirectory())
@@ -159,7 +133,7 @@ void LibraryStore::removeLeftoverMediaCopies()
     }
 }
 
-juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName) const
+juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName, const std::set<juce::String>& alsoTaken) const
 {
     const auto dot = fileName.lastIndexOfChar ('.');
     const auto stem = dot >= 0 ? fileName.substring (0, dot) : fileName;
@@ -167,7 +141,10 @@ juce::File LibraryStore::uniqueMediaFile (const juce::String& fileName) const
 
     auto candidate = childFileNamed (mediaFolder(), fileName);
 
-    for (int number = 2; candidate != juce::File() && platform::somethingIsAt (candidate); ++number)
+    for (int number = 2;
+         candidate != juce::File() &&
+         (alsoTaken.count (candidate.getFileName()) > 0 || platform::somethingIsAt (candidate));
+         ++number)
         candidate = childFileNamed (mediaFolder(), stem + "-" + juce::String (number) + extension);
 
     return candidate;
@@ -251,17 +228,33 @@ std::vector<Track> LibraryStore::addCopiedFiles (const std::vector<AddedFile>& r
     std::vector<Track> added;
     std::vector<juce::String> notCopied;
 
-    // The copies take their names now, just before the save that names them, and
-    // the renames reach the disk before that save does.
-    bool renamed = false;
+    // The copies take free names made from their sources' (valid UTF-8, so the
+    // library file can always be written; the user's file keeps its name) just
+    // before the save that names them. The names are listed as arriving first,
+    // so that a run cut off before that save leaves nothing the next start
+    // cannot remove, and the renames reach the disk before the save does.
+    std::vector<std::pair<juce::File, juce::File>> renames; // temporary, final
+    std::set<juce::String> taken;
+    const auto plan = [&] (juce::String& name, const juce::String& sourcePath)
+    {
+        const auto temporary = childFileNamed (mediaFolder(), name);
+        const auto dest = uniqueMediaFile (withValidUtf8 (fileAtPath (sourcePath).getFileName()), taken);
+        if (temporary == juce::File() || dest == juce::File())
+        {
+            temporary.deleteFile();
+            name = {};
+            return;
+        }
+        name = dest.getFileName();
+        taken.insert (name);
+        renames.emplace_back (temporary, dest);
+    };
+
     for (size_t i = 0; i < copies.size() && i < rows.size(); ++i)
     {
         auto& copy = copies[i];
         if (copy.fileName.isNotEmpty())
-        {
-            copy.fileName = giveCopyItsName (*this, copy.fileName, fileAtPath (rows[i].path));
-            renamed = renamed || copy.fileName.isNotEmpty();
-        }
+            plan (copy.fileName, rows[i].path);
 
         if (copy.videoFileName.isEmpty())
             continue;
@@ -273,12 +266,41 @@ std::vector<Track> LibraryStore::addCopiedFiles (const std::vector<AddedFile>& r
         }
         else
         {
-            copy.videoFileName = giveCopyItsName (*this, copy.videoFileName, fileAtPath (rows[i].videoPath));
+            plan (copy.videoFileName, rows[i].videoPath);
             copy.videoNotCopied = copy.videoFileName.isEmpty();
         }
     }
-    if (renamed)
+
+    if (!renames.empty())
+    {
+        for (const auto& name : taken)
+            arrivingCopies.emplace_back (name, std::numeric_limits<std::uint64_t>::max());
+        writePendingMedia();
+
+        std::set<juce::String> failed;
+        for (const auto& [temporary, dest] : renames)
+            if (platform::renameWithoutReplacing (temporary, dest).isNotEmpty())
+            {
+                temporary.deleteFile();
+                failed.insert (dest.getFileName());
+            }
         platform::syncFolder (mediaFolder());
+
+        for (auto& copy : copies)
+        {
+            if (failed.count (copy.fileName) > 0)
+            {
+                if (copy.videoFileName.isNotEmpty() && failed.count (copy.videoFileName) == 0)
+                    childFileNamed (mediaFolder(), copy.videoFileName).deleteFile();
+                copy.fileName = copy.videoFileName = {};
+            }
+            else if (failed.count (copy.videoFileName) > 0)
+            {
+                copy.videoFileName = {};
+                copy.videoNotCopied = true;
+            }
+        }
+    }
 
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -305,6 +327,11 @@ std::vector<Track> LibraryStore::addCopiedFiles (const std::vector<AddedFile>& r
         callListeners ([&notCopied] (Listener& listener) { listener.filesNotCopied (notCopied); });
 
     saveNowAndNotify();
+
+    // Named from the save after this edit on.
+    for (auto& copy : arrivingCopies)
+        copy.second = std::min (copy.second, editSerial());
+    forgetArrivalsSaved();
     return added;
 }
 

@@ -344,7 +344,7 @@ TEST (LibraryStoreEdits, filesOfRemovedTracksThatARunCutOffLeftGoAtTheNextStart)
         const auto c = store.removeTracks ({ids["C"]});
         store.deleteUnusedFiles ({c.removed[0].track}); // dealt with in this run
         ASSERT_TRUE (store.saveNow());
-        EXPECT_TRUE (store.heldDeletionsFile().existsAsFile());
+        EXPECT_TRUE (store.pendingMediaFile().existsAsFile());
         EXPECT_TRUE (media.getChildFile ("A.wav").existsAsFile()) << "held for the undo";
     } // cut off here: no undo is left to bring A back
 
@@ -355,7 +355,7 @@ TEST (LibraryStoreEdits, filesOfRemovedTracksThatARunCutOffLeftGoAtTheNextStart)
     EXPECT_TRUE (media.getChildFile ("B.wav").existsAsFile());
     EXPECT_FALSE (media.getChildFile ("C.wav").exists());
     EXPECT_TRUE (media.getChildFile ("users-own.wav").existsAsFile());
-    EXPECT_FALSE (store.heldDeletionsFile().exists());
+    EXPECT_FALSE (store.pendingMediaFile().exists());
 }
 
 TEST (LibraryStoreEdits, fileNamesThatAreNotPlainNamesTouchNothing)

@@ -352,6 +352,37 @@ TEST (LibraryStoreImport, aCopyTakesItsNameInMediaOnlyWhenTheLibraryTakesItIn)
     }
 }
 
+// A copy taken in is listed as arriving until a save names it. Cut off before
+// that save (after other saves, so the copy is older than the library file), it
+// goes at the next start; a listed copy the saved library names stays.
+TEST (LibraryStoreImport, aCopyTakenInButNeverSavedGoesAtTheNextStart)
+{
+    TemporaryFolder temp;
+    const auto root = temp.child ("lib");
+    const auto source = temp.child ("take.wav");
+    ASSERT_TRUE (source.replaceWithText ("sound"));
+    {
+        LibraryStore store (importOptions (root));
+        auto copies = store.copyIntoMedia ({rowFor (source)});
+        ASSERT_EQ (store.addCopiedFiles ({rowFor (source)}, copies).size(), 1u);
+        ASSERT_TRUE (store.saveNow());
+        EXPECT_FALSE (store.pendingMediaFile().exists()) << "named by a save, so no longer pending";
+    }
+
+    const auto media = root.getChildFile ("Media");
+    ASSERT_TRUE (media.getChildFile ("take-2.wav").replaceWithText ("sound"));
+    ASSERT_TRUE (media.getChildFile ("take-2.wav").setLastModificationTime (juce::Time (2000, 0, 1, 0, 0)));
+    ASSERT_TRUE (root.getChildFile ("pending-media.json")
+                     .replaceWithText (R"({"removed":[],"arriving":["take.wav","take-2.wav","../take.wav"]})"));
+
+    LibraryStore store (importOptions (root));
+    store.removeLeftoverMediaCopies();
+    EXPECT_TRUE (media.getChildFile ("take.wav").existsAsFile());
+    EXPECT_FALSE (media.getChildFile ("take-2.wav").exists());
+    EXPECT_TRUE (source.existsAsFile()) << "nothing outside Media";
+    EXPECT_FALSE (store.pendingMediaFile().exists());
+}
+
 TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
 {
     TemporaryFolder temp;
