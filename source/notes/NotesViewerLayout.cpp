@@ -182,19 +182,75 @@ std::vector<int> naturalTitleRanks (const std::vector<Track>& tracks)
     return ranks;
 }
 
-/** By track title in natural order; cards of the very same title by their note's start. */
-void sortCardsOfSection (std::vector<std::pair<int, NotesViewer::Card>>& sectionCards)
+/** Where a card stands in its section: by its track title's place in natural
+    order; cards of the very same title by their note's start. */
+struct CardOrder
 {
-    std::stable_sort (
-        sectionCards.begin(), sectionCards.end(),
-        [] (const std::pair<int, NotesViewer::Card>& a, const std::pair<int, NotesViewer::Card>& b)
-        {
-            if (a.first != b.first)
-                return a.first < b.first;
-            if (a.second.trackTitle == b.second.trackTitle)
-                return a.second.note.a < b.second.note.a;
-            return false;
-        });
+    int titleRank = 0;
+    int exactTitle = 0;
+    double start = 0.0;
+};
+
+/** The cards' indices in that order, the order they came in among equals.
+    Sorting these rather than the cards themselves moves no card. */
+std::vector<size_t> orderOfCards (const std::vector<CardOrder>& orders)
+{
+    std::vector<size_t> indices (orders.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = i;
+
+    std::stable_sort (indices.begin(), indices.end(),
+                      [&orders] (size_t ia, size_t ib)
+                      {
+                          const auto& a = orders[ia];
+                          const auto& b = orders[ib];
+                          if (a.titleRank != b.titleRank)
+                              return a.titleRank < b.titleRank;
+                          if (a.exactTitle == b.exactTitle)
+                              return a.start < b.start;
+                          return false;
+                      });
+    return indices;
+}
+
+/** Each track's title as a number, the same for the very same title. */
+std::vector<int> exactTitleNumbers (const std::vector<Track>& tracks)
+{
+    std::unordered_map<juce::String, int> numbers;
+    std::vector<int> result;
+    result.reserve (tracks.size());
+    for (const auto& track : tracks)
+        result.push_back (numbers.emplace (track.title, (int)numbers.size()).first->second);
+    return result;
+}
+
+/** Whether two notes of the library share an id, which a library written by
+    hand can hold; sorting the ids is far cheaper than a set of them per section. */
+bool anyNoteIdRepeats (const std::vector<Track>& tracks)
+{
+    std::vector<juce::Uuid> ids;
+    for (const auto& track : tracks)
+        for (const auto& note : track.licks)
+            ids.push_back (note.id);
+
+    std::sort (ids.begin(), ids.end());
+    return std::adjacent_find (ids.begin(), ids.end()) != ids.end();
+}
+
+/** Calls visit with each group key of the note, as groupKeysFor lists them,
+    without making a list. */
+template <typename Visit>
+void forEachGroupKey (int arrangement, const Lick& note, const Track& track, Visit&& visit)
+{
+    if (arrangement == tags && !note.tags.empty())
+    {
+        for (const auto& tag : note.tags)
+            visit (tag);
+        return;
+    }
+
+    for (const auto& key : NotesViewer::groupKeysFor (arrangement, note, track))
+        visit (key);
 }
 
 //==============================================================================
@@ -342,19 +398,26 @@ std::uint64_t NotesViewer::layoutFingerprint (const std::vector<Track>& tracks, 
 NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int arrangement,
                                          juce::Rectangle<int> canvasBounds, const std::vector<Card>& previous)
 {
-    // Every card of a section, with the rank of its track's title in natural order.
+    // Every card of a section, with where it stands among the others.
     struct Bucket
     {
         juce::String key;
         juce::String label;
         std::unordered_set<juce::Uuid> noteIds;
-        std::vector<std::pair<int, Card>> cards;
+        std::vector<Card> cards;
+        std::vector<CardOrder> orders;
     };
 
     Layout layout;
     std::vector<Bucket> buckets;
     std::unordered_map<juce::String, size_t> bucketOfKey;
+    // Most notes share their keys: each key as written is lower-cased once.
+    std::unordered_map<juce::String, size_t> bucketOfKeyAsWritten;
     const auto titleRanks = naturalTitleRanks (tracks);
+    const auto exactTitles = exactTitleNumbers (tracks);
+
+    const auto someNoteIdRepeats = anyNoteIdRepeats (tracks);
+    std::vector<size_t> bucketsOfNote;
 
     for (size_t t = 0; t < tracks.size(); ++t)
     {
@@ -365,29 +428,41 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
         for (const auto& note : track.licks)
         {
             ++layout.noteCount;
+            bucketsOfNote.clear();
 
-            for (const auto& key : groupKeysFor (arrangement, note, track))
-            {
-                auto lower = key.toLowerCase();
-                auto found = bucketOfKey.find (lower);
-                if (found == bucketOfKey.end())
-                {
-                    found = bucketOfKey.emplace (lower, buckets.size()).first;
-                    buckets.push_back ({lower, key, {}, {}});
-                }
+            forEachGroupKey (arrangement, note, track,
+                             [&] (const juce::String& key)
+                             {
+                                 auto written = bucketOfKeyAsWritten.find (key);
+                                 if (written == bucketOfKeyAsWritten.end())
+                                 {
+                                     auto lower = key.toLowerCase();
+                                     auto found = bucketOfKey.find (lower);
+                                     if (found == bucketOfKey.end())
+                                     {
+                                         found = bucketOfKey.emplace (lower, buckets.size()).first;
+                                         buckets.push_back ({lower, key, {}, {}, {}});
+                                     }
+                                     written = bucketOfKeyAsWritten.emplace (key, found->second).first;
+                                 }
 
-                auto& bucket = buckets[found->second];
-                if (!bucket.noteIds.insert (note.id).second)
-                    continue;
+                                 // A note shows once in a section, whatever keys or
+                                 // notes of the same id would put it there again.
+                                 const auto index = written->second;
+                                 auto& bucket = buckets[index];
+                                 if (std::find (bucketsOfNote.begin(), bucketsOfNote.end(), index) !=
+                                     bucketsOfNote.end())
+                                     return;
+                                 bucketsOfNote.push_back (index);
+                                 if (someNoteIdRepeats && !bucket.noteIds.insert (note.id).second)
+                                     return;
 
-                Card card;
-                card.trackId = track.id;
-                card.note = note;
-                card.trackTitle = track.title;
-                card.trackSoloist = track.soloist;
-                card.sectionKey = std::move (lower);
-                bucket.cards.emplace_back (titleRanks[t], std::move (card));
-            }
+                                 // Built whole: a card made empty first would make
+                                 // two random ids only to throw them away.
+                                 bucket.cards.push_back (
+                                     Card{track.id, note, track.title, track.soloist, bucket.key});
+                                 bucket.orders.push_back ({titleRanks[t], exactTitles[t], note.a});
+                             });
         }
     }
 
@@ -406,10 +481,20 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
     const auto wrapWidth = chooseWrapWidth (blocks, canvasBounds);
 
     // Cards that stood before start where they were: the same card by its
-    // section, else the first card of its note.
-    std::unordered_map<juce::Uuid, std::vector<std::pair<juce::String, juce::Point<float>>>> oldPlaces;
-    for (const auto& card : previous)
-        oldPlaces[card.note.id].emplace_back (card.sectionKey, juce::Point<float> (card.x, card.y));
+    // section, else the first card of its note. Each note's earlier cards are
+    // chained through `nextOfSameNote`, first to last.
+    std::unordered_map<juce::Uuid, size_t> firstOfNote;
+    std::vector<size_t> nextOfSameNote (previous.size(), previous.size());
+    firstOfNote.reserve (previous.size());
+    for (size_t i = previous.size(); i-- > 0;)
+    {
+        auto [entry, added] = firstOfNote.try_emplace (previous[i].note.id, i);
+        if (!added)
+        {
+            nextOfSameNote[i] = entry->second;
+            entry->second = i;
+        }
+    }
 
     size_t totalCards = 0;
     for (const auto& bucket : buckets)
@@ -434,24 +519,23 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
                     section.height = block.height;
                     section.count = (int)bucket.cards.size();
 
-                    sortCardsOfSection (bucket.cards);
-
-                    for (size_t i = 0; i < bucket.cards.size(); ++i)
+                    const auto order = orderOfCards (bucket.orders);
+                    for (size_t i = 0; i < order.size(); ++i)
                     {
-                        auto& card = bucket.cards[i].second;
+                        auto& card = bucket.cards[order[i]];
                         const auto column = (int)i % block.columns;
                         const auto row = (int)i / block.columns;
                         card.targetX = x + sectionMargin + (cardWidth + cardGap) * (float)column;
                         card.targetY = y + headingHeight + (cardHeight + cardGap) * (float)row;
 
                         std::optional<juce::Point<float>> start;
-                        if (auto old = oldPlaces.find (card.note.id); old != oldPlaces.end())
+                        if (auto old = firstOfNote.find (card.note.id); old != firstOfNote.end())
                         {
-                            start = old->second.front().second;
-                            for (const auto& [oldKey, place] : old->second)
-                                if (oldKey == key)
+                            start = juce::Point<float> (previous[old->second].x, previous[old->second].y);
+                            for (auto at = old->second; at < previous.size(); at = nextOfSameNote[at])
+                                if (previous[at].sectionKey == key)
                                 {
-                                    start = place;
+                                    start = juce::Point<float> (previous[at].x, previous[at].y);
                                     break;
                                 }
                         }
