@@ -94,6 +94,10 @@ public:
 
     bool isLoaded() const noexcept { return source != nullptr; }
     bool isPlaying() const noexcept { return playing; }
+    /** Whether the device is given the sound: from when the producer has made
+        what a play needs before it starts, until a pause or the end is heard.
+        Any thread. */
+    bool isSounding() const noexcept { return renderer.running.load(); }
     double getDuration() const noexcept { return duration; }
     /** The loaded file's channels; 0 while none is loaded. */
     int getNumChannels() const noexcept { return numChannels; }

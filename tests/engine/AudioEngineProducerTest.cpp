@@ -40,7 +40,10 @@ struct EngineProducer : public ::testing::Test
 
 /** The device thread must never have to give up a block because another
     thread is busy with what it reads: here it runs as fast as the producer
-    thread fills the ring, and waits for nothing but written frames. */
+    thread fills the ring, and once the sound has started waits for nothing
+    but written frames. Before that it is called as a sound card calls it,
+    while the producer makes the pre-roll that play asked for, and hears
+    silence. */
 TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilentBlock)
 {
     const auto file = folder.child ("sine.wav");
@@ -51,16 +54,17 @@ TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilent
     auto* device = type.currentDevice();
     ASSERT_NE (device, nullptr);
     const int blocks = (int)(20.0 * rate / blockSize);
-    std::atomic<int> silentBlocks{0}, starved{0};
+    std::atomic<int> silentBlocks{0}, starved{0}, blocksBeforeTheStart{0};
 
     std::thread deviceThread (
         [&]
         {
-            for (int i = 0; i < blocks; ++i)
+            for (int i = 0; i < blocks;)
             {
                 const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+                const auto sounding = engine.isSounding();
 
-                while (engine.getFramesAheadOfDevice() < blockSize + 64)
+                while (sounding && engine.getFramesAheadOfDevice() < blockSize + 64)
                 {
                     if (std::chrono::steady_clock::now() > giveUp)
                     {
@@ -72,13 +76,25 @@ TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilent
 
                 device->renderBlock();
 
+                if (!sounding)
+                {
+                    if (++blocksBeforeTheStart > 20000)
+                    {
+                        ++starved;
+                        return;
+                    }
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                    continue;
+                }
+
                 if (device->lastBlock().getMagnitude (0, blockSize) < 0.1f)
                     ++silentBlocks;
+                ++i;
             }
         });
 
     deviceThread.join();
-    EXPECT_EQ (starved.load(), 0);
+    EXPECT_EQ (starved.load(), 0) << blocksBeforeTheStart.load() << " blocks before the start";
     EXPECT_EQ (silentBlocks.load(), 0);
     EXPECT_EQ (engine.getDropOutCount(), 0);
     engine.pause();
