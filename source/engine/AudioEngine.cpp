@@ -269,14 +269,8 @@ void AudioEngine::play()
     if (source == nullptr)
         return;
 
-    if (!AudioOutput::instance().ensureOpen())
+    if (!openOutput())
         return;
-
-    if (!registeredWithOutput)
-    {
-        deviceManager().addAudioCallback (this);
-        registeredWithOutput = true;
-    }
 
     // The device's rate is known now; a file faster than it is played at it.
     if (playbackRateFor (fileSampleRate) != playbackRate)
@@ -294,6 +288,36 @@ void AudioEngine::play()
         playWanted = asked.playSerial;
     }
     publishRequest();
+}
+
+bool AudioEngine::openOutput()
+{
+    if (!AudioOutput::instance().ensureOpen())
+        return false;
+
+    if (!registeredWithOutput)
+    {
+        deviceManager().addAudioCallback (this);
+        registeredWithOutput = true;
+    }
+
+    return true;
+}
+
+bool AudioEngine::setTone (TonePlayer* newTone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (newTone != nullptr && !openOutput())
+        return false;
+
+    const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
+
+    if (newTone != tone)
+        renderer.forgetTone();
+
+    tone = newTone;
+    return true;
 }
 
 void AudioEngine::pause()
@@ -705,7 +729,18 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     deviceBlockSize.store (block);
     ++deviceStarts;
 
-    if (numChannels > 0)
+    if (numChannels == 0)
+    {
+        // Nothing loaded: what the tone needs, at the device's rate.
+        const auto toneRate = rate > 0.0 ? rate : 44100.0;
+
+        if (!renderer.suits (2, toneRate, toneRate, block))
+        {
+            auto buffers = OutputRenderer::makeBuffers (2, toneRate, toneRate, block);
+            renderer.swapBuffers (buffers);
+        }
+    }
+    else
     {
         const auto newRate = rate > 0.0 ? rate : playbackRate;
 
@@ -734,7 +769,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
         if (outputs[i] != nullptr)
             juce::FloatVectorOperations::clear (outputs[i], numSamples);
 
-    renderer.render (outputs, numOutputs, numSamples);
+    renderer.render (outputs, numOutputs, numSamples, tone);
 }
 
 //==============================================================================

@@ -17,6 +17,7 @@ namespace tarnwick
 {
 class PlaybackSource;
 class TimeStretcher;
+class TonePlayer;
 
 /** Plays one audio file at a time on the shared output: at 0.25 to 2 times the
     speed without a change of pitch, transposed by up to ±2400 cents, looped
@@ -91,6 +92,12 @@ public:
     void setChannelBlend (double blend); // clamped to [-1, 1]
     void setVolume (double volume);      // clamped to [0, 1]
     void setEqBands (const std::vector<EqBand>& newBands);
+
+    /** Mixes the reference tone into the output, before the limiter, and opens
+        the output for it (it then sounds while paused or with nothing loaded
+        too); null takes the tone off. False when no device can be opened. The
+        tone must be taken off before it is destroyed. */
+    bool setTone (TonePlayer* newTone);
 
     bool isLoaded() const noexcept { return source != nullptr; }
     bool isPlaying() const noexcept { return playing; }
@@ -190,6 +197,7 @@ private:
 
     void stopProducer();
     void startProducer();
+    bool openOutput();
     double playbackRateFor (double fileRate) const;
     void rebuildForPlaybackRate (double position);
 
@@ -293,6 +301,7 @@ private:
     std::atomic<int> deviceStarts{0};
     int deviceStartsHandled = 0;
     bool registeredWithOutput = false;
+    TonePlayer* tone = nullptr; // changed only while the device callback is kept out
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioEngine)
     juce::WeakReference<AudioEngine> weakSelf; // copied by the producer into the end message

@@ -672,7 +672,7 @@ public:
     SystemAudioRecorder recorder;
     std::optional<juce::Uuid> trackBeforeRecording;
     std::vector<UndoEntry> undoStack;
-    TonePlayer tonePlayer;
+    TonePlayer tonePlayer { engine }; // mixed into the engine's output, so made after it
     juce::ThreadPool pool { 2 };
     juce::ListenerList<Listener> listeners;
 

@@ -546,7 +546,7 @@ TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
     engine.setEqBands (bands);
     engine.play();
 
-    TonePlayer tone;
+    TonePlayer tone (engine);
     tone.playNote (69);
     render (4);
 
