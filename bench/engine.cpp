@@ -537,8 +537,10 @@ void transportTable (AudioEngine& engine, OfflineDeviceType& type, const juce::F
                  "p99 / worst of %d calls each (goal 1 / 4), and ms from a seek until the sink hears its\n"
                  "far side, median / worst (goal %.0f: 1.2 x the output latency of %.1f ms + a fill step)\n",
                  rounds, 1.2 * latencyMs + fillStepMs, latencyMs);
-    std::printf ("%6s %7s | %11s %11s %11s %11s %11s %11s %11s | %13s\n", "speed", "cents", "speed", "cents",
-                 "seek", "loop", "play/pause", "volume", "eq", "seek heard");
+    std::printf ("The producer's margin: times faster than real time over about its last second of output\n"
+                 "(below 1.5 it falls back to the short window), lowest while the calls were made\n");
+    std::printf ("%6s %7s | %11s %11s %11s %11s %11s %11s %11s | %13s | %6s\n", "speed", "cents", "speed", "cents",
+                 "seek", "loop", "play/pause", "volume", "eq", "seek heard", "margin");
 
     const std::vector<Setting> settings{{0.25, 0},  {0.5, 0},    {0.5, -1200}, {1, 0},
                                         {1, 700},   {2, 0},      {2, 2400},    {0.25, -2400}};
@@ -590,6 +592,12 @@ void transportTable (AudioEngine& engine, OfflineDeviceType& type, const juce::F
 
         Holds speedHolds, centsHolds, seekHolds, loopHolds, playHolds, volumeHolds, eqHolds;
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        double lowestMargin = 1.0e9;
+        auto noteMargin = [&]
+        {
+            if (const auto m = engine.getProducerMargin(); m > 0.0)
+                lowestMargin = std::min (lowestMargin, m);
+        };
 
         for (int i = 0; i < rounds; ++i)
         {
@@ -625,6 +633,7 @@ void transportTable (AudioEngine& engine, OfflineDeviceType& type, const juce::F
 
             seekSide = 0;
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            noteMargin();
         }
 
         stop = true;
@@ -645,10 +654,10 @@ void transportTable (AudioEngine& engine, OfflineDeviceType& type, const juce::F
             std::snprintf (t, 32, "%.2f/%.2f", h.percentile (0.99), h.percentile (1.0));
             return t;
         };
-        std::printf ("%6.2f %+7.0f | %11s %11s %11s %11s %11s %11s %11s | %6.0f/%-6.0f (%zu of %d)\n", s.speed,
-                     s.cents, pair (speedHolds), pair (centsHolds), pair (seekHolds), pair (loopHolds),
+        std::printf ("%6.2f %+7.0f | %11s %11s %11s %11s %11s %11s %11s | %6.0f/%-6.0f (%zu of %d) | %6.2f\n",
+                     s.speed, s.cents, pair (speedHolds), pair (centsHolds), pair (seekHolds), pair (loopHolds),
                      pair (playHolds), pair (volumeHolds), pair (eqHolds), heard.percentile (0.5),
-                     heard.percentile (1.0), heardMs.size(), rounds);
+                     heard.percentile (1.0), heardMs.size(), rounds, lowestMargin > 1.0e8 ? 0.0 : lowestMargin);
     }
 }
 } // namespace
