@@ -8,6 +8,8 @@
 // hold the message thread, the drop-outs of ten minutes of audio played by the
 // real producer thread against a device thread running faster than real time,
 // and the device callback's share of a block's duration.
+// The transport table: how long each transport call holds the message thread
+// while playing, and how soon a seek is heard (--transport: that table alone).
 // By default 8 s of source per setting, best of three interleaved runs;
 // --full renders the whole 3 minutes once.
 
@@ -18,7 +20,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -252,7 +257,8 @@ double callbackMicros (AudioEngine& engine, int blocks)
 struct DropOuts
 {
     int silentWithSoundQueued = 0, silentBlocks = 0, paddedBlocks = 0;
-    double wallSeconds = 0;
+    double wallSeconds = 0, lowestMargin = 0, lastMargin = 0;
+    int shortWindowChecks = 0, checks = 0;
 };
 
 /** The engine's own producer thread against a device thread that asks for a
@@ -273,6 +279,7 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
         std::chrono::duration<double> (device->blockSize / device->getCurrentSampleRate() / pace);
     const auto paddedBefore = engine.getDropOutCount();
     DropOuts result;
+    std::atomic<bool> finishedPlaying{false};
     const auto started = now();
 
     std::thread deviceThread (
@@ -297,7 +304,21 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
                     result.silentWithSoundQueued += queued ? 1 : 0;
                 }
             }
+
+            finishedPlaying = true;
         });
+
+    // The producer's margin and window, looked at now and then on this thread.
+    result.lowestMargin = 1.0e9;
+    while (!finishedPlaying.load())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        const auto margin = engine.getProducerMargin();
+        if (margin > 0.0)
+            result.lowestMargin = std::min (result.lowestMargin, margin), result.lastMargin = margin;
+        ++result.checks;
+        result.shortWindowChecks += engine.usesShortWindow() ? 1 : 0;
+    }
 
     deviceThread.join();
     result.wallSeconds = now() - started;
@@ -439,13 +460,204 @@ void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::Fil
                  "(the callback's own; goal 0), and all silent and padded blocks (the ring ran dry: the\n"
                  "producer did not keep up, as on a machine busy with other work)\n");
 
-    for (const auto& [s, pace] : {std::pair{Setting{1, 0}, 8.0}, std::pair{Setting{0.8, -200}, 2.0}})
+    std::printf ("The producer's margin (times faster than real time over its recent blocks; below 1.5 it\n"
+                 "falls back to the short window): lowest / last, and the share of the run on the short window\n");
+
+    for (const auto& [s, pace] : {std::pair{Setting{1, 0}, 8.0}, std::pair{Setting{0.8, -200}, 2.0},
+                                  std::pair{Setting{2, 2400}, 1.0}, std::pair{Setting{0.25, -1200}, 1.0}})
     {
-        const auto d = dropOutRun (engine, file44, s, pace, 600.0);
+        const auto d = dropOutRun (engine, file44, s, pace, 600.0 / (pace >= 2.0 ? 1.0 : 4.0));
         std::printf (
             "speed %.2f %+5.0f cents at %.0fx real time: %d silent with sound queued; %d silent and %d "
-            "padded in all (%.0f s)\n",
-            s.speed, s.cents, pace, d.silentWithSoundQueued, d.silentBlocks, d.paddedBlocks, d.wallSeconds);
+            "padded in all (%.0f s); margin %.2f / %.2f, short window %.0f %%\n",
+            s.speed, s.cents, pace, d.silentWithSoundQueued, d.silentBlocks, d.paddedBlocks, d.wallSeconds,
+            d.lowestMargin > 1.0e8 ? 0.0 : d.lowestMargin, d.lastMargin,
+            d.checks > 0 ? 100.0 * d.shortWindowChecks / d.checks : 0.0);
+    }
+}
+//==============================================================================
+/** A steady chord, quiet for the first 100 s and loud after, so the sink can
+    tell from a block's peak which side of a seek it plays. */
+juce::File makeStepFile (double rate)
+{
+    const auto frames = (int)(rate * 180.0);
+    juce::AudioBuffer<float> audio (2, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto t = i / rate;
+        double s = 0.0;
+
+        for (int k = 1; k <= 4; ++k)
+            s += std::sin (juce::MathConstants<double>::twoPi * 220.0 * k * t) / k;
+
+        const auto level = t < 100.0 ? 0.03 : 0.3;
+        audio.setSample (0, i, (float)(level * s));
+        audio.setSample (1, i, (float)(level * s));
+    }
+
+    auto file = juce::File::createTempFile (".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    return file;
+}
+
+struct Holds
+{
+    std::vector<double> ms;
+
+    void add (double value) { ms.push_back (value); }
+    double percentile (double p)
+    {
+        if (ms.empty())
+            return 0.0;
+        std::sort (ms.begin(), ms.end());
+        return ms[std::min (ms.size() - 1, (size_t)std::ceil (p * (double)(ms.size() - 1)))];
+    }
+};
+
+/** How long each transport call holds the message thread while the engine
+    plays in real time (the real producer thread, a device thread at the
+    device's own pace as the sink), and how long after a seek the sink hears
+    the other side of the file. */
+void transportTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& stepFile, int rounds)
+{
+    setDeviceRate (type, 44100);
+    auto* device = currentDevice();
+    const auto blockSeconds = device->blockSize / device->getCurrentSampleRate();
+    // The sink hears a block one block after it is rendered: that is this
+    // device's output latency. A fill step is 2048 frames of output.
+    const auto latencyMs = blockSeconds * 1000.0;
+    const auto fillStepMs = 2048.0 / 44100.0 * 1000.0;
+
+    std::printf ("\nTransport calls while playing in real time (the producer thread; a device thread at its own\n"
+                 "pace as the sink; 16 ms between calls, as a slider drag): ms the message thread is held,\n"
+                 "p99 / worst of %d calls each (goal 1 / 4), and ms from a seek until the sink hears its\n"
+                 "far side, median / worst (goal %.0f: 1.2 x the output latency of %.1f ms + a fill step)\n",
+                 rounds, 1.2 * latencyMs + fillStepMs, latencyMs);
+    std::printf ("The producer's margin: times faster than real time over about its last second of output\n"
+                 "(below 1.5 it falls back to the short window), lowest while the calls were made\n");
+    std::printf ("%6s %7s | %11s %11s %11s %11s %11s %11s %11s | %13s | %6s\n", "speed", "cents", "speed", "cents",
+                 "seek", "loop", "play/pause", "volume", "eq", "seek heard", "margin");
+
+    const std::vector<Setting> settings{{0.25, 0},  {0.5, 0},    {0.5, -1200}, {1, 0},
+                                        {1, 700},   {2, 0},      {2, 2400},    {0.25, -2400}};
+
+    for (const auto& s : settings)
+    {
+        engine.load (stepFile, 50.0);
+        engine.setSpeed (s.speed);
+        engine.setPitchCents (s.cents);
+        engine.play();
+
+        std::atomic<bool> stop{false};
+        std::atomic<double> seekAt{0.0};
+        std::atomic<int> seekSide{0}; // 1: loud side wanted, -1: quiet side
+        std::vector<double> heardMs;
+        std::mutex heardLock;
+
+        std::thread sink (
+            [&]
+            {
+                auto next = std::chrono::steady_clock::now();
+                const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                    std::chrono::duration<double> (blockSeconds));
+
+                while (!stop.load())
+                {
+                    next += period;
+                    std::this_thread::sleep_until (next);
+                    device->renderBlock();
+                    const auto peak = device->buffer.getMagnitude (0, 0, device->blockSize);
+                    const auto side = seekSide.load();
+
+                    if (side != 0 && ((side > 0 && peak > 0.2f) || (side < 0 && peak > 1.0e-3f && peak < 0.06f)))
+                    {
+                        const std::lock_guard<std::mutex> lock (heardLock);
+                        heardMs.push_back ((now() - seekAt.load()) * 1000.0 + blockSeconds * 1000.0);
+                        seekSide = 0;
+                    }
+                }
+            });
+
+        auto pauseBetween = [] { std::this_thread::sleep_for (std::chrono::milliseconds (16)); };
+        auto timed = [] (Holds& holds, auto&& call)
+        {
+            const auto t = now();
+            call();
+            holds.add ((now() - t) * 1000.0);
+        };
+
+        Holds speedHolds, centsHolds, seekHolds, loopHolds, playHolds, volumeHolds, eqHolds;
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        double lowestMargin = 1.0e9;
+        auto noteMargin = [&]
+        {
+            if (const auto m = engine.getProducerMargin(); m > 0.0)
+                lowestMargin = std::min (lowestMargin, m);
+        };
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto nudge = (i % 2 == 0 ? 1.0 : -1.0);
+            timed (speedHolds, [&] { engine.setSpeed (std::clamp (s.speed + 0.01 * nudge, 0.25, 2.0)); });
+            pauseBetween();
+            timed (centsHolds, [&] { engine.setPitchCents (std::clamp (s.cents + 5.0 * nudge, -2400.0, 2400.0)); });
+            pauseBetween();
+            timed (volumeHolds, [&] { engine.setVolume (i % 2 == 0 ? 0.9 : 1.0); });
+            auto bands = defaultEqBands();
+            bands[2].gain = i % 2 == 0 ? 1.0 : 0.0;
+            timed (eqHolds, [&] { engine.setEqBands (bands); });
+            pauseBetween();
+
+            if (i % 5 == 0)
+            {
+                timed (loopHolds, [&] { engine.setLoop (30.0, 90.0, i % 10 == 0); });
+                pauseBetween();
+                timed (playHolds, [&] { engine.pause(); });
+                pauseBetween();
+                timed (playHolds, [&] { engine.play(); });
+                std::this_thread::sleep_for (std::chrono::milliseconds (150));
+            }
+
+            // Alternately to the loud and the quiet side, each heard before the next.
+            const auto loud = i % 2 == 0;
+            seekAt = now();
+            timed (seekHolds, [&] { engine.seek (loud ? 140.0 : 50.0); });
+            seekSide = loud ? 1 : -1;
+
+            for (int wait = 0; wait < 100 && seekSide.load() != 0; ++wait)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+            seekSide = 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            noteMargin();
+        }
+
+        stop = true;
+        sink.join();
+        engine.pause();
+        engine.setSpeed (1.0);
+        engine.setPitchCents (0.0);
+        engine.setVolume (1.0);
+        engine.setEqBands (defaultEqBands());
+
+        Holds heard;
+        heard.ms = heardMs;
+        auto pair = [] (Holds& h)
+        {
+            static char text[8][32];
+            static int next = 0;
+            auto* t = text[next++ % 8];
+            std::snprintf (t, 32, "%.2f/%.2f", h.percentile (0.99), h.percentile (1.0));
+            return t;
+        };
+        std::printf ("%6.2f %+7.0f | %11s %11s %11s %11s %11s %11s %11s | %6.0f/%-6.0f (%zu of %d) | %6.2f\n",
+                     s.speed, s.cents, pair (speedHolds), pair (centsHolds), pair (seekHolds), pair (loopHolds),
+                     pair (playHolds), pair (volumeHolds), pair (eqHolds), heard.percentile (0.5),
+                     heard.percentile (1.0), heardMs.size(), rounds, lowestMargin > 1.0e8 ? 0.0 : lowestMargin);
     }
 }
 } // namespace
@@ -456,6 +668,7 @@ int main (int argc, char** argv)
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
     const bool full = argc > 1 && juce::String (argv[1]) == "--full";
     const bool dropOutsOnly = argc > 1 && juce::String (argv[1]) == "--drop-outs";
+    const bool transportOnly = argc > 1 && juce::String (argv[1]) == "--transport";
     const auto sourceSeconds = full ? 180.0 : 8.0;
     const int repeats = full ? 1 : 3;
 
@@ -470,6 +683,19 @@ int main (int argc, char** argv)
 
     AudioEngine engine;
     AudioOutput::instance().ensureOpen();
+
+    {
+        const auto stepFile = makeStepFile (44100);
+        transportTable (engine, type, stepFile, full ? 100 : 30);
+        stepFile.deleteFile();
+    }
+
+    if (transportOnly)
+    {
+        engine.pause();
+        AudioOutput::instance().close();
+        return 0;
+    }
 
     if (!dropOutsOnly)
     {

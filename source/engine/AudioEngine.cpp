@@ -13,13 +13,16 @@ namespace
 {
 constexpr double minimumLoopSeconds = 0.05;
 constexpr double speedChangeKeepSeconds = 0.06;
-constexpr double playFillSeconds = 0.25;
+constexpr double playFillSeconds = 0.1;
 constexpr double producerFillSeconds = 0.5;
 constexpr double ringSeconds = 4.0;
 constexpr int producerWaitMs = 25;
 constexpr size_t maxSegments = 512;
 constexpr size_t keptSegments = 384;
 constexpr int drainBlockFrames = 4096;
+// Frames of output one step of the producer makes at most: a request waits
+// for no more than one step.
+constexpr int stepFrames = 2048;
 
 /** Clamps with a NaN or anything below the range going to the lower limit. */
 double clampLow (double value, double low, double high)
@@ -48,17 +51,13 @@ public:
     {
         while (!threadShouldExit())
         {
-            wait (producerWaitMs);
+            if (!engine.requestWaiting.load())
+                wait (producerWaitMs);
 
             if (threadShouldExit())
                 return;
 
-            if (!engine.renderer.running.load())
-                continue;
-
-            const std::lock_guard<std::recursive_mutex> lock (engine.engineMutex);
-            engine.fillAhead (producerFillSeconds);
-            engine.checkEndReached();
+            engine.produceWhilePlaying();
         }
     }
 
@@ -162,12 +161,26 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
         inputBlock.setSize (numChannels, maxInputFrames);
         outputBlock.setSize (numChannels, maxOutputFrames);
         tailBlock.setSize (numChannels, maxInputFrames);
-        installRateParts (parts, startSeconds);
-        directMode = true;
+        // Anything still waiting was meant for the previous file.
+        TransportRequest stale;
+        requests.take (stale);
+        requestWaiting = false;
+        asked.loopStart.reset();
+        asked.loopEnd.reset();
+        asked.loopActive = false;
+        asked.playing = false;
+        asked.streamSerial = asked.seekSerial = lastStreamSerial = ++serialCounter;
+        asked.seekSeconds = clampStart (startSeconds, duration);
+        startedPlaySerial = asked.playSerial;
+        speed = asked.speed;
+        pitchCents = asked.pitchCents;
         loopStart.reset();
         loopEnd.reset();
         loopActive = false;
+        installRateParts (parts, startSeconds);
+        directMode = true;
         playing = false;
+        publishRequest();
     }
 
     loadError.clear();
@@ -186,8 +199,18 @@ void AudioEngine::rebuildForPlaybackRate (double position)
         source = PlaybackSource::withRate (std::move (source), rate);
         playbackRate = rate;
         lengthInFrames = source->getLength();
+
+        // The new rate starts a stream of its own at the position, with the
+        // transport as it is wanted now.
+        speed = asked.speed;
+        pitchCents = asked.pitchCents;
+        loopStart = asked.loopStart;
+        loopEnd = asked.loopEnd;
+        loopActive = asked.loopActive;
+        asked.streamSerial = lastStreamSerial = ++serialCounter;
         installRateParts (parts, position);
         insideLoop = loopActive && *loopStart <= position && position < *loopEnd;
+        publishRequest();
     }
 
     publishSettings();
@@ -202,7 +225,7 @@ AudioEngine::RateParts AudioEngine::makeRateParts (int channels, double rate) co
     parts.buffers =
         OutputRenderer::makeBuffers (channels, rate, device > 0.0 ? device : rate, deviceBlockSize.load());
     parts.stretcher = std::make_unique<TimeStretcher> (
-        channels, rate, TimeStretcher::needsShortWindow (rate, speed, pitchCents));
+        channels, rate, TimeStretcher::needsShortWindow (rate, asked.speed, asked.pitchCents));
     return parts;
 }
 
@@ -217,12 +240,14 @@ void AudioEngine::installRateParts (RateParts& parts, double position)
         renderer.swapRing (parts.ring, parts.buffers, lastCutSerial);
     }
 
+    cutOfStreamBegun = lastCutSerial;
+    streamSerialBegun = lastStreamSerial;
+
     {
         const std::lock_guard<std::mutex> mapLock (mapMutex);
         segments.clear();
     }
 
-    ++generation;
     endKnown = false;
     resumePosition = clampStart (position, duration);
     resetProducer ((juce::int64) (playbackRate * resumePosition.load()));
@@ -244,14 +269,8 @@ void AudioEngine::play()
     if (source == nullptr)
         return;
 
-    if (!AudioOutput::instance().ensureOpen())
+    if (!openOutput())
         return;
-
-    if (!registeredWithOutput)
-    {
-        deviceManager().addAudioCallback (this);
-        registeredWithOutput = true;
-    }
 
     // The device's rate is known now; a file faster than it is played at it.
     if (playbackRateFor (fileSampleRate) != playbackRate)
@@ -260,15 +279,45 @@ void AudioEngine::play()
     deviceStartsHandled = deviceStarts.load();
     updateChannelMatrix();
 
+    // The producer primes and fills, then starts the sound (startSound).
+    playing = true;
+    asked.playing = true;
+    ++asked.playSerial;
     {
-        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-        reprime();
-        fillAhead (playFillSeconds);
+        const std::lock_guard<std::mutex> lock (startMutex);
+        playWanted = asked.playSerial;
+    }
+    publishRequest();
+}
+
+bool AudioEngine::openOutput()
+{
+    if (!AudioOutput::instance().ensureOpen())
+        return false;
+
+    if (!registeredWithOutput)
+    {
+        deviceManager().addAudioCallback (this);
+        registeredWithOutput = true;
     }
 
-    renderer.startsAtFileStart = !renderer.running.load() && resumePosition.load() <= 0.0;
-    renderer.running = true;
-    playing = true;
+    return true;
+}
+
+bool AudioEngine::setTone (TonePlayer* newTone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (newTone != nullptr && !openOutput())
+        return false;
+
+    const juce::ScopedLock callbackLock (deviceManager().getAudioCallbackLock());
+
+    if (newTone != tone)
+        renderer.forgetTone();
+
+    tone = newTone;
+    return true;
 }
 
 void AudioEngine::pause()
@@ -279,8 +328,16 @@ void AudioEngine::pause()
         return;
 
     resumePosition = getPosition();
-    renderer.running = false;
+    {
+        // Under the lock, so that a start the producer is making cannot
+        // follow this and sound on.
+        const std::lock_guard<std::mutex> lock (startMutex);
+        playWanted = 0;
+        renderer.running = false;
+    }
     playing = false;
+    asked.playing = false;
+    publishRequest();
 }
 
 void AudioEngine::togglePlay()
@@ -298,6 +355,8 @@ void AudioEngine::beginStream (double sourceFrame, juce::int64 leaveAt)
     const auto previousApplied = !cutPending();
 
     lastCut = {++lastCutSerial, leaveAt, ring.written.load()};
+    cutOfStreamBegun = lastCutSerial;
+    streamSerialBegun = lastStreamSerial;
     lastCutSourceFrame = sourceFrame;
 
     // The stream playing now must not run on into the one written from here,
@@ -307,7 +366,6 @@ void AudioEngine::beginStream (double sourceFrame, juce::int64 leaveAt)
 
     renderer.endFrame = -1;
     endKnown = false;
-    ++generation;
     resetProducer ((juce::int64)std::llround (sourceFrame));
 }
 
@@ -318,27 +376,39 @@ void AudioEngine::seek (double seconds)
     if (source == nullptr)
         return;
 
-    const auto t = clampStart (seconds, duration);
-    const std::lock_guard<std::recursive_mutex> mutexLock (engineMutex);
+    askForStream (true, clampStart (seconds, duration));
+}
 
-    beginStream (t * playbackRate, -1);
-    insideLoop = loopActive && *loopStart <= t && t < *loopEnd;
-    resumePosition = t;
+void AudioEngine::askForStream (bool isSeek, double seconds)
+{
+    asked.streamSerial = ++serialCounter;
 
-    // While playing, the old sound plays on until the new one is ready, and
-    // the device crossfades from one to the other.
-    if (playing)
+    if (isSeek)
     {
-        reprime();
-        fillAhead (playFillSeconds);
+        asked.seekSerial = asked.streamSerial;
+        asked.seekSeconds = seconds;
+        resumePosition = seconds;
+
+        // The end may have been heard already, its message on the way:
+        // playing goes on from here.
+        if (playing)
+        {
+            ++asked.playSerial;
+            const std::lock_guard<std::mutex> lock (startMutex);
+            playWanted = asked.playSerial;
+        }
     }
 
-    renderer.requestCut (lastCut);
+    publishRequest();
+}
 
-    // The end may have been heard already, its message on the way; playing
-    // goes on from here.
-    if (playing)
-        renderer.running = true;
+void AudioEngine::publishRequest()
+{
+    requests.publish (asked);
+    requestWaiting = true;
+
+    if (producer != nullptr)
+        producer->notify();
 }
 
 double AudioEngine::getPosition() const
@@ -348,8 +418,12 @@ double AudioEngine::getPosition() const
     if (!renderer.running.load())
         return resumePosition.load();
 
-    if (cutPending() && lastCut.leaveAt < 0)
-        return lastCutSourceFrame / playbackRate;
+    // A seek not heard yet: its stream starts where it asked.
+    const auto begun = streamSerialBegun.load();
+    const auto cut = cutOfStreamBegun.load();
+
+    if (asked.seekSerial > begun || (asked.seekSerial == begun && renderer.getAppliedCut() < cut))
+        return asked.seekSeconds;
 
     const auto sourceFrame = sourceFrameAt (renderer.getHeardFrame());
     return sourceFrame ? std::min (*sourceFrame / playbackRate, duration) : resumePosition.load();
@@ -379,15 +453,11 @@ void AudioEngine::setSpeed (double newSpeed)
     JUCE_ASSERT_MESSAGE_THREAD
     const auto clamped = clampLow (newSpeed, 0.25, 2.0);
 
-    if (clamped == speed)
+    if (clamped == asked.speed)
         return;
 
-    {
-        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-        speed = clamped;
-    }
-
-    applySpeedAndPitch();
+    asked.speed = clamped;
+    askForSpeedAndPitch();
 }
 
 void AudioEngine::setPitchCents (double newPitchCents)
@@ -395,15 +465,28 @@ void AudioEngine::setPitchCents (double newPitchCents)
     JUCE_ASSERT_MESSAGE_THREAD
     const auto clamped = clampLow (newPitchCents, -2400.0, 2400.0);
 
-    if (clamped == pitchCents)
+    if (clamped == asked.pitchCents)
         return;
 
+    asked.pitchCents = clamped;
+    askForSpeedAndPitch();
+}
+
+void AudioEngine::askForSpeedAndPitch()
+{
+    if (source == nullptr)
     {
-        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-        pitchCents = clamped;
+        publishRequest();
+        return;
     }
 
-    applySpeedAndPitch();
+    // Stopped, or the end already heard with its message on the way: start
+    // over from where the position now stands. Playing: a new stream from what
+    // is being heard.
+    if (!playing || !renderer.running.load())
+        askForStream (true, getPosition());
+    else
+        askForStream (false, 0.0);
 }
 
 void AudioEngine::chooseStretcher()
@@ -411,7 +494,7 @@ void AudioEngine::chooseStretcher()
     if (stretcher == nullptr)
         return;
 
-    const auto wanted = TimeStretcher::needsShortWindow (playbackRate, speed, pitchCents);
+    const auto wanted = shortForHeadroom || TimeStretcher::needsShortWindow (playbackRate, speed, pitchCents);
 
     if (stretcher->usesShortWindow() != wanted)
     {
@@ -431,19 +514,57 @@ bool AudioEngine::usesShortWindow() const
     return stretcher != nullptr && stretcher->usesShortWindow();
 }
 
-void AudioEngine::applySpeedAndPitch()
+bool AudioEngine::applyRequest()
 {
-    const std::lock_guard<std::recursive_mutex> lock (engineMutex);
+    TransportRequest request;
+    requestWaiting = false;
+
+    if (!requests.take (request))
+        return false;
+
+    const auto newStream = request.streamSerial != lastStreamSerial;
+
+    if (newStream)
+        startStreamFor (request);
+
+    // A new stream while the end was being heard plays on too.
+    if (request.playing &&
+        (request.playSerial != startedPlaySerial || (newStream && !renderer.running.load())))
+        startSound (request.playSerial);
+
+    return true;
+}
+
+void AudioEngine::startStreamFor (const TransportRequest& request)
+{
+    const auto isSeek = request.seekSerial > lastStreamSerial;
+    speed = request.speed;
+    pitchCents = request.pitchCents;
+    lastStreamSerial = request.streamSerial;
     chooseStretcher();
 
-    if (source == nullptr)
-        return;
-
-    // Stopped, or the end already heard with its message on the way: start
-    // over from where the position now stands.
-    if (!playing || !renderer.running.load())
+    auto seekTo = [&] (double t)
     {
-        seek (getPosition());
+        beginStream (t * playbackRate, -1);
+
+        // The loop changes only here: a stream begun by a seek.
+        loopStart = request.loopStart;
+        loopEnd = request.loopEnd;
+        loopActive = request.loopActive;
+        insideLoop = loopActive && *loopStart <= t && t < *loopEnd;
+        renderer.requestCut (lastCut);
+    };
+
+    if (isSeek)
+    {
+        seekTo (request.seekSeconds);
+        return;
+    }
+
+    // Paused, or the end heard, since the request: on from where it stopped.
+    if (!renderer.running.load())
+    {
+        seekTo (resumePosition.load());
         return;
     }
 
@@ -470,40 +591,55 @@ void AudioEngine::applySpeedAndPitch()
 
         if (!kept)
         {
-            seek (getPosition());
+            const auto here = sourceFrameAt (heard);
+            seekTo (here ? std::min (*here / playbackRate, duration) : resumePosition.load());
             return;
         }
 
         sourceFrame = *kept;
     }
 
+    const auto wasInsideLoop = insideLoop;
     beginStream (sourceFrame, keep);
+    insideLoop = wasInsideLoop;
     renderer.requestCut (lastCut);
+}
 
-    if (producer != nullptr)
-        producer->notify();
+void AudioEngine::startSound (juce::uint64 playSerial)
+{
+    startedPlaySerial = playSerial;
+    reprime();
+
+    if (auto* ring = renderer.getRing())
+    {
+        const auto target = (juce::int64) (playFillSeconds * playbackRate);
+
+        while (!endKnown && queuedFrames() < target && ring->freeSpace() >= maxOutputFrames)
+            if (!produceBlock())
+                break;
+    }
+
+    const std::lock_guard<std::mutex> lock (startMutex);
+
+    if (playWanted != playSerial)
+        return;
+
+    renderer.startsAtFileStart = !renderer.running.load() && resumePosition.load() <= 0.0;
+    renderer.running = true;
 }
 
 void AudioEngine::setLoop (std::optional<double> a, std::optional<double> b, bool enabled)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto position = getPosition();
-
-    {
-        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-        loopStart = a;
-        loopEnd = b;
-        loopActive = enabled && a.has_value() && b.has_value() && *b - *a >= minimumLoopSeconds;
-    }
+    asked.loopStart = a;
+    asked.loopEnd = b;
+    asked.loopActive = enabled && a.has_value() && b.has_value() && *b - *a >= minimumLoopSeconds;
 
     if (source != nullptr)
-    {
-        const auto wasPlaying = playing;
         seek (position);
-
-        if (wasPlaying && !playing)
-            play();
-    }
+    else
+        publishRequest();
 }
 
 void AudioEngine::setMonoSum (bool shouldSum)
@@ -593,7 +729,18 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     deviceBlockSize.store (block);
     ++deviceStarts;
 
-    if (numChannels > 0)
+    if (numChannels == 0)
+    {
+        // Nothing loaded: what the tone needs, at the device's rate.
+        const auto toneRate = rate > 0.0 ? rate : 44100.0;
+
+        if (!renderer.suits (2, toneRate, toneRate, block))
+        {
+            auto buffers = OutputRenderer::makeBuffers (2, toneRate, toneRate, block);
+            renderer.swapBuffers (buffers);
+        }
+    }
+    else
     {
         const auto newRate = rate > 0.0 ? rate : playbackRate;
 
@@ -622,7 +769,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int, fl
         if (outputs[i] != nullptr)
             juce::FloatVectorOperations::clear (outputs[i], numSamples);
 
-    renderer.render (outputs, numOutputs, numSamples);
+    renderer.render (outputs, numOutputs, numSamples, tone);
 }
 
 //==============================================================================
@@ -754,7 +901,7 @@ bool AudioEngine::produceBlock()
         }
         else
         {
-            const auto n = (int)std::min (available, (juce::int64)maxOutputFrames);
+            const auto n = (int)std::min (available, (juce::int64)stepFrames);
 
             // A file that cannot be read on ends there, rather than being
             // asked for the same frames for ever.
@@ -777,14 +924,16 @@ bool AudioEngine::produceBlock()
     }
     else
     {
-        if (!flushing && stretcher->available() < maxOutputFrames)
+        const auto stepStarted = juce::Time::getMillisecondCounterHiRes();
+
+        if (!flushing && stretcher->available() < stepFrames)
         {
             const auto available = readFailed ? 0 : sourceFramesAvailable();
             auto m = (juce::int64)0;
 
             if (available > 0)
             {
-                const auto wanted = speed * maxOutputFrames + inputCarry;
+                const auto wanted = speed * stepFrames + inputCarry;
                 m = (juce::int64)std::min ((double)maxInputFrames, std::floor (wanted));
 
                 if (m < available)
@@ -825,11 +974,14 @@ bool AudioEngine::produceBlock()
         }
 
         frames =
-            stretcher->retrieve (outputBlock.getArrayOfWritePointers(), maxOutputFrames, sourceFrame, ratio);
+            stretcher->retrieve (outputBlock.getArrayOfWritePointers(), stepFrames, sourceFrame, ratio);
 
         if (flushing &&
             (stretcher->owedFrames() <= 0 || silenceDrained > (juce::int64) (playbackRate * ringSeconds)))
             ended = true;
+
+        if (!flushing)
+            measureMargin (frames, (juce::Time::getMillisecondCounterHiRes() - stepStarted) / 1000.0);
     }
 
     commitBlock (frames, sourceFrame, ratio, ended);
@@ -893,25 +1045,109 @@ double AudioEngine::getQueuedSeconds() const
 void AudioEngine::fillAhead (double seconds)
 {
     const std::lock_guard<std::recursive_mutex> lock (engineMutex);
-    auto* ring = renderer.getRing();
 
-    if (source == nullptr || ring == nullptr)
+    if (source == nullptr || renderer.getRing() == nullptr)
         return;
 
+    applyRequest();
     const auto target = (juce::int64) (seconds * playbackRate);
 
-    while (!endKnown && queuedFrames() < target && ring->freeSpace() >= maxOutputFrames)
-        if (!produceBlock())
+    while (produceStep (target))
+        if (requestWaiting.load())
+            applyRequest();
+}
+
+bool AudioEngine::produceStep (juce::int64 targetFrames)
+{
+    auto* ring = renderer.getRing();
+
+    if (endKnown || queuedFrames() >= targetFrames || ring->freeSpace() < maxOutputFrames)
+        return false;
+
+    return produceBlock();
+}
+
+void AudioEngine::produceWhilePlaying()
+{
+    // One step at a time, the lock let go in between, and a new request
+    // taken before the next step.
+    for (;;)
+    {
+        const std::lock_guard<std::recursive_mutex> lock (engineMutex);
+
+        if (source == nullptr || renderer.getRing() == nullptr)
             return;
+
+        applyRequest();
+
+        if (!renderer.running.load() ||
+            !produceStep ((juce::int64) (producerFillSeconds * playbackRate)))
+            break;
+
+        chooseWindowForHeadroom();
+    }
+
+    checkEndReached();
+}
+
+void AudioEngine::measureMargin (int frames, double wallSeconds)
+{
+    // Sums that forget with the output made, so the margin follows about the
+    // last second of output at every rate (a step holds fewer seconds at a
+    // higher one).
+    const auto outputSeconds = frames / playbackRate;
+    const auto keep = std::exp (-outputSeconds);
+    marginOutputSeconds = marginOutputSeconds * keep + outputSeconds;
+    marginWallSeconds = marginWallSeconds * keep + wallSeconds;
+
+    if (marginWallSeconds > 0.0)
+        producerMargin = marginOutputSeconds / marginWallSeconds;
+}
+
+void AudioEngine::chooseWindowForHeadroom()
+{
+    // Judged on about a second of output with the stretcher in use; the short
+    // window costs about half the standard one, so it goes back only when
+    // the standard one would still keep the margin.
+    constexpr double fallBackBelow = 1.5;
+    constexpr double goBackAbove = 3.5;
+    constexpr double judgedOutputSeconds = 0.6;
+
+    if (directMode || stretcher == nullptr || !renderer.running.load() ||
+        marginOutputSeconds < judgedOutputSeconds)
+        return;
+
+    const auto margin = producerMargin.load();
+    const auto wanted = shortForHeadroom ? margin < goBackAbove : margin < fallBackBelow;
+
+    if (wanted == shortForHeadroom)
+        return;
+
+    shortForHeadroom = wanted;
+    marginOutputSeconds = marginWallSeconds = 0.0;
+
+    if (stretcher->usesShortWindow() == (wanted || TimeStretcher::needsShortWindow (playbackRate, speed, pitchCents)))
+        return;
+
+    // The other window needs its own priming: a new stream from what is heard,
+    // crossfaded in like a change of speed.
+    TransportRequest same;
+    same.speed = speed;
+    same.pitchCents = pitchCents;
+    same.loopStart = loopStart;
+    same.loopEnd = loopEnd;
+    same.loopActive = loopActive;
+    same.streamSerial = lastStreamSerial;
+    startStreamFor (same);
 }
 
 void AudioEngine::checkEndReached()
 {
-    juce::uint64 endGeneration;
+    juce::uint64 endStreamSerial;
     {
         const std::lock_guard<std::recursive_mutex> lock (engineMutex);
 
-        if (!renderer.running.load() || !endKnown || cutPending())
+        if (!renderer.running.load() || !endKnown || cutPending() || requestWaiting.load())
             return;
 
         const auto end = renderer.endFrame.load();
@@ -921,25 +1157,32 @@ void AudioEngine::checkEndReached()
 
         resumePosition = duration;
         renderer.running = false;
-        endGeneration = generation.load();
+        endStreamSerial = lastStreamSerial;
     }
 
-    // Stamped with the generation: a seek or a new file before the message
-    // arrives makes it stale, and a destroyed engine never sees it.
+    // Stamped with the stream: a seek, a change or a new file asked for
+    // before the message arrives makes it stale, and a destroyed engine never
+    // sees it.
     juce::MessageManager::callAsync (
-        [engine = weakSelf, endGeneration]
+        [engine = weakSelf, endStreamSerial]
         {
             if (auto* e = engine.get())
-                e->handleEndMessage (endGeneration);
+                e->handleEndMessage (endStreamSerial);
         });
 }
 
-void AudioEngine::handleEndMessage (juce::uint64 endGeneration)
+void AudioEngine::handleEndMessage (juce::uint64 endStreamSerial)
 {
-    if (generation.load() != endGeneration)
+    if (asked.streamSerial != endStreamSerial || !playing)
         return;
 
     playing = false;
+    asked.playing = false;
+    {
+        const std::lock_guard<std::mutex> lock (startMutex);
+        playWanted = 0;
+    }
+    publishRequest();
 
     if (onPlaybackFinished)
         onPlaybackFinished();

@@ -17,6 +17,7 @@ namespace tarnwick
 {
 class PlaybackSource;
 class TimeStretcher;
+class TonePlayer;
 
 /** Plays one audio file at a time on the shared output: at 0.25 to 2 times the
     speed without a change of pitch, transposed by up to ±2400 cents, looped
@@ -33,12 +34,21 @@ class TimeStretcher;
     message thread. The device thread calls the audio callbacks; the producer
     thread "tarnwick.audio.producer" calls fillAhead and checkEndReached.
 
+    Transport calls never wait for the producer: play, seek, a loop, a speed or
+    a pitch only publish what is wanted (the newest request wins, as with the
+    render settings); the producer takes it between two short steps of its
+    fill, begins the new stream, reprimes the stretcher and asks the device for
+    the crossfade itself.
+
     Locks: `engineMutex` keeps the file, the stretcher and the read position
-    apart between the producer and the message thread; `mapMutex` guards the
-    position map between them. The device callback takes neither: the ring, the
-    settings and the position reach it through atomics, so it never plays a
-    block of silence because another thread was busy. Only a load swaps what it
-    reads, inside the device manager's callback lock. */
+    apart between the producer and a load (or an offline renderer calling
+    fillAhead); the producer holds it for one step at a time. `mapMutex` guards
+    the position map between the producer and the message thread, and
+    `startMutex` the moment the producer starts the sound against a pause. The
+    device callback takes none of them: the ring, the settings and the
+    position reach it through atomics, so it never plays a block of silence
+    because another thread was busy. Only a load swaps what it reads, inside
+    the device manager's callback lock. */
 class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener
 {
 public:
@@ -83,29 +93,44 @@ public:
     void setVolume (double volume);      // clamped to [0, 1]
     void setEqBands (const std::vector<EqBand>& newBands);
 
+    /** Mixes the reference tone into the output, before the limiter, and opens
+        the output for it (it then sounds while paused or with nothing loaded
+        too); null takes the tone off. False when no device can be opened. The
+        tone must be taken off before it is destroyed. */
+    bool setTone (TonePlayer* newTone);
+
     bool isLoaded() const noexcept { return source != nullptr; }
     bool isPlaying() const noexcept { return playing; }
+    /** Whether the device is given the sound: from when the producer has made
+        what a play needs before it starts, until a pause or the end is heard.
+        Any thread. */
+    bool isSounding() const noexcept { return renderer.running.load(); }
     double getDuration() const noexcept { return duration; }
     /** The loaded file's channels; 0 while none is loaded. */
     int getNumChannels() const noexcept { return numChannels; }
-    double getSpeed() const noexcept { return speed; }
-    double getPitchCents() const noexcept { return pitchCents; }
+    double getSpeed() const noexcept { return asked.speed; }
+    double getPitchCents() const noexcept { return asked.pitchCents; }
     double getChannelBlend() const noexcept { return channelBlend; }
     bool isMonoSum() const noexcept { return monoSum; }
     float getVolume() const noexcept { return volume; }
-    bool isLoopActive() const noexcept { return loopActive; }
+    bool isLoopActive() const noexcept { return asked.loopActive; }
     OutputRenderer::Matrix getChannelMatrix() const { return matrix; }
     /** The rate the file is stretched and filtered at: its own, or the
         device's when that is lower. */
     double getPlaybackRate() const noexcept { return playbackRate; }
     /** Whether the stretcher now runs with its short window. */
     bool usesShortWindow() const;
+    /** How many times faster than real time the producer made its recent
+        stretched blocks (0 before any). Below 1.5 the stretcher falls back to
+        its short window until the margin recovers. */
+    double getProducerMargin() const noexcept { return producerMargin.load(); }
 
     //==========================================================================
     // Producer side: the producer thread calls these; an offline renderer (a
     // test, a benchmark) may call them itself to fill the ring without waiting.
 
-    /** Produces blocks until `seconds` of audio are queued or the end is known. */
+    /** Takes the newest transport request, then produces blocks until
+        `seconds` of audio are queued or the end is known. */
     void fillAhead (double seconds);
     /** Posts the end message once the last queued frame has been heard. */
     void checkEndReached();
@@ -142,8 +167,37 @@ public:
 private:
     class ProducerThread;
 
+    /** What the message thread wants, published whole to the producer. A new
+        stream is wanted whenever streamSerial moves on; it starts at
+        seekSeconds when the newest seek came after the producer's last stream,
+        and otherwise from what is being heard. */
+    struct TransportRequest
+    {
+        double speed = 1.0;
+        double pitchCents = 0.0;
+        std::optional<double> loopStart, loopEnd;
+        bool loopActive = false;
+        juce::uint64 streamSerial = 0;
+        juce::uint64 seekSerial = 0;
+        double seekSeconds = 0.0;
+        bool playing = false;
+        juce::uint64 playSerial = 0; // moves on with each play, and each seek while playing
+    };
+
+    void publishRequest();
+    void askForStream (bool isSeek, double seconds);
+    bool applyRequest();
+    void startStreamFor (const TransportRequest& request);
+    void askForSpeedAndPitch();
+    bool produceStep (juce::int64 targetFrames);
+    void startSound (juce::uint64 playSerial);
+    void produceWhilePlaying();
+    void measureMargin (int frames, double wallSeconds);
+    void chooseWindowForHeadroom();
+
     void stopProducer();
     void startProducer();
+    bool openOutput();
     double playbackRateFor (double fileRate) const;
     void rebuildForPlaybackRate (double position);
 
@@ -172,10 +226,9 @@ private:
     int loopFadeFrames() const noexcept;
     juce::int64 sourceFramesAvailable();
     std::optional<double> sourceFrameAt (double ringFrame) const;
-    void applySpeedAndPitch();
     void updateChannelMatrix();
     void publishSettings();
-    void handleEndMessage (juce::uint64 endGeneration);
+    void handleEndMessage (juce::uint64 endStreamSerial);
 
     std::unique_ptr<PlaybackSource> source;
     double fileSampleRate = 44100.0;
@@ -184,6 +237,16 @@ private:
     double duration = 0.0;
     int numChannels = 0;
     std::unique_ptr<TimeStretcher> stretcher, spareStretcher; // the spare has the other window
+
+    // The transport as the message thread wants it; what the producer plays follows.
+    TransportRequest asked;
+    juce::uint64 serialCounter = 0;
+    LatestValue<TransportRequest> requests;
+    std::atomic<bool> requestWaiting{false};
+    std::mutex startMutex;
+    juce::uint64 playWanted = 0; // the play serial that may start the sound; 0 when paused (startMutex)
+
+    // What the producer plays (under engineMutex).
     double speed = 1.0;
     double pitchCents = 0.0;
     float volume = 1.0f;
@@ -191,7 +254,14 @@ private:
     double channelBlend = 0.0;
     std::optional<double> loopStart, loopEnd;
     bool loopActive = false;
-    bool playing = false;
+    juce::uint64 startedPlaySerial = 0;
+    std::atomic<double> producerMargin{0.0};
+    double marginOutputSeconds = 0.0, marginWallSeconds = 0.0; // decaying sums behind the margin
+    juce::uint64 lastStreamSerial = 0; // the request serial of the stream begun last
+    // The stream begun last and the cut into it, for the message thread.
+    std::atomic<juce::uint64> streamSerialBegun{0}, cutOfStreamBegun{0};
+    bool shortForHeadroom = false; // the short window chosen because the margin ran low
+    bool playing = false; // message thread
     juce::String loadError;
 
     mutable std::recursive_mutex engineMutex;
@@ -214,14 +284,13 @@ private:
     mutable std::mutex mapMutex;
     std::vector<Segment> segments;
 
-    // Cuts: the last one asked for and where its stream starts in the source
-    // (message thread, under engineMutex).
+    // Cuts: the last stream begun, the cut that leads into it and where it
+    // starts in the source (producer, under engineMutex).
     juce::uint64 lastCutSerial = 0;
     OutputRenderer::Cut lastCut;
     double lastCutSourceFrame = 0.0;
 
     OutputRenderer renderer;
-    std::atomic<juce::uint64> generation{0};
     std::atomic<bool> endKnown{false};
     std::atomic<double> resumePosition{0.0};
     OutputRenderer::Matrix matrix;
@@ -232,6 +301,7 @@ private:
     std::atomic<int> deviceStarts{0};
     int deviceStartsHandled = 0;
     bool registeredWithOutput = false;
+    TonePlayer* tone = nullptr; // changed only while the device callback is kept out
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioEngine)
     juce::WeakReference<AudioEngine> weakSelf; // copied by the producer into the end message

@@ -8,8 +8,8 @@ namespace tarnwick
     system's default output (two channels, no inputs) on demand and follows the
     system when its default output changes.
 
-    The playback engine and the reference tone add themselves to `deviceManager`
-    as audio callbacks; the engine also listens to its change messages. The
+    The playback engine adds itself to `deviceManager` as an audio callback (the
+    reference tone is mixed in by the engine) and listens to its change messages. The
     instance is a function-local static made on first use and destroyed at
     process exit; nobody owns it.
 

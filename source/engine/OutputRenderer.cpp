@@ -1,6 +1,7 @@
 #include "engine/OutputRenderer.h"
 
 #include "engine/Equaliser.h"
+#include "engine/TonePlayer.h"
 
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,9 @@ std::unique_ptr<OutputRenderer::Buffers> OutputRenderer::makeBuffers (int numCha
     b->mix.setSize (channels, mixFrames);
     b->oldFrames.setSize (channels, std::max (mixFrames, stagingFrames));
     b->staging.setSize (channels, stagingFrames);
+    b->tone.setSize (1, stagingFrames);
+    b->limited.setSize (channels, stagingFrames);
+    b->tone.clear();
     b->mix.clear();
     b->oldFrames.clear();
     b->staging.clear();
@@ -113,6 +117,12 @@ void OutputRenderer::swapBuffers (std::unique_ptr<Buffers>& newBuffers) noexcept
     restart();
 }
 
+void OutputRenderer::forgetTone() noexcept
+{
+    if (buffers != nullptr)
+        buffers->toneAhead = 0;
+}
+
 bool OutputRenderer::suits (int numChannels, double ringRate, double deviceRate,
                             int deviceBlockSize) const noexcept
 {
@@ -131,10 +141,23 @@ void OutputRenderer::restart() noexcept
 }
 
 //==============================================================================
-void OutputRenderer::render (float* const* outputs, int numOutputs, int frames) noexcept
+void OutputRenderer::render (float* const* outputs, int numOutputs, int frames, TonePlayer* tone) noexcept
 {
-    if (buffers == nullptr || ring == nullptr || buffers->numChannels < 1 || frames < 1)
+    if (buffers == nullptr || buffers->numChannels < 1 || frames < 1)
         return;
+
+    if (ring == nullptr)
+    {
+        // Nothing loaded: the tone alone.
+        if (tone != nullptr && tone->isSounding())
+            for (int offset = 0; offset < frames;)
+            {
+                const auto n = std::min (frames - offset, buffers->maxChunk);
+                renderChunk (outputs, numOutputs, offset, n, tone);
+                offset += n;
+            }
+        return;
+    }
 
     pendingSettings.take (settings);
     takeCut();
@@ -172,7 +195,9 @@ void OutputRenderer::render (float* const* outputs, int numOutputs, int frames) 
         motion = Motion::fadingIn;
     }
 
-    if (motion == Motion::silent)
+    const auto toneSounds = tone != nullptr && tone->isSounding();
+
+    if (motion == Motion::silent && !toneSounds)
     {
         publishPosition();
         return;
@@ -180,33 +205,41 @@ void OutputRenderer::render (float* const* outputs, int numOutputs, int frames) 
 
     gain.setTargetValue (gainTarget.load());
 
-    for (int offset = 0; offset < frames && motion != Motion::silent;)
+    for (int offset = 0; offset < frames && (motion != Motion::silent || toneSounds);)
     {
         const auto n = std::min (frames - offset, buffers->maxChunk);
-        renderChunk (outputs, numOutputs, offset, n);
+        renderChunk (outputs, numOutputs, offset, n, tone);
         offset += n;
     }
 
     publishPosition();
 }
 
-void OutputRenderer::renderChunk (float* const* outputs, int numOutputs, int offset, int frames) noexcept
+void OutputRenderer::renderChunk (float* const* outputs, int numOutputs, int offset, int frames,
+                                  TonePlayer* tone) noexcept
 {
     auto& b = *buffers;
-    auto audible = frames;
+    const auto lookahead = b.limiter.getLookahead();
+    const auto playback = motion != Motion::silent;
+    auto audible = playback ? frames : 0;
 
     if (motion == Motion::fadingOut)
         audible = std::min (frames, (int)std::ceil (envelope / b.envelopeStep));
 
-    renderAhead (audible);
+    if (playback)
+        renderAhead (audible);
+
+    renderToneAhead (frames, tone);
 
     const auto heardChannels = std::min (b.numChannels, std::max (numOutputs, 1));
     auto* const* staging = b.staging.getArrayOfWritePointers();
-    b.limiter.process (staging, staging, heardChannels, audible);
+    auto* const* limited = b.limited.getArrayOfWritePointers();
 
-    // Pausing and resuming fade; the fade follows the limiter, so it only ever
-    // lowers what the limiter let through.
-    if (motion != Motion::playing)
+    for (int c = 0; c < b.numChannels; ++c)
+        juce::FloatVectorOperations::copy (limited[c], staging[c], audible);
+
+    // Pausing and resuming fade the playback alone; the tone glides by itself.
+    if (playback && motion != Motion::playing)
     {
         for (int i = 0; i < audible; ++i)
         {
@@ -216,7 +249,7 @@ void OutputRenderer::renderChunk (float* const* outputs, int numOutputs, int off
                 envelope = std::max (0.0f, envelope - b.envelopeStep);
 
             for (int c = 0; c < b.numChannels; ++c)
-                staging[c][i] *= envelope;
+                limited[c][i] *= envelope;
         }
 
         if (motion == Motion::fadingIn && envelope >= 1.0f)
@@ -225,20 +258,59 @@ void OutputRenderer::renderChunk (float* const* outputs, int numOutputs, int off
             motion = Motion::silent;
     }
 
+    // The limiter looks ahead into the playback that follows, when it goes on
+    // (at full level while fading in: the gain then comes down a little more
+    // than needed, never less).
+    for (int c = 0; c < b.numChannels; ++c)
+    {
+        juce::FloatVectorOperations::clear (limited[c] + audible, frames - audible);
+
+        if (motion != Motion::silent)
+            juce::FloatVectorOperations::copy (limited[c] + frames, staging[c] + audible, lookahead);
+        else
+            juce::FloatVectorOperations::clear (limited[c] + frames, lookahead);
+
+        juce::FloatVectorOperations::add (limited[c], b.tone.getReadPointer (0), frames + lookahead);
+    }
+
+    b.limiter.process (limited, limited, heardChannels, frames);
+
     for (int i = 0; i < numOutputs; ++i)
     {
         if (outputs[i] == nullptr)
             continue;
 
         const auto source = b.numChannels == 1 ? 0 : std::min (b.numChannels - 1, i);
-        juce::FloatVectorOperations::copy (outputs[i] + offset, staging[source], audible);
+        juce::FloatVectorOperations::copy (outputs[i] + offset, limited[source], frames);
     }
 
     // What was rendered ahead of the output moves to the front.
     const auto ahead = b.renderedAhead - audible;
-    for (int c = 0; c < b.numChannels; ++c)
+    for (int c = 0; c < b.numChannels && audible > 0; ++c)
         std::memmove (staging[c], staging[c] + audible, sizeof (float) * (size_t)ahead);
     b.renderedAhead = ahead;
+
+    auto* toneFrames = b.tone.getWritePointer (0);
+    b.toneAhead -= frames;
+    std::memmove (toneFrames, toneFrames + frames, sizeof (float) * (size_t)b.toneAhead);
+}
+
+void OutputRenderer::renderToneAhead (int frames, TonePlayer* tone) noexcept
+{
+    // As far ahead as the limiter looks, like the playback.
+    auto& b = *buffers;
+    const auto needed = frames + b.limiter.getLookahead() - b.toneAhead;
+
+    if (needed <= 0)
+        return;
+
+    auto* toneFrames = b.tone.getWritePointer (0);
+    juce::FloatVectorOperations::clear (toneFrames + b.toneAhead, needed);
+
+    if (tone != nullptr)
+        tone->addTo (&toneFrames, 1, b.toneAhead, needed, b.deviceRate);
+
+    b.toneAhead += needed;
 }
 
 void OutputRenderer::renderAhead (int frames) noexcept

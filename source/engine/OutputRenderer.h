@@ -15,11 +15,13 @@
 
 namespace tarnwick
 {
+class TonePlayer;
+
 /** The device side of playback: takes frames from the engine's ring, applies
     the channel matrix and up to five equaliser filters at the ring's rate,
     resamples to the device's rate, applies the output gain (ramped, so a moved
-    volume slider never zips) and a peak limiter, so nothing the device gets is
-    over full scale.
+    volume slider never zips), mixes in the reference tone and applies a peak
+    limiter to the sum, so nothing the device gets is over full scale.
 
     Every splice of two waveforms is crossfaded: a seek or a new speed while
     playing ("cuts" that the engine asks for) and pausing or resuming (a short
@@ -96,6 +98,9 @@ public:
         juce::AudioBuffer<float> oldFrames; // the old stream during a crossfade
         juce::AudioBuffer<float> staging;   // device frames, the limiter's lookahead at the front
         int renderedAhead = 0;              // frames at the front of staging not yet output
+        juce::AudioBuffer<float> tone;      // the tone's device frames, made as far ahead as staging's
+        int toneAhead = 0;                  // frames at the front of tone not yet output
+        juce::AudioBuffer<float> limited;   // playback and tone mixed, on their way through the limiter
 
         std::unique_ptr<platform::Resampler> resampler; // none when the rates match
         PeakLimiter limiter;
@@ -119,6 +124,9 @@ public:
 
     /** Swaps in buffers made for another device, carrying on where it was. */
     void swapBuffers (std::unique_ptr<Buffers>& newBuffers) noexcept;
+
+    /** Forgets the tone made ahead: another tone, or none, follows. */
+    void forgetTone() noexcept;
 
     /** Whether the buffers in use were made for this format and device. */
     bool suits (int numChannels, double ringRate, double deviceRate, int deviceBlockSize) const noexcept;
@@ -163,8 +171,10 @@ public:
     //==========================================================================
     // Device thread.
 
-    /** Writes `frames` samples to every non-null output (they arrive zeroed). */
-    void render (float* const* outputs, int numOutputs, int frames) noexcept;
+    /** Writes `frames` samples to every non-null output (they arrive zeroed):
+        the playback, with the tone (when there is one) mixed in before the
+        limiter. Without a ring (nothing loaded) only the tone sounds. */
+    void render (float* const* outputs, int numOutputs, int frames, TonePlayer* tone = nullptr) noexcept;
 
     /** The device started again: what plays fades in. */
     void restart() noexcept;
@@ -178,7 +188,8 @@ private:
         fadingOut
     };
 
-    void renderChunk (float* const* outputs, int numOutputs, int offset, int frames) noexcept;
+    void renderChunk (float* const* outputs, int numOutputs, int offset, int frames, TonePlayer* tone) noexcept;
+    void renderToneAhead (int frames, TonePlayer* tone) noexcept;
     void renderAhead (int frames) noexcept;
     void fetchMixAndFilter (int frames, float* const* dest, int destOffset) noexcept;
     void fetch (int frames, float* const* dest, int destOffset) noexcept;

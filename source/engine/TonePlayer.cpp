@@ -1,6 +1,6 @@
 #include "engine/TonePlayer.h"
 
-#include "engine/AudioOutput.h"
+#include "engine/AudioEngine.h"
 
 #include <cmath>
 
@@ -21,13 +21,15 @@ constexpr int removalCheckMs = 10;
 constexpr juce::uint32 longestFadeMs = 250;
 } // namespace
 
+TonePlayer::TonePlayer (AudioEngine& outputEngine) : output (outputEngine) {}
+
 TonePlayer::~TonePlayer()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
 
     if (registered)
-        AudioOutput::instance().deviceManager.removeAudioCallback (this);
+        output.setTone (nullptr);
 }
 
 void TonePlayer::registerWithOutput()
@@ -35,11 +37,8 @@ void TonePlayer::registerWithOutput()
     // A fade towards removal is called off: the tone stays on the device.
     stopTimer();
 
-    if (!registered && AudioOutput::instance().ensureOpen())
-    {
-        AudioOutput::instance().deviceManager.addAudioCallback (this);
-        registered = true;
-    }
+    if (!registered)
+        registered = output.setTone (this);
 }
 
 void TonePlayer::start()
@@ -78,7 +77,7 @@ void TonePlayer::unregister()
     if (!registered)
         return;
 
-    AudioOutput::instance().deviceManager.removeAudioCallback (this);
+    output.setTone (nullptr);
     registered = false;
 
     // Off the device now, so this thread may touch its state: the next start
@@ -111,23 +110,14 @@ void TonePlayer::setLevel (double newLevel)
         targetLevel = level;
 }
 
-void TonePlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+bool TonePlayer::isSounding() const noexcept
 {
-    // The device manager keeps the audio callback out while this runs.
-    const auto rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
-    sampleRate = rate > 0.0 ? rate : 44100.0;
+    return currentLevel >= 1.0e-6 || targetLevel.load() > 0.0;
 }
 
-void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
-                                                   int numOutputs, int numSamples,
-                                                   const juce::AudioIODeviceCallbackContext&)
+void TonePlayer::addTo (float* const* channels, int numChannels, int offset, int frames,
+                        double sampleRate) noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
-
-    for (int i = 0; i < numOutputs; ++i)
-        if (outputs[i] != nullptr)
-            juce::FloatVectorOperations::clear (outputs[i], numSamples);
-
     const auto target = targetLevel.load();
 
     if (currentLevel < 1.0e-6 && target <= 0.0)
@@ -140,14 +130,13 @@ void TonePlayer::audioDeviceIOCallbackWithContext (const float* const*, int, flo
     const auto glide = 1.0 - std::exp (-1.0 / (sampleRate * glideSeconds));
     const auto phaseStep = frequency.load() * twoPi / sampleRate;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < frames; ++n)
     {
         currentLevel += (target - currentLevel) * glide;
         const auto sample = (float)(std::sin (phase) * currentLevel * peakPerLevel);
 
-        for (int i = 0; i < numOutputs; ++i)
-            if (outputs[i] != nullptr)
-                outputs[i][n] += sample;
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][offset + n] += sample;
 
         phase += phaseStep;
 

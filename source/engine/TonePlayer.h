@@ -1,31 +1,37 @@
 #pragma once
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 
 namespace tarnwick
 {
-/** The reference tone: a sine at the pitch of a MIDI note, mixed on top of the
-    playback on the shared output, gliding in and out with a 15 ms time constant
-    so that notes start and stop without a click.
+class AudioEngine;
 
-    The player model owns one and calls everything but the two audio callbacks
-    on the message thread; the tone is registered with the device only while the
-    reference keyboard is wanted. The device thread reads the note and level
-    from atomics, so it never misses a block because the message thread was
-    changing them. */
-class TonePlayer : public juce::AudioIODeviceCallback, private juce::Timer
+/** The reference tone: a sine at the pitch of a MIDI note, gliding in and out
+    with a 15 ms time constant so that notes start and stop without a click.
+
+    The engine mixes it into what it hands the device, before the limiter, so
+    a held note over loud music never takes the output over full scale; it
+    sounds while playback is paused or nothing is loaded too. The tone is
+    given to the engine only while the reference keyboard is wanted.
+
+    The player model owns one and calls everything but addTo on the message
+    thread; the engine's device callback calls addTo. The device thread reads
+    the note and level from atomics, so it never misses a block because the
+    message thread was changing them. */
+class TonePlayer : private juce::Timer
 {
 public:
-    TonePlayer() = default;
+    /** The engine whose output the tone is mixed into; it outlives the tone. */
+    explicit TonePlayer (AudioEngine& output);
     ~TonePlayer() override;
 
-    /** Registers the tone with the output (opening it when needed). */
+    /** Gives the tone to the engine (opening the output when needed). */
     void start();
-    /** Fades out, then unregisters (once the fade is over, on a timer). */
+    /** Fades out, then takes the tone off the engine (once the fade is over, on a timer). */
     void stop();
-    /** Sounds the note (69 is A 440 Hz), registering first when needed. */
+    /** Sounds the note (69 is A 440 Hz), giving the tone to the engine first when needed. */
     void playNote (int midiNote);
     /** Fades the tone out. */
     void silence();
@@ -34,19 +40,23 @@ public:
 
     double getFrequency() const { return frequency.load(); }
     double getLevel() const { return level; }
+    /** Whether the engine mixes the tone in. */
     bool isRegistered() const noexcept { return registered; }
 
-    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
-                                           float* const* outputChannelData, int numOutputChannels,
-                                           int numSamples,
-                                           const juce::AudioIODeviceCallbackContext& context) override;
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}
+    //==========================================================================
+    // Device thread, inside the engine's callback.
+
+    /** Whether addTo would add anything. */
+    bool isSounding() const noexcept;
+    /** Adds the next `frames` samples of the tone to each channel from `offset` on. */
+    void addTo (float* const* channels, int numChannels, int offset, int frames, double sampleRate) noexcept;
 
 private:
     void registerWithOutput();
     void unregister();
     void timerCallback() override;
+
+    AudioEngine& output;
 
     // Message thread to device thread.
     std::atomic<double> frequency{440.0};
@@ -55,7 +65,6 @@ private:
     // Device thread (and the message thread while unregistered).
     double phase = 0.0;
     double currentLevel = 0.0;
-    double sampleRate = 44100.0;
     std::atomic<double> heardLevel{0.0}; // currentLevel, for the message thread
 
     // Message thread.

@@ -727,7 +727,7 @@ public:
     SystemAudioRecorder recorder;
     std::optional<juce::Uuid> trackBeforeRecording;
     std::vector<UndoEntry> undoStack;
-    TonePlayer tonePlayer;
+    TonePlayer tonePlayer { engine }; // mixed into the engine's output, so made after it
     juce::ThreadPool pool { 2 };
     /** Orders the model's own jobs on the pool: the current track's work first. */
     ModelJobQueue jobQueue { pool };

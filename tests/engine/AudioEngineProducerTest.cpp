@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace tarnwick;
@@ -38,7 +40,10 @@ struct EngineProducer : public ::testing::Test
 
 /** The device thread must never have to give up a block because another
     thread is busy with what it reads: here it runs as fast as the producer
-    thread fills the ring, and waits for nothing but written frames. */
+    thread fills the ring, and once the sound has started waits for nothing
+    but written frames. Before that it is called as a sound card calls it,
+    while the producer makes the pre-roll that play asked for, and hears
+    silence. */
 TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilentBlock)
 {
     const auto file = folder.child ("sine.wav");
@@ -49,16 +54,17 @@ TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilent
     auto* device = type.currentDevice();
     ASSERT_NE (device, nullptr);
     const int blocks = (int)(20.0 * rate / blockSize);
-    std::atomic<int> silentBlocks{0}, starved{0};
+    std::atomic<int> silentBlocks{0}, starved{0}, blocksBeforeTheStart{0};
 
     std::thread deviceThread (
         [&]
         {
-            for (int i = 0; i < blocks; ++i)
+            for (int i = 0; i < blocks;)
             {
                 const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+                const auto sounding = engine.isSounding();
 
-                while (engine.getFramesAheadOfDevice() < blockSize + 64)
+                while (sounding && engine.getFramesAheadOfDevice() < blockSize + 64)
                 {
                     if (std::chrono::steady_clock::now() > giveUp)
                     {
@@ -70,13 +76,25 @@ TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilent
 
                 device->renderBlock();
 
+                if (!sounding)
+                {
+                    if (++blocksBeforeTheStart > 20000)
+                    {
+                        ++starved;
+                        return;
+                    }
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                    continue;
+                }
+
                 if (device->lastBlock().getMagnitude (0, blockSize) < 0.1f)
                     ++silentBlocks;
+                ++i;
             }
         });
 
     deviceThread.join();
-    EXPECT_EQ (starved.load(), 0);
+    EXPECT_EQ (starved.load(), 0) << blocksBeforeTheStart.load() << " blocks before the start";
     EXPECT_EQ (silentBlocks.load(), 0);
     EXPECT_EQ (engine.getDropOutCount(), 0);
     engine.pause();
@@ -145,4 +163,169 @@ TEST_F (EngineProducer, sampleRatesOutsideWhatCanBePlayedAreRefused)
         EXPECT_EQ (engine.load (file, 0.0), c.plays) << c.claimed;
         EXPECT_EQ (engine.getLoadError().contains ("sample rate"), !c.plays) << engine.getLoadError();
     }
+}
+
+namespace
+{
+/** A format whose reads wait while its gate is shut, as a file on a slow or
+    sleeping disk does, so a test can hold the producer inside a read. */
+class GatedAudioFormat : public juce::AudioFormat
+{
+public:
+    GatedAudioFormat() : juce::AudioFormat ("Gated", ".tarnwickgated") {}
+
+    static juce::File makeFile (const juce::File& withoutExtension)
+    {
+        static const bool registered = []
+        {
+            sharedFormatManager().registerFormat (new GatedAudioFormat(), false);
+            return true;
+        }();
+        juce::ignoreUnused (registered);
+        const auto file = withoutExtension.withFileExtension ("tarnwickgated");
+        file.replaceWithText ("stands for a file on a slow disk");
+        return file;
+    }
+
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool shut = false;
+        int waiting = 0;
+
+        void setShut (bool shouldBeShut)
+        {
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                shut = shouldBeShut;
+            }
+            opened.notify_all();
+        }
+
+        bool isShut()
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            return shut;
+        }
+
+        int readsWaiting()
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            return waiting;
+        }
+
+        void passThrough()
+        {
+            std::unique_lock<std::mutex> l (lock);
+            ++waiting;
+            opened.wait (l, [this] { return !shut; });
+            --waiting;
+        }
+    };
+
+    static Gate& gate()
+    {
+        static Gate g;
+        return g;
+    }
+
+    juce::Array<int> getPossibleSampleRates() override { return {44100}; }
+    juce::Array<int> getPossibleBitDepths() override { return {32}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return false; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool) override
+    {
+        return new Reader (stream);
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    struct Reader : juce::AudioFormatReader
+    {
+        explicit Reader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Gated")
+        {
+            sampleRate = 44100.0;
+            numChannels = 2;
+            lengthInSamples = 20 * 44100;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+        }
+
+        bool readSamples (int* const* dest, int numDestChannels, int startOffset, juce::int64 start,
+                          int frames) override
+        {
+            gate().passThrough();
+
+            for (int c = 0; c < numDestChannels; ++c)
+                if (auto* out = reinterpret_cast<float*> (dest[c]))
+                    for (int i = 0; i < frames; ++i)
+                        out[startOffset + i] = 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi *
+                                                                       440.0 * (double)(start + i) / 44100.0);
+            return true;
+        }
+    };
+};
+} // namespace
+
+/** Every transport call only asks: with the producer stuck in a read (and
+    holding what it works on), each returns at once, and once the read goes
+    on the newest of them is what plays. */
+TEST_F (EngineProducer, transportCallsReturnWhileTheProducerIsStuckInARead)
+{
+    auto& gate = GatedAudioFormat::gate();
+    const auto file = GatedAudioFormat::makeFile (folder.child ("slow"));
+    ASSERT_TRUE (engine.load (file, 1.0)) << engine.getLoadError();
+
+    // Opens the gate after a while whatever happens, so a call that waits on
+    // the producer fails the test rather than hanging it.
+    std::atomic<bool> done{false};
+    gate.setShut (true);
+    std::thread watchdog (
+        [&]
+        {
+            for (int i = 0; i < 300 && !done.load(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            gate.setShut (false);
+        });
+
+    engine.play();
+
+    for (int i = 0; i < 200 && gate.readsWaiting() == 0 && gate.isShut(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    const auto producerHeld = gate.readsWaiting() > 0;
+    engine.setSpeed (0.5);
+    engine.setPitchCents (300.0);
+    engine.setLoop (2.0, 6.0, true);
+    engine.seek (3.0);
+    engine.setVolume (0.8);
+    engine.setEqBands (defaultEqBands());
+    engine.pause();
+    engine.play();
+    engine.seek (4.0);
+    const auto returnedWhileHeld = gate.isShut();
+
+    done = true;
+    gate.setShut (false);
+    watchdog.join();
+    EXPECT_TRUE (producerHeld);
+    EXPECT_TRUE (returnedWhileHeld);
+    EXPECT_DOUBLE_EQ (engine.getSpeed(), 0.5);
+    EXPECT_TRUE (engine.isLoopActive());
+    EXPECT_NEAR (engine.getPosition(), 4.0, 1.0e-9);
+
+    auto* device = type.currentDevice();
+    ASSERT_NE (device, nullptr);
+    const auto out = device->render (40, [&] { engine.fillAhead (0.5); });
+    EXPECT_GT (out.getMagnitude (0, out.getNumSamples() / 2, out.getNumSamples() / 2), 0.1f);
+    // 40 blocks at half speed: about 0.23 s of source after 4 s.
+    EXPECT_NEAR (engine.getPosition(), 4.0 + 40.0 * blockSize / rate * 0.5, 0.08);
+    engine.pause();
 }

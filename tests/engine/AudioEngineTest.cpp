@@ -546,7 +546,7 @@ TEST_P (EngineAllocationTest, renderedBlocksAllocateNothing)
     engine.setEqBands (bands);
     engine.play();
 
-    TonePlayer tone;
+    TonePlayer tone (engine);
     tone.playNote (69);
     render (4);
 
@@ -603,6 +603,7 @@ TEST (EngineWindow, theShortWindowOnlyWhereTheStandardOneCannotKeepUp)
         engine.play();
         engine.setSpeed (c.speed);
         engine.setPitchCents (c.cents);
+        engine.fillAhead (0.1); // the producer takes the change
         EXPECT_EQ (engine.getPlaybackRate(), std::min (c.fileRate, c.deviceRate));
         EXPECT_EQ (engine.usesShortWindow(), c.shortWindow)
             << c.fileRate << " Hz on " << c.deviceRate << " Hz, speed " << c.speed << ", " << c.cents

@@ -1,6 +1,8 @@
 #include "engine/TonePlayer.h"
+#include "engine/AudioEngine.h"
 #include "engine/AudioOutput.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,8 @@ struct TonePlayerTest : public ::testing::Test
 {
     TestAudioDeviceType& type =
         TestAudioDeviceType::install (AudioOutput::instance().deviceManager, rate, blockSize);
-    TonePlayer tone;
+    AudioEngine engine;
+    TonePlayer tone{engine};
 
     /** Peak of |x| per 1 ms window. */
     static std::vector<float> envelope (const juce::AudioBuffer<float>& out)
@@ -125,4 +128,31 @@ TEST_F (TonePlayerTest, stoppingFadesOutFirstAndTheNextStartRisesFromSilence)
     tone.playNote (72);
     const auto rise = type.currentDevice()->render (1);
     EXPECT_LT (rise.getMagnitude (0, 0, 24), 0.01f);
+}
+
+/** The tone is mixed into the playback before the limiter: a held note at
+    full level over music at full scale leaves nothing the device gets over
+    it, and the note sounds on, alone, once playing is paused. */
+TEST_F (TonePlayerTest, overLoudMusicStaysWithinFullScaleAndSoundsOnWhilePaused)
+{
+    TemporaryFolder folder;
+    const auto file = folder.child ("loud.wav");
+    ASSERT_TRUE (writeWav (file, makeSine (2, 4 * 48000, 220.0, rate, 1.0f), rate));
+    ASSERT_TRUE (engine.load (file, 0.0));
+    engine.play();
+
+    tone.setLevel (1.0);
+    tone.playNote (69);
+    auto* device = type.currentDevice();
+    const auto mixed = device->render (100, [&] { engine.fillAhead (0.5); });
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LE (mixed.getMagnitude (c, 0, mixed.getNumSamples()), 1.0f) << "channel " << c;
+    EXPECT_GT (mixed.getMagnitude (0, 24000, 24000), 0.9f);
+
+    engine.pause();
+    device->render (10, [&] { engine.fillAhead (0.5); });
+    const auto paused = device->render (50, [&] { engine.fillAhead (0.5); });
+    EXPECT_NEAR (paused.getMagnitude (0, 0, paused.getNumSamples()), 0.3f, 0.002f);
+    EXPECT_NEAR (measureFrequency (paused.getReadPointer (0), paused.getNumSamples(), rate), 440.0, 0.5);
 }
