@@ -151,7 +151,7 @@ int interruptedTakes()
     const auto folder = PlayerModel::recordingsFolder();
     if (folder.isDirectory())
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-            if (entry.getFileSize() > 4096)
+            if (entry.getFileSize() > 4096 && !entry.getFile().getFileName().contains (".tmp-"))
                 ++takes;
     return takes;
 }
@@ -188,6 +188,9 @@ int check()
         fault (juce::String (takes) + " interrupted take(s) not offered again (sheet \"" + model->importSheetTitle +
                "\", notice \"" + model->infoMessage.value_or ("") + "\", left: " + left.joinIntoString (", ") + ")");
     }
+
+    if (PlayerModel::recordingsFolder().findChildFiles (juce::File::findFiles, false, "*.tmp-*").size() > 0)
+        fault ("a half-written file left in the recordings folder");
 
     std::set<juce::String> named;
     for (const auto& track : model->store->document().tracks)

@@ -14,6 +14,7 @@ namespace
 {
 constexpr const char* documentFileName = "library.json";
 constexpr const char* backupFileName = "library.json.bak";
+constexpr const char* pendingMediaFileName = "pending-media.json";
 
 /** Far above any real library (5,000 tracks with twenty notes each take 41 MB):
     anything larger is not a library, and is never read whole. */
@@ -224,23 +225,11 @@ juce::String LibraryStore::keepAside (const juce::File& file, const std::string*
 void LibraryStore::removeStaleTemporaryFiles()
 {
     // A save that was killed leaves the temporary file it was writing, as large
-    // as the library: the target's own name, ".tmp-" and hexadecimal digits.
+    // as the library, beside its target.
     const auto removeBeside = [] (const juce::File& target)
-    {
-        const auto prefix = target.getFileName() + ".tmp-";
+    { platform::removeUnfinishedReplacements (target.getParentDirectory(), target.getFileName()); };
 
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (target.getParentDirectory(), false, prefix + "*",
-                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
-        {
-            const auto suffix = entry.getFile().getFileName().substring (prefix.length());
-
-            if (suffix.isNotEmpty() && suffix.containsOnly ("0123456789abcdefABCDEF"))
-                entry.getFile().deleteFile();
-        }
-    };
-
-    for (const auto* name : {documentFileName, backupFileName})
+    for (const auto* name : {documentFileName, backupFileName, pendingMediaFileName})
     {
         const auto file = libraryRoot.getChildFile (name);
         removeBeside (file);

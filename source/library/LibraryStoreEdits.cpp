@@ -532,7 +532,7 @@ void LibraryStore::deleteUnusedFiles (const std::vector<Track>& removedTracks)
 
 juce::File LibraryStore::pendingMediaFile() const
 {
-    return libraryRoot.getChildFile ("pending-media.json");
+    return libraryRoot.getChildFile ("pending-media.json"); // also named where leftovers are removed
 }
 
 void LibraryStore::writePendingMedia()

@@ -3,6 +3,7 @@
 #include "engine/Excerpts.h"
 #include "engine/WavRepair.h"
 #include "model/RecordingName.h"
+#include "platform/FileReplacement.h"
 #include "platform/PrivateFiles.h"
 #include "platform/RegularFiles.h"
 
@@ -202,7 +203,9 @@ void PlayerModel::offerUnsavedRecordings()
 void PlayerModel::recoverInterruptedRecordings (const juce::File& folder)
 {
     // Only this run's own recorder writes there, and it has not started yet: any
-    // recorder file is a take an earlier run was stopped in the middle of.
+    // recorder file is a take an earlier run was stopped in the middle of. A
+    // normalising cut off left its new file beside the recording, which is whole.
+    platform::removeUnfinishedReplacements (folder);
     juce::StringArray notices;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {

@@ -203,4 +203,21 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
         target, [data, numBytes] (juce::OutputStream& stream) { return stream.write (data, numBytes); },
         newFilePermissions);
 }
+
+void removeUnfinishedReplacements (const juce::File& folder, const juce::String& targetName)
+{
+    const auto pattern = targetName.isNotEmpty() ? targetName + ".tmp-*" : juce::String ("*.tmp-*");
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        const auto suffix = name.fromLastOccurrenceOf (".tmp-", false, false);
+        const auto target = name.upToLastOccurrenceOf (".tmp-", false, false);
+
+        if (target.isNotEmpty() && (targetName.isEmpty() || target == targetName) && suffix.isNotEmpty() && suffix.containsOnly ("0123456789abcdefABCDEF") &&
+            !entry.getFile().isSymbolicLink())
+            entry.getFile().deleteFile();
+    }
+}
 } // namespace tarnwick::platform

@@ -31,4 +31,10 @@ juce::String replaceFileAtomically (const juce::File& target, const void* data, 
 juce::String replaceFileAtomically (const juce::File& target,
                                     const std::function<bool (juce::OutputStream&)>& write,
                                     int newFilePermissions = 0600);
+
+/** Deletes the new files that replacements cut off (a kill, a power cut) left
+    in the folder: those named as replaceFileAtomically names them, the
+    target's name, ".tmp-" and hexadecimal digits; only the given target's when
+    one is named. The targets themselves are whole, so nothing is lost. */
+void removeUnfinishedReplacements (const juce::File& folder, const juce::String& targetName = {});
 } // namespace tarnwick::platform

@@ -224,18 +224,27 @@ TEST_F (Recording, aTakeCutOffByACrashIsMendedAndOfferedAgainAtTheNextStart)
         "TarnWick-Recording-fedcba9876543210fedcba9876543210.wav");
     ASSERT_TRUE (writeWav (empty, 48000.0, 2, 0, 32));
 
+    // A normalising cut off beside a finished recording: the recording is whole.
+    const auto finished = PlayerModel::recordingsFolder().getChildFile ("Recording 27 Dec 06.10.wav");
+    ASSERT_TRUE (writeWav (finished, 48000.0, 2, 4800, 32));
+    const auto halfWritten = finished.getSiblingFile (finished.getFileName() + ".tmp-3fa2c4d5e6f70811");
+    ASSERT_TRUE (halfWritten.replaceWithText (juce::String::repeatedString ("x", 8000)));
+    ASSERT_TRUE (finished.setLastModificationTime (juce::Time (2026, 11, 27, 6, 10, 0, 0, true)));
+
     makeRecordingModel (makeStore());
     model->offerUnsavedRecordings();
     EXPECT_EQ (model->infoMessage, juce::String ("A recording from 27 Dec 06.17 was recovered."));
     ASSERT_TRUE (runUntil ([this] { return !model->busy; }, 30000));
 
     ASSERT_TRUE (model->importReview.has_value());
-    ASSERT_EQ (model->importReview->size(), 1u);
+    ASSERT_EQ (model->importReview->size(), 2u);
     EXPECT_EQ (model->importSheetTitle, "Name Recording");
-    EXPECT_EQ (model->importReview->front().title, "Recording 27 Dec 06.17");
-    EXPECT_NEAR (model->importReview->front().duration, 1.0, 0.001);
+    EXPECT_EQ (model->importReview->front().title, "Recording 27 Dec 06.10");
+    EXPECT_EQ (model->importReview->back().title, "Recording 27 Dec 06.17");
+    EXPECT_NEAR (model->importReview->back().duration, 1.0, 0.001);
     EXPECT_FALSE (left.exists());
     EXPECT_FALSE (empty.exists()) << "a take with no sound is not offered";
+    EXPECT_FALSE (halfWritten.exists()) << "nor is anything left of a normalising cut off";
 }
 
 TEST_F (Recording, aRecorderThatCannotStartSaysWhyAndLeavesTheTrackCurrent)
