@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <unordered_map>
@@ -228,10 +229,16 @@ std::vector<int> exactTitleNumbers (const std::vector<Track>& tracks)
     hand can hold; sorting the ids is far cheaper than a set of them per section. */
 bool anyNoteIdRepeats (const std::vector<Track>& tracks)
 {
-    std::vector<juce::Uuid> ids;
+    // As two 64-bit numbers, which compare far faster than the ids themselves.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids;
     for (const auto& track : tracks)
         for (const auto& note : track.licks)
-            ids.push_back (note.id);
+        {
+            std::pair<std::uint64_t, std::uint64_t> id;
+            std::memcpy (&id.first, note.id.getRawData(), 8);
+            std::memcpy (&id.second, note.id.getRawData() + 8, 8);
+            ids.push_back (id);
+        }
 
     std::sort (ids.begin(), ids.end());
     return std::adjacent_find (ids.begin(), ids.end()) != ids.end();
