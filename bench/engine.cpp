@@ -122,6 +122,17 @@ void setDeviceRate (OfflineDeviceType& type, double rate)
 }
 
 //==============================================================================
+/** The sound as a 32-bit float WAV in a temporary file of its own. */
+juce::File writeTemporaryWav (const juce::AudioBuffer<float>& audio, double rate)
+{
+    auto file = juce::File::createTempFile (".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
 /** Something like music: a few drifting partials, a beat and some noise. */
 juce::File makeFile (double rate, double seconds)
 {
@@ -143,12 +154,7 @@ juce::File makeFile (double rate, double seconds)
         audio.setSample (1, i, (float)(0.18 * s - 0.3 * beat * noise));
     }
 
-    auto file = juce::File::createTempFile (".wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
+    return writeTemporaryWav (audio, rate);
 }
 
 double now()
@@ -496,12 +502,7 @@ juce::File makeStepFile (double rate)
         audio.setSample (1, i, (float)(level * s));
     }
 
-    auto file = juce::File::createTempFile (".wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
+    return writeTemporaryWav (audio, rate);
 }
 
 struct Holds
