@@ -804,7 +804,7 @@ private:
     // Recording, importing and deleting
     /** Stops a running recording and keeps its file for the next start. */
     void keepRecordingAtShutdown();
-    void startRecordingSaveJob (const juce::File& recording);
+    void startRecordingSaveJob (const std::vector<juce::String>& recordings);
     void importJobStarted();
     void importJobFinished();
     void finishImport (AddFilesResult result, const juce::String& sheetTitle, int cancelsAtStart);

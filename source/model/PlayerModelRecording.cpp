@@ -122,7 +122,7 @@ void PlayerModel::stopRecordingAndSave()
         showInfoMessage (problem + " What was recorded is kept as \"" + named.getFileNameWithoutExtension() +
                          "\".");
 
-    startRecordingSaveJob (named);
+    startRecordingSaveJob ({named.getFullPathName()});
 }
 
 void PlayerModel::cancelRecording()
@@ -136,25 +136,31 @@ void PlayerModel::cancelRecording()
     sendChangeMessage();
 }
 
-void PlayerModel::startRecordingSaveJob (const juce::File& recording)
+void PlayerModel::startRecordingSaveJob (const std::vector<juce::String>& recordings)
 {
+    if (recordings.empty())
+        return;
+
     importJobStarted();
 
+    // One job for all of them, so the sheet lists them in the order given
+    // whichever takes longest to normalise.
     pool.addJob (
-        [weak = weakReference(), context = jobContext, path = recording.getFullPathName()]
+        [weak = weakReference(), context = jobContext, paths = recordings]
         {
-            // Stopped at shut-down, the recording stays as it was, offered again next time.
-            if (!context->shuttingDown)
-                normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb,
-                               [context] { return context->shuttingDown.load(); });
+            // Stopped at shut-down, a recording stays as it was, offered again next time.
+            for (const auto& path : paths)
+                if (!context->shuttingDown)
+                    normalisePeak (juce::File (path), recordingTargetPeak, recordingMaximumGainDb,
+                                   [context] { return context->shuttingDown.load(); });
 
             juce::MessageManager::callAsync (
-                [weak, path]
+                [weak, paths]
                 {
                     if (auto* model = weak.get())
                     {
                         // The import takes over from here; its own job keeps busy on.
-                        model->importFiles ({path}, recordingSheetTitle, {});
+                        model->importFiles (paths, recordingSheetTitle, {});
                         model->importJobFinished();
                     }
                 });
@@ -196,8 +202,10 @@ void PlayerModel::offerUnsavedRecordings()
                [] (const juce::File& a, const juce::File& b)
                { return a.getLastModificationTime() < b.getLastModificationTime(); });
 
+    std::vector<juce::String> paths;
     for (const auto& recording : found)
-        startRecordingSaveJob (recording);
+        paths.push_back (recording.getFullPathName());
+    startRecordingSaveJob (paths);
 }
 
 void PlayerModel::recoverInterruptedRecordings (const juce::File& folder)

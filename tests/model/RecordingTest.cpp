@@ -225,8 +225,10 @@ TEST_F (Recording, aTakeCutOffByACrashIsMendedAndOfferedAgainAtTheNextStart)
     ASSERT_TRUE (writeWav (empty, 48000.0, 2, 0, 32));
 
     // A normalising cut off beside a finished recording: the recording is whole.
+    // It is the older and the longer one, so it takes longest to normalise and
+    // still comes first.
     const auto finished = PlayerModel::recordingsFolder().getChildFile ("Recording 27 Dec 06.10.wav");
-    ASSERT_TRUE (writeWav (finished, 48000.0, 2, 4800, 32));
+    ASSERT_TRUE (writeWav (finished, 48000.0, 2, 4 * 48000, 32));
     const auto halfWritten = finished.getSiblingFile (finished.getFileName() + ".tmp-3fa2c4d5e6f70811");
     ASSERT_TRUE (halfWritten.replaceWithText (juce::String::repeatedString ("x", 8000)));
     ASSERT_TRUE (finished.setLastModificationTime (juce::Time (2026, 11, 27, 6, 10, 0, 0, true)));
