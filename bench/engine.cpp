@@ -262,7 +262,7 @@ double callbackMicros (AudioEngine& engine, int blocks)
 
 struct DropOuts
 {
-    int silentWithSoundQueued = 0, silentBlocks = 0, paddedBlocks = 0;
+    int silentWithSoundQueued = 0, silentBlocks = 0, paddedBlocks = 0, silentBeforeTheStart = 0;
     double wallSeconds = 0, lowestMargin = 0, lastMargin = 0;
     int shortWindowChecks = 0, checks = 0;
 };
@@ -275,7 +275,7 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
     engine.load (file, 1.0);
     engine.setSpeed (s.speed);
     engine.setPitchCents (s.cents);
-    engine.setLoop (1.0, 170.0, true);
+    engine.setLoop (1.0, std::min (170.0, engine.getDuration() - 1.0), true);
     engine.seek (1.0);
     engine.play();
 
@@ -300,12 +300,21 @@ DropOuts dropOutRun (AudioEngine& engine, const juce::File& file, Setting s, dou
 
                 // Sound for the whole block was there: a silent block now would
                 // be the callback's own doing (a lock it could not get), not a
-                // producer that the machine starved.
+                // producer that the machine starved. Before the sound starts
+                // (play only asks; the producer writes its pre-roll first) a
+                // silent block is right, though frames may be queued.
+                const auto sounding = engine.isSounding();
                 const auto queued = engine.getFramesAheadOfDevice() >= device->blockSize + 8;
                 device->renderBlock();
 
                 if (device->buffer.getMagnitude (0, 0, device->blockSize) < 1.0e-4f)
                 {
+                    if (!sounding)
+                    {
+                        ++result.silentBeforeTheStart;
+                        continue;
+                    }
+
                     ++result.silentBlocks;
                     result.silentWithSoundQueued += queued ? 1 : 0;
                 }
@@ -457,10 +466,10 @@ void windowTable()
 }
 
 /** The real producer thread against a device thread faster than real time. */
-void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44)
+void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::File& file44,
+                   const juce::File& file96)
 {
     // Drop-outs: the real producer thread, a device thread faster than real time.
-    setDeviceRate (type, 44100);
     std::printf ("\nDrop-outs over 10 minutes of audio, 512-frame blocks, the producer thread against a\n"
                  "device thread running faster than real time: silent blocks though the sound was queued\n"
                  "(the callback's own; goal 0), and all silent and padded blocks (the ring ran dry: the\n"
@@ -469,14 +478,25 @@ void dropOutTable (AudioEngine& engine, OfflineDeviceType& type, const juce::Fil
     std::printf ("The producer's margin (times faster than real time over its recent blocks; below 1.5 it\n"
                  "falls back to the short window): lowest / last, and the share of the run on the short window\n");
 
-    for (const auto& [s, pace] : {std::pair{Setting{1, 0}, 8.0}, std::pair{Setting{0.8, -200}, 2.0},
-                                  std::pair{Setting{2, 2400}, 1.0}, std::pair{Setting{0.25, -1200}, 1.0}})
+    struct Row
     {
-        const auto d = dropOutRun (engine, file44, s, pace, 600.0 / (pace >= 2.0 ? 1.0 : 4.0));
+        Setting setting;
+        double pace;
+        int rate;
+    };
+    for (const auto& [s, pace, rate] : {Row{{1, 0}, 8.0, 44100}, Row{{0.8, -200}, 2.0, 44100},
+                                        Row{{2, 2400}, 1.0, 44100}, Row{{0.25, -1200}, 1.0, 44100},
+                                        Row{{2, 2400}, 1.0, 96000}})
+    {
+        setDeviceRate (type, rate);
+        const auto d =
+            dropOutRun (engine, rate == 96000 ? file96 : file44, s, pace, 600.0 / (pace >= 2.0 ? 1.0 : 4.0));
         std::printf (
-            "speed %.2f %+5.0f cents at %.0fx real time: %d silent with sound queued; %d silent and %d "
-            "padded in all (%.0f s); margin %.2f / %.2f, short window %.0f %%\n",
-            s.speed, s.cents, pace, d.silentWithSoundQueued, d.silentBlocks, d.paddedBlocks, d.wallSeconds,
+            "%.1f kHz, speed %.2f %+5.0f cents at %.0fx real time: %d silent with sound queued; %d silent and %d "
+            "padded in all (%.0f s; %d silent before the sound started); margin %.2f / %.2f, "
+            "short window %.0f %%\n",
+            rate / 1000.0, s.speed, s.cents, pace, d.silentWithSoundQueued, d.silentBlocks, d.paddedBlocks, d.wallSeconds,
+            d.silentBeforeTheStart,
             d.lowestMargin > 1.0e8 ? 0.0 : d.lowestMargin, d.lastMargin,
             d.checks > 0 ? 100.0 * d.shortWindowChecks / d.checks : 0.0);
     }
@@ -704,7 +724,7 @@ int main (int argc, char** argv)
         windowTable();
     }
 
-    dropOutTable (engine, type, file44);
+    dropOutTable (engine, type, file44, file96);
 
     // The callback alone: 44.1 kHz file on a 48 kHz device, five active bands,
     // balance, at speed 1 (the producer's cost is not in the callback).
