@@ -13,7 +13,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using namespace tarnwick;
 
@@ -62,6 +64,21 @@ template <typename Work> double millisecondsPerRun (int runs, Work&& work)
     return (juce::Time::getMillisecondCounterHiRes() - start) / runs;
 }
 
+/** Runs the message loop until the viewer's layout is in: the longest single
+    turn of the loop and the whole wait, in ms. */
+std::pair<double, double> waitForLayout (NotesViewer& viewer)
+{
+    double longest = 0.0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (viewer.isLayoutPending() && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+    {
+        const auto turn = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - turn);
+    }
+    return {longest, juce::Time::getMillisecondCounterHiRes() - start};
+}
+
 void paintCanvas (NotesViewer::Canvas& canvas, juce::Image& image)
 {
     juce::Graphics g (image);
@@ -101,7 +118,8 @@ int main()
                                                 [&]
                                                 {
                                                     auto layout = NotesViewer::layOut (
-                                                        tracks, arrangement, canvasBounds, previous.cards);
+                                                        tracks, arrangement, canvasBounds,
+                                                        NotesViewer::placesOf (previous.cards));
                                                     sections = layout.sections.size();
                                                     cards = layout.cards.size();
                                                 });
@@ -129,6 +147,25 @@ int main()
         NotesViewer viewer (model);
         viewer.setBounds (0, 0, 1400, 860);
         viewer.setVisible (true);
+        waitForLayout (viewer);
+
+        // A library this large is laid out on the viewer's thread: what the
+        // message thread still does is ask (the fingerprint, a copy of the
+        // notes) and take the result in, each its own turn of the loop.
+        for (int arrangement : {0, 2, 5})
+        {
+            model.setNotesViewerArrangement (arrangement);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            viewer.refresh();
+            const auto askMs = juce::Time::getMillisecondCounterHiRes() - start;
+            const auto [longestTurnMs, untilShownMs] = waitForLayout (viewer);
+            std::printf ("rebuild by %-7s on the viewer's thread: the message thread asks for %.3f ms "
+                         "(%.1f x the copy); its longest turn until the layout is in (animation frames "
+                         "included) %.3f ms; shown after %.1f ms\n",
+                         NotesViewer::arrangementName (arrangement).toRawUTF8(), askMs, askMs / copyMs,
+                         longestTurnMs, askMs + untilShownMs);
+        }
+
         for (int i = 0; i < 1000 && viewer.isAnimating(); ++i)
             viewer.timerCallback();
 

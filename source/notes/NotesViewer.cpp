@@ -142,6 +142,15 @@ void NotesViewer::visibilityChanged()
     if (!isVisible())
     {
         stopTimer();
+
+        // A layout on its way is not waited for; the next showing lays out anew.
+        if (layoutPending)
+        {
+            ++layoutGeneration;
+            layoutPending = false;
+            fingerprint = 0;
+        }
+        layoutThread.reset();
         return;
     }
 

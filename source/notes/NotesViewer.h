@@ -81,6 +81,14 @@ public:
         juce::Rectangle<float> getBounds() const noexcept { return {x, y, width, height}; }
     };
 
+    /** Where a card stood, for the next layout to start it there. */
+    struct CardPlace
+    {
+        juce::Uuid noteId;
+        juce::String sectionKey;
+        float x = 0.0f, y = 0.0f;
+    };
+
     /** What a rebuild makes of the library. */
     struct Layout
     {
@@ -97,7 +105,8 @@ public:
         to fit a canvas of the bounds' size; cards found in previous start where
         they stood, new cards at their place, faded out. */
     static Layout layOut (const std::vector<Track>& tracks, int arrangement,
-                          juce::Rectangle<int> canvasBounds, const std::vector<Card>& previous);
+                          juce::Rectangle<int> canvasBounds, const std::vector<CardPlace>& previous);
+    static std::vector<CardPlace> placesOf (const std::vector<Card>& cards);
     /** The note's section keys in the arrangement, as typed; none for an unknown arrangement. */
     static std::vector<juce::String> groupKeysFor (int arrangement, const Lick& note, const Track& track);
     /** "Red" to "Brown" for labels 1 to 8; "Yellow", the uncoloured notes, for the rest. */
@@ -212,7 +221,14 @@ public:
     void startAnimating() { startTimer (16); }
     bool isAnimating() const { return isTimerRunning(); }
 
+    /** Lays the cards out anew: at once for a library of up to
+        backgroundLayoutNotes notes, else on the viewer's own thread from a copy
+        of the library, the last layout staying on the canvas until the new one
+        arrives (a newer rebuild makes an older one's result go unused). */
     void rebuildLayout();
+    static constexpr int backgroundLayoutNotes = 2000;
+    /** True from a rebuild on the thread until its layout is taken in. */
+    bool isLayoutPending() const noexcept { return layoutPending; }
     /** Sets every card's target opacity from the search text and animates. */
     void applySearch();
 
@@ -251,6 +267,7 @@ public:
 private:
     void updateArrangementButtons();
     int headerRight() const;
+    void takeInLayout (Layout layout, const juce::String& key);
 
     PlayerModel& model;
     std::unique_ptr<Canvas> canvas;
@@ -274,6 +291,11 @@ private:
     float panX = 0.0f, panY = 0.0f;
     float targetPanX = 0.0f, targetPanY = 0.0f;
     bool frameOnNextLayout = true;
+    int layoutGeneration = 0;
+    bool layoutPending = false;
+    // Made for the first large layout and let go while hidden (an idle pool
+    // thread still wakes now and then). Last, so that its jobs finish first.
+    std::unique_ptr<juce::ThreadPool> layoutThread;
 
     JUCE_DECLARE_NON_COPYABLE (NotesViewer)
 };

@@ -112,6 +112,13 @@ void NotesViewer::frameAll (bool animate)
     if (canvas->getWidth() <= 0 || canvas->getHeight() <= 0)
         return;
 
+    // The layout on its way is the one to frame.
+    if (layoutPending)
+    {
+        frameOnNextLayout = true;
+        return;
+    }
+
     frameOnNextLayout = false;
     if (sections.empty())
         return;

@@ -14,6 +14,7 @@
 #include <cwctype>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tarnwick
 {
@@ -34,6 +35,21 @@ enum Arrangement
     name = 3,
     colour = 4,
     year = 5
+};
+
+/** Hashes an id from its bytes in two steps; the framework's own hash walks
+    them one at a time, which was a fifth of a rebuild. */
+struct IdHash
+{
+    size_t operator() (const juce::Uuid& id) const noexcept
+    {
+        std::uint64_t low, high;
+        std::memcpy (&low, id.getRawData(), 8);
+        std::memcpy (&high, id.getRawData() + 8, 8);
+        auto h = low ^ (high * 0x9e3779b97f4a7c15ull);
+        h ^= h >> 32;
+        return (size_t) (h * 0xd6e8feb86659fd93ull);
+    }
 };
 
 bool isPlaceholder (const juce::String& lowerKey)
@@ -402,15 +418,25 @@ std::uint64_t NotesViewer::layoutFingerprint (const std::vector<Track>& tracks, 
 }
 
 //==============================================================================
+std::vector<NotesViewer::CardPlace> NotesViewer::placesOf (const std::vector<Card>& cards)
+{
+    std::vector<CardPlace> places;
+    places.reserve (cards.size());
+    for (const auto& card : cards)
+        places.push_back ({card.note.id, card.sectionKey, card.x, card.y});
+    return places;
+}
+
 NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int arrangement,
-                                         juce::Rectangle<int> canvasBounds, const std::vector<Card>& previous)
+                                         juce::Rectangle<int> canvasBounds,
+                                         const std::vector<CardPlace>& previous)
 {
     // Every card of a section, with where it stands among the others.
     struct Bucket
     {
         juce::String key;
         juce::String label;
-        std::unordered_set<juce::Uuid> noteIds;
+        std::unordered_set<juce::Uuid, IdHash> noteIds;
         std::vector<Card> cards;
         std::vector<CardOrder> orders;
     };
@@ -490,12 +516,12 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
     // Cards that stood before start where they were: the same card by its
     // section, else the first card of its note. Each note's earlier cards are
     // chained through `nextOfSameNote`, first to last.
-    std::unordered_map<juce::Uuid, size_t> firstOfNote;
+    std::unordered_map<juce::Uuid, size_t, IdHash> firstOfNote;
     std::vector<size_t> nextOfSameNote (previous.size(), previous.size());
     firstOfNote.reserve (previous.size());
     for (size_t i = previous.size(); i-- > 0;)
     {
-        auto [entry, added] = firstOfNote.try_emplace (previous[i].note.id, i);
+        auto [entry, added] = firstOfNote.try_emplace (previous[i].noteId, i);
         if (!added)
         {
             nextOfSameNote[i] = entry->second;
@@ -563,13 +589,50 @@ NotesViewer::Layout NotesViewer::layOut (const std::vector<Track>& tracks, int a
 void NotesViewer::rebuildLayout()
 {
     const auto canvasBounds = canvas->getBounds();
-    auto layout = layOut (model.store->document().tracks, model.notesViewerArrangement, canvasBounds, cards);
+    const auto arrangement = model.notesViewerArrangement;
+    const auto& tracks = model.store->document().tracks;
+    const auto key = juce::String (arrangement) + ";" + canvasBounds.toString();
+    const auto generation = ++layoutGeneration;
 
-    const auto newKey = juce::String (model.notesViewerArrangement) + ";" + canvasBounds.toString();
-    const auto reframed = newKey != layoutKey && !cards.empty();
-    layoutKey = newKey;
+    size_t notes = 0;
+    for (const auto& track : tracks)
+        notes += track.licks.size();
 
-    cards = std::move (layout.cards);
+    if (notes <= (size_t)backgroundLayoutNotes)
+    {
+        layoutPending = false;
+        takeInLayout (layOut (tracks, arrangement, canvasBounds, placesOf (cards)), key);
+        return;
+    }
+
+    // The copy shares the tracks' lists of notes until they change, so it costs little.
+    layoutPending = true;
+    if (layoutThread == nullptr)
+        layoutThread = std::make_unique<juce::ThreadPool> (1);
+    auto tracksCopy = std::make_shared<const std::vector<Track>> (tracks);
+    auto places = std::make_shared<const std::vector<CardPlace>> (placesOf (cards));
+    layoutThread->addJob (
+        [tracksCopy, places, arrangement, canvasBounds, key, generation,
+         viewer = juce::Component::SafePointer<NotesViewer> (this)]
+        {
+            auto layout = std::make_shared<Layout> (layOut (*tracksCopy, arrangement, canvasBounds, *places));
+            juce::MessageManager::callAsync (
+                [viewer, layout, key, generation]
+                {
+                    if (viewer == nullptr || viewer->layoutGeneration != generation)
+                        return;
+                    viewer->layoutPending = false;
+                    viewer->takeInLayout (std::move (*layout), key);
+                });
+        });
+}
+
+void NotesViewer::takeInLayout (Layout layout, const juce::String& key)
+{
+    const auto reframed = key != layoutKey && !cards.empty();
+    layoutKey = key;
+
+    auto previous = std::exchange (cards, std::move (layout.cards));
     sections = std::move (layout.sections);
     noteCount = layout.noteCount;
     trackCount = layout.trackCount;
@@ -582,6 +645,11 @@ void NotesViewer::rebuildLayout()
         frameAll (true);
 
     startTimer (16);
+
+    // Letting go of a large library's cards is a good part of a rebuild's cost.
+    if (layoutThread != nullptr && previous.size() > (size_t)backgroundLayoutNotes)
+        layoutThread->addJob ([old = std::make_shared<std::vector<Card>> (std::move (previous))]() mutable
+                             { old.reset(); });
 }
 
 void NotesViewer::applySearch()

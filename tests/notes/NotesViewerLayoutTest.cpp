@@ -14,7 +14,7 @@ NotesViewer::Layout layOut (const std::vector<Track>& tracks, int arrangement,
                             juce::Rectangle<int> bounds = canvasBounds,
                             const std::vector<NotesViewer::Card>& previous = {})
 {
-    return NotesViewer::layOut (tracks, arrangement, bounds, previous);
+    return NotesViewer::layOut (tracks, arrangement, bounds, NotesViewer::placesOf (previous));
 }
 
 std::vector<juce::String> labelsOf (const NotesViewer::Layout& layout)

@@ -236,6 +236,66 @@ TEST_F (NotesViewerTest, layoutWaitsWhileHiddenAndFramesWhenShown)
     EXPECT_LE (viewer->getCamera().zoom, NotesViewer::maximumFrameZoom);
 }
 
+TEST_F (NotesViewerTest, aLargeLibraryIsLaidOutOnItsOwnThreadWhileTheLastLayoutStays)
+{
+    std::vector<Track> tracks;
+    for (int t = 0; t < 100; ++t)
+    {
+        std::vector<Lick> notes;
+        for (int n = 0; n < 25; ++n)
+            notes.push_back (
+                makeNote ("n" + juce::String (n), n * 4.0, n * 4.0 + 2.0, {"tag " + juce::String (n % 7)}));
+        tracks.push_back (makeTrack ("Track " + juce::String (t), "Player " + juce::String (t % 9),
+                                     1960 + t % 30, std::move (notes)));
+    }
+    const auto layoutArrives = [this] { return runUntil ([this] { return !viewer->isLayoutPending(); }); };
+
+    openViewerOn (tracks);
+    EXPECT_TRUE (viewer->isLayoutPending());
+    EXPECT_TRUE (viewer->getCards().empty());
+    ASSERT_TRUE (layoutArrives());
+    EXPECT_EQ (viewer->getCards().size(), 2500u);
+    EXPECT_EQ (viewer->getCamera().zoom, viewer->getCamera().targetZoom)
+        << "the first layout is framed at once";
+    EXPECT_LE (viewer->getCamera().zoom, NotesViewer::maximumFrameZoom);
+
+    // A note added: the cards on the canvas stay until the new layout is in.
+    model->store->updateTrack (model->store->document().tracks[3].id, [] (Track& t)
+                               { t.licks.push_back (makeNote ("added", 200, 202, {"tag 1"})); });
+    viewer->refresh();
+    EXPECT_TRUE (viewer->isLayoutPending());
+    EXPECT_EQ (viewer->getCards().size(), 2500u);
+    ASSERT_TRUE (layoutArrives());
+    const auto direct =
+        NotesViewer::layOut (model->store->document().tracks, 0, viewer->getCanvas().getBounds(), {});
+    ASSERT_EQ (viewer->getCards().size(), direct.cards.size());
+    for (size_t i = 0; i < direct.cards.size(); ++i)
+    {
+        EXPECT_EQ (viewer->getCards()[i].note.id, direct.cards[i].note.id);
+        EXPECT_EQ (viewer->getCards()[i].targetX, direct.cards[i].targetX);
+        EXPECT_EQ (viewer->getCards()[i].targetY, direct.cards[i].targetY);
+    }
+
+    // Two rebuilds in a row: only the newer one's layout is taken in.
+    model->setNotesViewerArrangement (2);
+    viewer->refresh();
+    model->setNotesViewerArrangement (5);
+    viewer->refresh();
+    ASSERT_TRUE (layoutArrives());
+    runUntil ([] { return false; }, 100);
+    EXPECT_EQ (viewer->getSections().front().label, "1960");
+    EXPECT_EQ (viewer->getSections().size(), 30u);
+
+    // Hidden before its layout is in: nothing waits, and the next showing lays out anew.
+    model->setNotesViewerArrangement (1);
+    viewer->refresh();
+    viewer->setVisible (false);
+    EXPECT_FALSE (viewer->isLayoutPending());
+    viewer->setVisible (true);
+    ASSERT_TRUE (layoutArrives());
+    EXPECT_EQ (viewer->getSections().size(), 9u);
+}
+
 TEST_F (NotesViewerTest, rendersALibraryOfTwoHundredNotesInBothSchemes)
 {
     auto library = practisedLibrary();
