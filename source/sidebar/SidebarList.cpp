@@ -62,6 +62,13 @@ bool listsTheSame (const TrackListEntry& a, const TrackListEntry& b)
            x.licks.size() == y.licks.size();
 }
 
+bool holdsTheSameRow (const TrackListEntry& a, const TrackListEntry& b)
+{
+    if (a.kind != b.kind || a.owningGroup() != b.owningGroup())
+        return false;
+    return a.kind == 0 ? a.group == b.group : a.track.id == b.track.id;
+}
+
 //==============================================================================
 SidebarList::SidebarList (PlayerModel& playerModel) : model (playerModel)
 {
@@ -83,15 +90,26 @@ void SidebarList::rebuild()
 
     auto fresh = model.trackListEntries();
 
-    const auto unchanged = fresh.size() == entries.size() && rows.size() == entries.size() &&
-                           std::equal (fresh.begin(), fresh.end(), entries.begin(), listsTheSame);
+    const auto sameRows = fresh.size() == entries.size() && rows.size() == entries.size() &&
+                          std::equal (fresh.begin(), fresh.end(), entries.begin(), holdsTheSameRow);
 
-    if (unchanged)
+    if (sameRows)
     {
-        // Headers show only their entry; a track row repaints when its state changed.
-        for (auto& row : rows)
-            if (auto* trackRow = dynamic_cast<SidebarRow*> (row.get()))
+        // A track row whose track shows otherwise (a title, a colour, notes
+        // added) takes the new entry in place and repaints alone; the rest
+        // repaint when their state changed.
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (!listsTheSame (entries[i], fresh[i]))
+            {
+                entries[i] = std::move (fresh[i]);
+                if (rows[i] != nullptr)
+                    rows[i]->repaint();
+            }
+
+            if (auto* trackRow = dynamic_cast<SidebarRow*> (rows[i].get()))
                 trackRow->refreshState();
+        }
         return;
     }
 

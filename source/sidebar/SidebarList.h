@@ -34,6 +34,10 @@ void forgetPressState (const juce::Component* row);
     soloist, instrument, year, colour label, duration and number of notes.
     Changes of any other track field show through the rows' next paint. */
 bool listsTheSame (const TrackListEntry& a, const TrackListEntry& b);
+/** True when a row built from `a` stays in its place for `b`: same kind and
+    owning group, and for a header an equal group, for a track the same id. A
+    track row then takes `b` in place and repaints, where listsTheSame fails. */
+bool holdsTheSameRow (const TrackListEntry& a, const TrackListEntry& b);
 
 /** The scrolling list of the library sidebar: a GroupHeaderRow per track group
     and a SidebarRow per track, in the order of the model's trackListEntries.
@@ -43,7 +47,8 @@ bool listsTheSame (const TrackListEntry& a, const TrackListEntry& b);
     place or into a group and drag a group to another place, clears the
     selection on a click below the rows and offers the sorting menu on a right
     click there. Rows are made again only when the model's entries differ by
-    listsTheSame; otherwise a refresh only repaints them.
+    holdsTheSameRow; otherwise a refresh repaints only the rows whose entries
+    differ by listsTheSame or whose state changed.
 
     Every entry has its place in the list, but a row component exists only for
     the entries in and near the part its viewport shows: the rows follow the

@@ -26,6 +26,17 @@ juce::String LoopTimecodeChip::getRangeText() const
            PlayerModel::formatTimeTenths (*range.b);
 }
 
+void LoopTimecodeChip::refresh()
+{
+    const auto range = WaveformCanvas::displayedRange (model);
+    const auto now = std::tuple (range.a, range.b, model.loopEnabled, model.selectionDragActive);
+    if (now != shown)
+    {
+        shown = now;
+        repaint();
+    }
+}
+
 void LoopTimecodeChip::paint (juce::Graphics& g)
 {
     if (!model.loopA && !model.selectionDragActive)

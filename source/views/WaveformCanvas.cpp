@@ -603,14 +603,96 @@ WaveformCanvas::Shown WaveformCanvas::shownNow() const
     return now;
 }
 
+std::optional<std::vector<juce::Range<int>>> WaveformCanvas::changedStretches (const Shown& before,
+                                                                               const Shown& after) const
+{
+    auto rest = after;
+    rest.rangeA = before.rangeA;
+    rest.rangeB = before.rangeB;
+    rest.loopEnabled = before.loopEnabled;
+    rest.playing = before.playing;
+    rest.playStart = before.playStart;
+    rest.notes = before.notes;
+    if (!(rest == before))
+        return std::nullopt;
+
+    std::vector<juce::Range<int>> stretches;
+    const auto add = [&stretches] (float left, float right) {
+        stretches.push_back ({(int)std::floor (left), (int)std::ceil (right)});
+    };
+    // A note's band and name, and the tag at its start.
+    const auto addNote = [&add] (float x0, float x1) { add (x0 - 4.0f, std::max (x1, x0 + 12.0f) + 2.0f); };
+
+    const auto loopOf = [] (const Shown& s)
+    { return std::tuple (s.rangeA, s.rangeB, s.loopEnabled, s.playing); };
+    if (loopOf (before) != loopOf (after))
+        for (const auto* s : {&before, &after})
+        {
+            if (!s->rangeA || !s->rangeB)
+                continue;
+
+            // The edges with their flags and the badge; and the notes whose names
+            // give way to the badge at the loop's start.
+            const auto xA = timeToX (*s->rangeA);
+            add (xA - 10.0f, timeToX (*s->rangeB) + 10.0f);
+            for (const auto* notes : {&before.notes, &after.notes})
+                for (const auto& note : *notes)
+                    if (std::abs (timeToX (note.a) - xA) < 48.0f)
+                        addNote (timeToX (note.a), timeToX (note.b));
+        }
+
+    if (before.playStart != after.playStart)
+        for (const auto& cue : {before.playStart, after.playStart})
+            if (cue)
+                add (timeToX (*cue) - 2.0f, timeToX (*cue) + 10.0f);
+
+    if (before.notes != after.notes)
+    {
+        // Notes paint in their order over each other: a new order of the notes
+        // that stay changes where any two overlap.
+        const auto stayingIds = [] (const std::vector<Lick>& notes, const std::vector<Lick>& others)
+        {
+            std::vector<juce::Uuid> ids;
+            for (const auto& note : notes)
+                if (std::any_of (others.begin(), others.end(),
+                                 [&note] (const Lick& o) { return o.id == note.id; }))
+                    ids.push_back (note.id);
+            return ids;
+        };
+        if (stayingIds (before.notes, after.notes) != stayingIds (after.notes, before.notes))
+            return std::nullopt;
+
+        for (const auto& [notes, others] :
+             {std::pair (&before.notes, &after.notes), std::pair (&after.notes, &before.notes)})
+            for (const auto& note : *notes)
+                if (std::find (others->begin(), others->end(), note) == others->end())
+                    addNote (timeToX (note.a), timeToX (note.b));
+    }
+
+    return stretches;
+}
+
 void WaveformCanvas::refresh()
 {
     auto now = shownNow();
     if (now == shown)
         return;
 
+    const auto stretches = changedStretches (shown, now);
     shown = std::move (now);
-    repaint();
+    if (!stretches)
+    {
+        repaint();
+        return;
+    }
+
+    for (const auto& stretch : *stretches)
+    {
+        const auto left = std::max (0, stretch.getStart());
+        const auto right = std::min (getWidth(), stretch.getEnd());
+        if (right > left)
+            repaint (left, 0, right - left, getHeight());
+    }
 }
 
 void WaveformCanvas::positionChanged (double)

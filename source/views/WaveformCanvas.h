@@ -141,6 +141,11 @@ private:
         bool operator== (const Shown&) const = default;
     };
     Shown shownNow() const;
+    /** The stretches of the canvas (left and right x) that differ between two
+        states that differ only in the loop, the notes, the cue or playing;
+        nothing when anything else differs, which repaints it all. */
+    std::optional<std::vector<juce::Range<int>>> changedStretches (const Shown& before,
+                                                                   const Shown& after) const;
 
     struct CacheKey
     {

@@ -104,10 +104,7 @@ void WaveformPanel::refresh()
         layoutChanged = true;
     }
 
-    auto headerShown = [this] { return std::tuple (title.getText(), details.getText(), loopChip.isVisible()); };
-    const auto headerBefore = headerShown();
     refreshHeader();
-    layoutChanged = layoutChanged || headerShown() != headerBefore;
 
     if (lastEqVisible != model.eqPanelVisible || lastKeyboardVisible != model.keyboardVisible)
         layoutChanged = true;
@@ -128,10 +125,17 @@ void WaveformPanel::refresh()
     keyboard->refresh();
     canvas.refresh();
 
-    // Laying out again moves only what changed; the panel's own painting (the
-    // card and the separators) changes only with the header and the parts shown.
+    // Laying out again moves only what changed, and the parts that move repaint
+    // where they were and are. The panel's own painting (the card and the
+    // separators) changes only when the parts shown or their heights do.
+    auto separators = [this]
+    {
+        return std::tuple (canvas.getBottom(), eqPanel->isVisible(), eqPanel->getBottom(),
+                           keyboard->isVisible(), keyboard->getBottom());
+    };
+    const auto separatorsBefore = separators();
     resized();
-    if (layoutChanged)
+    if (layoutChanged || separators() != separatorsBefore)
         repaint();
 }
 
@@ -163,6 +167,7 @@ void WaveformPanel::refreshHeader()
 
     shortcutButton.setActive (model.cheatSheetVisible);
     loopChip.setVisible (model.loopA.has_value() || model.selectionDragActive);
+    loopChip.refresh();
 }
 
 void WaveformPanel::refreshVideoOverlay()

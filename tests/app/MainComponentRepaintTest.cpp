@@ -1,4 +1,5 @@
 #include "app/MainComponentFixture.h"
+#include "sidebar/SidebarRow.h"
 
 namespace tarnwick::test
 {
@@ -82,7 +83,8 @@ TEST_F (MainComponentRepaints, playbackSettingsRepaintOnlyTheControlBar)
     {
         const auto areas = repaintedBy (change);
         EXPECT_FALSE (areas.isEmpty()) << name;
-        EXPECT_TRUE (controlBarArea().contains (areas.getBounds())) << name << ": " << areas.getBounds().toString();
+        EXPECT_TRUE (controlBarArea().contains (areas.getBounds()))
+            << name << ": " << areas.getBounds().toString();
     }
 }
 
@@ -96,5 +98,61 @@ TEST_F (MainComponentRepaints, aSeekRepaintsStripsOfTheWaveformAndTheReadout)
     for (const auto& r : areas)
         area += (double)r.getWidth() * r.getHeight();
     EXPECT_LT (area, 0.1 * component->getWidth() * component->getHeight());
+}
+TEST_F (MainComponentRepaints, aNoteOrALoopRepaintsItsStretchOfTheWaveformAndItsTrackRowAlone)
+{
+    auto& canvas = component->getWaveformPanel().getCanvas();
+    auto& sidebar = component->getSidebar();
+    const auto canvasArea = component->getLocalArea (&canvas, canvas.getLocalBounds());
+    const auto sidebarArea = component->getLocalArea (&sidebar, sidebar.getLocalBounds());
+    ASSERT_GT (canvasArea.getWidth(), 400);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        bool showsInTheTrackRow;
+    };
+    const Change changes[] = {
+        {"a note added",
+         [this]
+         {
+             const Lick added{juce::Uuid(), "Added", 40.0, 44.0, 2, {}};
+             m().store->updateTrack (track.id, [&added] (Track& t) { t.licks.push_back (added); });
+         },
+         true},
+        {"a loop drawn",
+         [this]
+         {
+             m().updateSelectionDrag (12.0, 18.0);
+             m().finishSelectionDrag (true);
+         },
+         false},
+        {"the loop turned off", [this] { m().toggleLoop(); }, false},
+    };
+
+    for (const auto& [name, change, showsInTheTrackRow] : changes)
+    {
+        const auto areas = repaintedBy (change);
+        int canvasWidth = 0, sidebarHeight = 0;
+        for (const auto& r : areas)
+        {
+            canvasWidth += r.getIntersection (canvasArea).getWidth();
+            sidebarHeight += r.getIntersection (sidebarArea).getHeight();
+        }
+        EXPECT_GT (canvasWidth, 0) << name;
+        EXPECT_LT (canvasWidth, canvasArea.getWidth() / 4) << name;
+        if (!showsInTheTrackRow)
+        {
+            auto& chip = component->getWaveformPanel().getLoopChip();
+            EXPECT_TRUE (areas.intersects (component->getLocalArea (&chip, chip.getLocalBounds())))
+                << name << ": the loop chip shows it";
+        }
+
+        if (showsInTheTrackRow)
+            EXPECT_EQ (sidebarHeight, SidebarRow::rowHeight) << name << ": its track row alone";
+        else
+            EXPECT_EQ (sidebarHeight, 0) << name;
+    }
 }
 } // namespace tarnwick::test

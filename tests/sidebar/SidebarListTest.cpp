@@ -65,7 +65,7 @@ TEST_F (SidebarListTest, rowsFollowTheModelsEntriesWithTheirHeightsStacked)
     EXPECT_EQ (row ("T2").getWidth(), 200);
 }
 
-TEST_F (SidebarListTest, rowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
+TEST_F (SidebarListTest, aRowStaysWhileItsTrackChangesAndShowsWhatChanged)
 {
     makeList (2);
     const auto id = plain[0].id;
@@ -74,20 +74,19 @@ TEST_F (SidebarListTest, rowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
     {
         const char* what;
         std::function<void (Track&)> edit;
-        bool rebuilds;
     };
     const Case cases[] = {
-        {"loop", [] (Track& t) { t.loopA = 1.0, t.loopB = 2.0; }, false},
-        {"speed", [] (Track& t) { t.speed = 0.7; }, false},
-        {"file name", [] (Track& t) { t.fileName = "other.wav"; }, false},
-        {"a note's name", [] (Track& t) { t.licks.front().name = "renamed"; }, false},
-        {"title", [] (Track& t) { t.title = "New title"; }, true},
-        {"soloist", [] (Track& t) { t.soloist = "Bird"; }, true},
-        {"instrument", [] (Track& t) { t.instrument = "Alto"; }, true},
-        {"year", [] (Track& t) { t.year = 1945; }, true},
-        {"colour", [] (Track& t) { t.colorLabel = 3; }, true},
-        {"duration", [] (Track& t) { t.duration += 0.001; }, true},
-        {"number of notes", [] (Track& t) { t.licks.push_back (Lick()); }, true},
+        {"loop", [] (Track& t) { t.loopA = 1.0, t.loopB = 2.0; }},
+        {"speed", [] (Track& t) { t.speed = 0.7; }},
+        {"file name", [] (Track& t) { t.fileName = "other.wav"; }},
+        {"a note's name", [] (Track& t) { t.licks.front().name = "renamed"; }},
+        {"title", [] (Track& t) { t.title = "New title"; }},
+        {"soloist", [] (Track& t) { t.soloist = "Bird"; }},
+        {"instrument", [] (Track& t) { t.instrument = "Alto"; }},
+        {"year", [] (Track& t) { t.year = 1945; }},
+        {"colour", [] (Track& t) { t.colorLabel = 3; }},
+        {"duration", [] (Track& t) { t.duration += 0.001; }},
+        {"number of notes", [] (Track& t) { t.licks.push_back (Lick()); }},
     };
 
     model->store->updateTrack (id, [] (Track& t) { t.licks.push_back (Lick()); });
@@ -98,7 +97,14 @@ TEST_F (SidebarListTest, rowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
         auto* before = list->rowFor (id);
         model->store->updateTrack (id, c.edit);
         list->rebuild();
-        EXPECT_EQ (list->rowFor (id) != before, c.rebuilds) << c.what;
+        ASSERT_EQ (list->rowFor (id), before) << c.what << ": the row is kept";
+
+        const auto& shown = dynamic_cast<SidebarRow*> (before)->getTrack();
+        const auto& stored = *model->store->findTrack (id);
+        EXPECT_EQ (shown.title, stored.title) << c.what;
+        EXPECT_EQ (SidebarRow::detailsText (shown), SidebarRow::detailsText (stored)) << c.what;
+        EXPECT_EQ (shown.colorLabel, stored.colorLabel) << c.what;
+        EXPECT_EQ (shown.licks.size(), stored.licks.size()) << c.what;
     }
 
     group ("G", {plain[0]});
