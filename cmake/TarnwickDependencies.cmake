@@ -6,7 +6,7 @@ pkg_check_modules(TARNWICK_PKG REQUIRED IMPORTED_TARGET
   alsa freetype2 fontconfig
   taglib rubberband
   libavformat libavcodec libswresample libswscale libavutil
-  libpulse x11)
+  libpulse x11 dbus-1)
 
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 # The fast reader of the library file; nlohmann's parser stays the reference.

@@ -4,6 +4,7 @@
 #include "engine/PlaybackSource.h"
 #include "engine/TimeStretcher.h"
 #include "library/AudioFileInfo.h"
+#include "platform/ThreadPriority.h"
 
 #include <cmath>
 
@@ -35,6 +36,9 @@ double clampStart (double seconds, double duration)
     return seconds > 0.0 ? std::min (seconds, duration) : 0.0;
 }
 
+/** The producer's nice level where the user's limits or the desktop allow it. */
+constexpr int producerNiceLevel = -10;
+
 juce::AudioDeviceManager& deviceManager()
 {
     return AudioOutput::instance().deviceManager;
@@ -45,10 +49,15 @@ juce::AudioDeviceManager& deviceManager()
 class AudioEngine::ProducerThread : public juce::Thread
 {
 public:
-    explicit ProducerThread (AudioEngine& owner) : juce::Thread ("tarnwick.audio.producer"), engine (owner) {}
+    // The kernel keeps no name longer than 15 characters.
+    explicit ProducerThread (AudioEngine& owner) : juce::Thread ("tarnwick.sound"), engine (owner) {}
 
     void run() override
     {
+        // On a machine busy with other work (a build, a browser) an even share
+        // of the processor can leave the producer behind the sound card.
+        platform::raiseCurrentThreadPriority (producerNiceLevel);
+
         while (!threadShouldExit())
         {
             if (!engine.requestWaiting.load())
@@ -240,7 +249,7 @@ void AudioEngine::installRateParts (RateParts& parts, double position)
         renderer.swapRing (parts.ring, parts.buffers, lastCutSerial);
     }
 
-    cutOfStreamBegun = lastCutSerial;
+    cutOfSeekBegun = lastCutSerial;
     streamSerialBegun = lastStreamSerial;
 
     {
@@ -349,13 +358,15 @@ void AudioEngine::togglePlay()
         play();
 }
 
-void AudioEngine::beginStream (double sourceFrame, juce::int64 leaveAt)
+void AudioEngine::beginStream (double sourceFrame, juce::int64 leaveAt, bool startsASeek)
 {
     auto& ring = *renderer.getRing();
     const auto previousApplied = !cutPending();
 
     lastCut = {++lastCutSerial, leaveAt, ring.written.load()};
-    cutOfStreamBegun = lastCutSerial;
+    if (startsASeek)
+        cutOfSeekBegun = lastCutSerial;
+    // Last: getPosition reads it first.
     streamSerialBegun = lastStreamSerial;
     lastCutSourceFrame = sourceFrame;
 
@@ -420,7 +431,7 @@ double AudioEngine::getPosition() const
 
     // A seek not heard yet: its stream starts where it asked.
     const auto begun = streamSerialBegun.load();
-    const auto cut = cutOfStreamBegun.load();
+    const auto cut = cutOfSeekBegun.load();
 
     if (asked.seekSerial > begun || (asked.seekSerial == begun && renderer.getAppliedCut() < cut))
         return asked.seekSeconds;
@@ -545,7 +556,7 @@ void AudioEngine::startStreamFor (const TransportRequest& request)
 
     auto seekTo = [&] (double t)
     {
-        beginStream (t * playbackRate, -1);
+        beginStream (t * playbackRate, -1, isSeek);
 
         // The loop changes only here: a stream begun by a seek.
         loopStart = request.loopStart;
@@ -600,7 +611,7 @@ void AudioEngine::startStreamFor (const TransportRequest& request)
     }
 
     const auto wasInsideLoop = insideLoop;
-    beginStream (sourceFrame, keep);
+    beginStream (sourceFrame, keep, false);
     insideLoop = wasInsideLoop;
     renderer.requestCut (lastCut);
 }
@@ -1100,7 +1111,9 @@ void AudioEngine::measureMargin (int frames, double wallSeconds)
     marginOutputSeconds = marginOutputSeconds * keep + outputSeconds;
     marginWallSeconds = marginWallSeconds * keep + wallSeconds;
 
-    if (marginWallSeconds > 0.0)
+    if (const auto forced = marginForTesting.load(); forced > 0.0)
+        producerMargin = forced;
+    else if (marginWallSeconds > 0.0)
         producerMargin = marginOutputSeconds / marginWallSeconds;
 }
 

@@ -32,7 +32,7 @@ class TonePlayer;
 
     The player model owns one engine and calls every public operation on the
     message thread. The device thread calls the audio callbacks; the producer
-    thread "tarnwick.audio.producer" calls fillAhead and checkEndReached.
+    thread "tarnwick.sound" calls fillAhead and checkEndReached.
 
     Transport calls never wait for the producer: play, seek, a loop, a speed or
     a pitch only publish what is wanted (the newest request wins, as with the
@@ -124,6 +124,9 @@ public:
         stretched blocks (0 before any). Below 1.5 the stretcher falls back to
         its short window until the margin recovers. */
     double getProducerMargin() const noexcept { return producerMargin.load(); }
+    /** For tests of the fall-back: the producer takes its margin to be this
+        (0: as measured), whatever its steps cost. */
+    void setMarginForTesting (double margin) noexcept { marginForTesting = margin; }
 
     //==========================================================================
     // Producer side: the producer thread calls these; an offline renderer (a
@@ -219,7 +222,10 @@ private:
     bool readSource (juce::int64 start, int frames, juce::AudioBuffer<float>& buffer);
     bool readWithLoopFade (juce::int64 start, int frames);
     void commitBlock (int frames, double sourceFrame, double ratio, bool ended);
-    void beginStream (double sourceFrame, juce::int64 leaveAt);
+    /** A stream from the source frame, after the ring frame leaveAt (−1: at
+        once). startsASeek marks it the stream of the seek asked last, whose
+        place getPosition reports until its cut is heard. */
+    void beginStream (double sourceFrame, juce::int64 leaveAt, bool startsASeek);
     void resetProducer (juce::int64 sourceFrame);
     bool cutPending() const noexcept;
     juce::int64 queuedFrames() const noexcept;
@@ -255,11 +261,13 @@ private:
     std::optional<double> loopStart, loopEnd;
     bool loopActive = false;
     juce::uint64 startedPlaySerial = 0;
-    std::atomic<double> producerMargin{0.0};
+    std::atomic<double> producerMargin{0.0}, marginForTesting{0.0};
     double marginOutputSeconds = 0.0, marginWallSeconds = 0.0; // decaying sums behind the margin
     juce::uint64 lastStreamSerial = 0; // the request serial of the stream begun last
-    // The stream begun last and the cut into it, for the message thread.
-    std::atomic<juce::uint64> streamSerialBegun{0}, cutOfStreamBegun{0};
+    // For the message thread: the stream begun last, and the cut into the last
+    // one a seek (or a new ring) began. Later cuts of the same stream, as a
+    // change of window, do not make that seek unheard again.
+    std::atomic<juce::uint64> streamSerialBegun{0}, cutOfSeekBegun{0};
     bool shortForHeadroom = false; // the short window chosen because the margin ran low
     bool playing = false; // message thread
     juce::String loadError;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace tarnwick;
 using namespace tarnwick::test;
@@ -97,6 +98,46 @@ TEST_F (EngineProducer, aFastDeviceThreadAgainstTheRealProducerNeverPlaysASilent
     EXPECT_EQ (starved.load(), 0) << blocksBeforeTheStart.load() << " blocks before the start";
     EXPECT_EQ (silentBlocks.load(), 0);
     EXPECT_EQ (engine.getDropOutCount(), 0);
+    engine.pause();
+}
+
+/** The producer changing its window by itself, when its margin runs low, is
+    no seek: the position goes on from where the sound is, never back to the
+    place last sought. */
+TEST_F (EngineProducer, aChangeOfWindowWhilePlayingKeepsThePositionGoingOn)
+{
+    const auto file = folder.child ("sine.wav");
+    ASSERT_TRUE (writeWav (file, makeSine (2, 20 * 44100, 440.0, rate, 0.5f), rate));
+    ASSERT_TRUE (engine.load (file, 0.0));
+    engine.setSpeed (1.25);
+    engine.setPitchCents (700);
+    engine.seek (2.0);
+    engine.setMarginForTesting (1.0);
+    engine.play();
+    ASSERT_FALSE (engine.usesShortWindow());
+
+    auto* device = type.currentDevice();
+    ASSERT_NE (device, nullptr);
+    std::vector<double> positions;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (positions.size() < 200 && std::chrono::steady_clock::now() < giveUp)
+    {
+        if (!engine.isSounding() || engine.getFramesAheadOfDevice() < blockSize + 64)
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            continue;
+        }
+
+        device->renderBlock();
+        positions.push_back (engine.getPosition());
+    }
+
+    ASSERT_EQ (positions.size(), 200u);
+    EXPECT_TRUE (engine.usesShortWindow()) << "the producer fell back to the short window";
+    for (size_t i = 1; i < positions.size(); ++i)
+        ASSERT_GE (positions[i], positions[i - 1]) << "block " << i;
+    EXPECT_GT (positions.back(), 2.0 + 150 * blockSize / rate);
     engine.pause();
 }
 
