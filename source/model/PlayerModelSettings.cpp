@@ -1,7 +1,6 @@
 #include "model/PlayerModel.h"
 
 #include "model/ModelMaths.h"
-#include "ui/Theme.h"
 
 namespace tarnwick
 {
@@ -37,20 +36,29 @@ void PlayerModel::resetSpeed()
 
 void PlayerModel::setSemitones (int value)
 {
-    semitones = clampedInt (value, -12, 12);
-    applyPitch();
+    setPitch (value, cents);
 }
 
 void PlayerModel::setCents (int value)
 {
-    cents = clampedInt (value, -100, 100);
-    applyPitch();
+    setPitch (semitones, value);
 }
 
 void PlayerModel::resetPitch()
 {
-    semitones = 0;
-    cents = 0;
+    setPitch (0, 0);
+}
+
+void PlayerModel::setPitch (int newSemitones, int newCents)
+{
+    const auto clampedSemitones = clampedInt (newSemitones, -12, 12);
+    const auto clampedCents = clampedInt (newCents, -100, 100);
+
+    if (clampedSemitones == semitones && clampedCents == cents)
+        return;
+
+    semitones = clampedSemitones;
+    cents = clampedCents;
     applyPitch();
 }
 
@@ -86,9 +94,7 @@ void PlayerModel::setMonoSum (bool on)
 void PlayerModel::resetPlaybackSettings()
 {
     setSpeed (1.0);
-    semitones = 0;
-    cents = 0;
-    applyPitch();
+    setPitch (0, 0);
     setMonoSum (false);
     setChannelBlend (0.0);
 
@@ -113,7 +119,6 @@ void PlayerModel::setDarkMode (bool on)
         return;
 
     darkMode = on;
-    Theme::setDark (on);
     store->updateDocument ([on] (LibraryDocument& document) { document.darkMode = on; });
     sendChangeMessage();
 }
