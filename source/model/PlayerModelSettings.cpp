@@ -4,7 +4,6 @@
 
 namespace tarnwick
 {
-using model::clampedInt;
 using model::clampedOr;
 
 namespace
@@ -51,20 +50,20 @@ void PlayerModel::resetPitch()
 
 void PlayerModel::setPitch (int newSemitones, int newCents)
 {
-    const auto clampedSemitones = clampedInt (newSemitones, -12, 12);
-    const auto clampedCents = clampedInt (newCents, -100, 100);
+    const auto keptSemitones = model::clampedSemitones (newSemitones);
+    const auto keptCents = model::clampedCents (newCents);
 
-    if (clampedSemitones == semitones && clampedCents == cents)
+    if (keptSemitones == semitones && keptCents == cents)
         return;
 
-    semitones = clampedSemitones;
-    cents = clampedCents;
+    semitones = keptSemitones;
+    cents = keptCents;
     applyPitch();
 }
 
 void PlayerModel::applyPitch()
 {
-    engine.setPitchCents ((double)clampedInt (semitones * 100 + cents, -2400, 2400));
+    engine.setPitchCents (model::enginePitchCents (semitones, cents));
     selectAnalysisForPitch();
     storeTrackSettings();
     sendChangeMessage();
