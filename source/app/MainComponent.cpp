@@ -26,6 +26,10 @@ MainComponent::MainComponent() : MainComponent (std::make_unique<PlayerModel> (n
 
 MainComponent::MainComponent (std::unique_ptr<PlayerModel> givenModel) : model (std::move (givenModel))
 {
+    // The theme follows the model's flag from here alone; the panels are made in
+    // the library's scheme.
+    Theme::setDark (model->darkMode);
+
     sidebar = std::make_unique<Sidebar> (*model, 1);
     waveformPanel = std::make_unique<WaveformPanel> (*model);
     notesPanel = std::make_unique<NotesPanel> (*model);
@@ -41,7 +45,6 @@ MainComponent::MainComponent (std::unique_ptr<PlayerModel> givenModel) : model (
     dropOverlay = std::make_unique<DropOverlay>();
     addChildComponent (*dropOverlay);
 
-    shownDarkMode = model->darkMode;
     shownNotesPanelVisible = model->notesPanelVisible;
     shownEqPanelVisible = model->eqPanelVisible;
     shownKeyboardVisible = model->keyboardVisible;
@@ -207,9 +210,9 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
 //==============================================================================
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (model->darkMode != shownDarkMode)
+    if (model->darkMode != Theme::isDark())
     {
-        shownDarkMode = model->darkMode;
+        Theme::setDark (model->darkMode);
         applyTheme();
     }
 

@@ -99,7 +99,6 @@ private:
     std::unique_ptr<PromptOverlay> promptOverlay;
     std::unique_ptr<DropOverlay> dropOverlay;
     bool missingMediaScanPosted = false;
-    bool shownDarkMode = false;
     bool shownNotesViewerOpen = false;
     bool shownNotesPanelVisible = false;
     bool shownEqPanelVisible = false;

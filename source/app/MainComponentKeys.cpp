@@ -201,10 +201,7 @@ bool MainComponent::characterKeyPressed (const juce::KeyPress& key)
     else if (character >= '1' && character <= '9' && mods == Mods::plain)
         m.jumpToMarker ((int)(character - '0'));
     else if (character == '?')
-    {
-        m.cheatSheetVisible = !m.cheatSheetVisible;
-        m.sendChangeMessage();
-    }
+        m.setCheatSheetVisible (!m.cheatSheetVisible);
     else if (isLetter (character, 'F') && plainOrShift (mods))
         m.toggleZoomToLoop();
     else if (isLetter (character, 'G') && plainOrShift (mods))
@@ -288,8 +285,6 @@ bool MainComponent::isPointerOver (const juce::Component& area) const
 
 void MainComponent::shiftPitch (int semitoneSteps, int centSteps)
 {
-    model->semitones = juce::jlimit (-12, 12, model->semitones + semitoneSteps);
-    model->cents = juce::jlimit (-100, 100, model->cents + centSteps);
-    model->applyPitch();
+    model->setPitch (model->semitones + semitoneSteps, model->cents + centSteps);
 }
 } // namespace tarnwick

@@ -20,6 +20,15 @@ constexpr int maximumSize = 10000;
 // X drops an icon property of a 4096² image (64 MB of pixels); window managers
 // scale down from this.
 constexpr int iconSize = 256;
+
+/** The About window's switch, for a build whose update checks exist at all. */
+std::optional<AboutView::AutomaticChecks> automaticUpdateChecks()
+{
+    if (!Updates::isConfigured())
+        return std::nullopt;
+
+    return AboutView::AutomaticChecks{&Updates::getAutomaticChecks, &Updates::setAutomaticChecks};
+}
 } // namespace
 
 MainWindow::MainWindow() : MainWindow (std::make_unique<MainComponent>())
@@ -37,7 +46,7 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
     mainComponent = content.get();
     setContentOwned (content.release(), true);
 
-    // The model has read the library's dark flag by now: take its colours
+    // The main component has set the library's scheme by now: take its colours
     // before the first frame, so a dark start never flashes light.
     if (auto* lookAndFeel = dynamic_cast<TarnwickLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         lookAndFeel->applyThemeColours();
@@ -147,7 +156,7 @@ void MainWindow::menuItemSelected (int menuItemID, int)
             model.setStopPausesInPlace (!model.stopPausesInPlace);
             break;
         case aboutItem:
-            showAboutWindow();
+            showAboutWindow (automaticUpdateChecks());
             break;
         case checkForUpdatesItem:
             Updates::checkNow();

@@ -1,7 +1,6 @@
 #include "model/PlayerModel.h"
 
 #include "model/ModelMaths.h"
-#include "ui/Theme.h"
 
 using tarnwick::model::clampedOr;
 
@@ -48,7 +47,6 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     heatmapEnabled = document.heatmapEnabled;
 
     engine.setVolume ((float)volume);
-    Theme::setDark (darkMode);
 
     // An end heard from a file that is no longer the current track's concerns nobody.
     engine.onPlaybackFinished = [this]
@@ -146,6 +144,12 @@ void PlayerModel::notifyPosition()
 void PlayerModel::notifyState()
 {
     listeners.call ([] (Listener& l) { l.stateChanged(); });
+}
+
+void PlayerModel::centreKeyStripOn (double pitch)
+{
+    // Where a pitch lies on the strip is the strip's own geometry.
+    listeners.call ([pitch] (Listener& l) { l.keyStripCentreRequested (pitch); });
 }
 #pragma GCC diagnostic pop
 

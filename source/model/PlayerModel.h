@@ -83,6 +83,10 @@ public:
         virtual void positionChanged (double seconds) { juce::ignoreUnused (seconds); }
         /** The view window, a drag, the key strip, a trim flag, the track or its waveform data changed. */
         virtual void stateChanged() {}
+        /** A new analysis asks the key strip to bring this pitch (a MIDI note
+            number, fractional allowed) to its middle; the strip knows where the
+            pitch lies and scrolls through setKeyStripScroll. */
+        virtual void keyStripCentreRequested (double pitch) { juce::ignoreUnused (pitch); }
     };
 
     void addListener (Listener* listener);
@@ -443,6 +447,7 @@ public:
     void scrollKeyStrip (double deltaPixels);
     void setKeyStripScroll (double x);
     void setKeyStripExtent (double contentWidth, double viewWidth);
+    /** Asks the key strip, through its listener call, to centre on the pitch. */
     void centreKeyStripOn (double pitch);
 
     //==============================================================================
@@ -647,13 +652,40 @@ public:
     void openNoteInPlayer (const juce::Uuid& trackId, const Lick& note);
 
     //==============================================================================
+    // Changes the views ask for. Each checks its value once, here, and sends the
+    // change message only when something changed, so that a click that changes
+    // nothing repaints nothing.
+
+    /** Both parts of the transposition at once, clamped as setSemitones and setCents do. */
+    void setPitch (int newSemitones, int newCents);
+    void setCheatSheetVisible (bool visible);
+    void setFocusedEqBand (std::optional<int> bandId);
+    /** The track's video cannot be shown: the overlay stays away until the next track. */
+    void dismissVideo();
+    void setSelectedTrackIds (std::set<juce::Uuid> ids);
+    void setSelectedNoteIds (std::set<juce::Uuid> ids);
+    /** A notice without a lifetime: it stays until another one takes its place. */
+    void showInfoMessageUntilReplaced (const juce::String& text);
+
+    // The sheets' Save with what was typed (the ids stay those of the pending
+    // prompt), and their Cancel, which empties the prompt's slot.
+    void commitTrackInfo (const TrackInfoPrompt& edited);
+    void commitNotePrompt (const juce::String& name, const juce::String& tagsText);
+    void commitTrackGroupName (const juce::String& name);
+    void commitNoteGroupName (const juce::String& name);
+    void cancelTrackInfo();
+    void cancelNotePrompt();
+    void cancelTrackGroupName();
+    void cancelNoteGroupName();
+    void cancelDeleteTracks();
+    void cancelDeleteNote();
+
+    //==============================================================================
     // Web import
 
     //==============================================================================
-    // Fields. Views read them directly; a few are written in place (the sheets edit
-    // the open prompt record, the "?" key flips cheatSheetVisible, the EQ graph writes
-    // focusedEqBand, the key strip writes its mapping and width, the video overlay
-    // writes videoDismissed, the control bar changes the loop and calls applyLoop).
+    // Fields. Views read them directly and change them only through the operations
+    // above.
 
     // Current track and playback
     std::optional<juce::Uuid> currentTrackId;
@@ -694,8 +726,6 @@ public:
     int notesViewerArrangement = 0;
     std::optional<PitchProfile> displayedProfile;
     std::optional<int> focusedEqBand;
-    std::function<double (double)> keyStripMapping;
-    double keyStripViewWidth = 0.0;
 
     // Selections
     std::set<juce::Uuid> selectedTrackIds;
@@ -771,7 +801,6 @@ public:
     std::optional<Lick>& deleteNotePrompt = pendingDeleteNote;
     std::shared_ptr<WaveformPyramid>& waveformPyramid = waveform;
     double& keyStripScrollMax = keyStripMaxScroll;
-    std::function<double (double)>& keyStripPitchToX = keyStripMapping;
     double& viewerSpeed = notesViewerSpeed;
     bool& viewerMono = notesViewerMonoSum;
     juce::String& busyText = busyStatus;

@@ -71,12 +71,4 @@ void PlayerModel::setKeyStripExtent (double contentWidth, double viewWidth)
     setKeyStripScroll (keyStripScroll);
 }
 
-void PlayerModel::centreKeyStripOn (double pitch)
-{
-    if (!keyStripMapping || !(keyStripViewWidth > 0.0))
-        return;
-
-    setKeyStripScroll (keyStripMapping (pitch) - 0.5 * keyStripViewWidth);
-}
-
 } // namespace tarnwick

@@ -1,24 +1,17 @@
 #include "model/PlayerModel.h"
 
+#include "model/PostToModel.h"
+
 #include <cmath>
 #include <limits>
 
 namespace tarnwick
 {
+using model::postToModel;
+
 namespace
 {
 constexpr double progressPostIntervalMs = 200.0;
-
-/** Posts fn to the message thread, where it runs only while the model lives. */
-template <typename Function> void postToModel (juce::WeakReference<PlayerModel> weak, Function fn)
-{
-    juce::MessageManager::callAsync (
-        [weak, fn]
-        {
-            if (auto* model = weak.get())
-                fn (*model);
-        });
-}
 
 /** The whole percentage of a fraction, truncated; anything outside 0 to 1 (a NaN
     included) is held to that range rather than overflowing the conversion. */

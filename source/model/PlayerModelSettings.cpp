@@ -1,11 +1,9 @@
 #include "model/PlayerModel.h"
 
 #include "model/ModelMaths.h"
-#include "ui/Theme.h"
 
 namespace tarnwick
 {
-using model::clampedInt;
 using model::clampedOr;
 
 namespace
@@ -37,26 +35,35 @@ void PlayerModel::resetSpeed()
 
 void PlayerModel::setSemitones (int value)
 {
-    semitones = clampedInt (value, -12, 12);
-    applyPitch();
+    setPitch (value, cents);
 }
 
 void PlayerModel::setCents (int value)
 {
-    cents = clampedInt (value, -100, 100);
-    applyPitch();
+    setPitch (semitones, value);
 }
 
 void PlayerModel::resetPitch()
 {
-    semitones = 0;
-    cents = 0;
+    setPitch (0, 0);
+}
+
+void PlayerModel::setPitch (int newSemitones, int newCents)
+{
+    const auto keptSemitones = model::clampedSemitones (newSemitones);
+    const auto keptCents = model::clampedCents (newCents);
+
+    if (keptSemitones == semitones && keptCents == cents)
+        return;
+
+    semitones = keptSemitones;
+    cents = keptCents;
     applyPitch();
 }
 
 void PlayerModel::applyPitch()
 {
-    engine.setPitchCents ((double)clampedInt (semitones * 100 + cents, -2400, 2400));
+    engine.setPitchCents (model::enginePitchCents (semitones, cents));
     selectAnalysisForPitch();
     storeTrackSettings();
     sendChangeMessage();
@@ -86,9 +93,7 @@ void PlayerModel::setMonoSum (bool on)
 void PlayerModel::resetPlaybackSettings()
 {
     setSpeed (1.0);
-    semitones = 0;
-    cents = 0;
-    applyPitch();
+    setPitch (0, 0);
     setMonoSum (false);
     setChannelBlend (0.0);
 
@@ -113,7 +118,6 @@ void PlayerModel::setDarkMode (bool on)
         return;
 
     darkMode = on;
-    Theme::setDark (on);
     store->updateDocument ([on] (LibraryDocument& document) { document.darkMode = on; });
     sendChangeMessage();
 }

@@ -6,7 +6,6 @@
 
 namespace tarnwick
 {
-using model::clampedInt;
 using model::clampedOr;
 
 void PlayerModel::selectTrack (const juce::Uuid& id, int flags)
@@ -43,8 +42,8 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
 
     // The file may hold anything; the model keeps the ranges its setters keep.
     speed = clampedOr (track.speed, 0.25, 2.0, 1.0);
-    semitones = clampedInt (track.semitones, -12, 12);
-    cents = clampedInt (track.cents, -100, 100);
+    semitones = model::clampedSemitones (track.semitones);
+    cents = model::clampedCents (track.cents);
     loopA = track.loopA;
     loopB = track.loopB;
     loopEnabled = track.loopEnabled;
@@ -135,7 +134,7 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
 void PlayerModel::applySettingsToEngine (const Track& track)
 {
     engine.setSpeed (speed);
-    engine.setPitchCents ((double)clampedInt (semitones * 100 + cents, -2400, 2400));
+    engine.setPitchCents (model::enginePitchCents (semitones, cents));
     engine.setMonoSum (monoSum);
     engine.setChannelBlend (channelBlend);
     handLoopToEngine();

@@ -35,11 +35,8 @@ juce::PopupMenu NoteGroupHeaderRow::buildMenu()
     menu.addItem (NotesLook::utf8 ("Rename Group\xe2\x80\xa6"),
                   [m, rowGroup] { m->requestRenameNoteGroup (rowGroup); });
     menu.addItem ("Select Notes",
-                  [m, rowGroup]
-                  {
-                      m->selectedNoteIds =
-                          std::set<juce::Uuid> (rowGroup.members.begin(), rowGroup.members.end());
-                      m->sendChangeMessage();
+                  [m, rowGroup] {
+                      m->setSelectedNoteIds ({rowGroup.members.begin(), rowGroup.members.end()});
                   });
     menu.addSeparator();
     menu.addItem ("Ungroup", [m, id = group.id] { m->ungroupNoteGroup (id); });

@@ -33,8 +33,7 @@ void NotesPanel::List::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown() || e.y < contentHeight)
         return;
-    model.selectedNoteIds.clear();
-    model.sendChangeMessage();
+    model.setSelectedNoteIds ({});
 }
 
 void NotesPanel::List::paint (juce::Graphics& g)

@@ -40,10 +40,7 @@ juce::PopupMenu GroupHeaderRow::contextMenu()
                   [weakModel, members = group.members]
                   {
                       if (auto* m = weakModel.get())
-                      {
-                          m->selectedTrackIds = std::set<juce::Uuid> (members.begin(), members.end());
-                          m->sendChangeMessage();
-                      }
+                          m->setSelectedTrackIds ({members.begin(), members.end()});
                   });
 
     menu.addSeparator();

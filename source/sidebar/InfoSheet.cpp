@@ -72,31 +72,21 @@ InfoSheet::InfoSheet (PlayerModel& playerModel) : SheetBase ("Edit info", sheetW
         swatches.push_back (std::move (swatch));
     }
 
-    onSave = [this]
-    {
-        writeFieldsIntoPrompt();
-        model.commitTrackInfo();
-    };
-    onCancel = [this]
-    {
-        model.trackInfoPrompt.reset();
-        model.sendChangeMessage();
-    };
+    onSave = [this] { model.commitTrackInfo (editedPrompt()); };
+    onCancel = [this] { model.cancelTrackInfo(); };
 }
 
 InfoSheet::~InfoSheet() = default;
 
-void InfoSheet::writeFieldsIntoPrompt()
+PlayerModel::TrackInfoPrompt InfoSheet::editedPrompt() const
 {
-    if (!model.trackInfoPrompt)
-        return;
-
-    auto& prompt = *model.trackInfoPrompt;
+    PlayerModel::TrackInfoPrompt prompt;
     prompt.title = songField.editor.getText();
     prompt.soloist = soloistField.editor.getText();
     prompt.instrument = instrumentField.editor.getText();
     prompt.yearText = yearField.editor.getText();
     prompt.colorLabel = selectedColour;
+    return prompt;
 }
 
 void InfoSheet::selectColour (int index)

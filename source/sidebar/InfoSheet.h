@@ -55,7 +55,8 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    void writeFieldsIntoPrompt();
+    /** The fields as typed; the model keeps its prompt's track id. */
+    PlayerModel::TrackInfoPrompt editedPrompt() const;
 
     PlayerModel& model;
     LabelledField songField{"Song"};

@@ -151,8 +151,8 @@ juce::PopupMenu LinkField::contextMenu()
 
 void LinkField::showUpdateOutcome (PlayerModel& model, const juce::String& outcome)
 {
-    model.infoMessage = outcome.isNotEmpty() ? outcome : juce::String ("yt-dlp is up to date.");
-    model.sendChangeMessage();
+    model.showInfoMessageUntilReplaced (outcome.isNotEmpty() ? outcome
+                                                             : juce::String ("yt-dlp is up to date."));
 }
 
 void LinkField::mouseDown (const juce::MouseEvent& e)

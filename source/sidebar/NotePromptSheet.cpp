@@ -76,20 +76,8 @@ NotePromptSheet::NotePromptSheet (PlayerModel& playerModel)
     tagsField.editor.setSelectAllWhenFocused (false);
     tagsField.editor.onTextChange = [this] { refreshSuggestions(); };
 
-    onSave = [this]
-    {
-        if (model.notePrompt)
-        {
-            model.notePrompt->name = nameField.editor.getText();
-            model.notePrompt->tagsText = tagsField.editor.getText();
-        }
-        model.commitNotePrompt();
-    };
-    onCancel = [this]
-    {
-        model.notePrompt.reset();
-        model.sendChangeMessage();
-    };
+    onSave = [this] { model.commitNotePrompt (nameField.editor.getText(), tagsField.editor.getText()); };
+    onCancel = [this] { model.cancelNotePrompt(); };
 
     refreshSuggestions();
 }

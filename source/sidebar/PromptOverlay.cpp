@@ -206,15 +206,6 @@ void PromptOverlay::refresh()
 
 std::unique_ptr<SheetBase> PromptOverlay::createSheet (SheetKind which)
 {
-    const auto clearAndNotify = [this] (auto& slot)
-    {
-        return [this, &slot]
-        {
-            slot.reset();
-            model.sendChangeMessage();
-        };
-    };
-
     switch (which)
     {
         case SheetKind::importReview:
@@ -226,12 +217,12 @@ std::unique_ptr<SheetBase> PromptOverlay::createSheet (SheetKind which)
         case SheetKind::deleteTracks:
             return std::make_unique<ConfirmPrompt> (
                 "Delete from library and disk?", deleteTracksMessage (model), "Move Copy to Trash",
-                [this] { model.commitDeleteTracks(); }, clearAndNotify (model.pendingDeleteTracks));
+                [this] { model.commitDeleteTracks(); }, [this] { model.cancelDeleteTracks(); });
 
         case SheetKind::deleteNote:
             return std::make_unique<ConfirmPrompt> (
                 "Delete this note?", deleteNoteMessage (model), "Delete",
-                [this] { model.commitDeleteNote(); }, clearAndNotify (model.pendingDeleteNote));
+                [this] { model.commitDeleteNote(); }, [this] { model.cancelDeleteNote(); });
 
         case SheetKind::noteEditor:
             return std::make_unique<NotePromptSheet> (model);
@@ -241,13 +232,8 @@ std::unique_ptr<SheetBase> PromptOverlay::createSheet (SheetKind which)
             const auto prompt = model.trackGroupNamePrompt.value_or (PlayerModel::GroupNamePrompt{});
             return std::make_unique<NamePrompt> (
                 prompt.groupId ? "Rename Group" : "New Group", prompt.name,
-                [this] (const juce::String& name)
-                {
-                    if (model.trackGroupNamePrompt)
-                        model.trackGroupNamePrompt->name = name;
-                    model.commitTrackGroupName();
-                },
-                clearAndNotify (model.trackGroupNamePrompt));
+                [this] (const juce::String& name) { model.commitTrackGroupName (name); },
+                [this] { model.cancelTrackGroupName(); });
         }
 
         case SheetKind::noteGroupName:
@@ -255,13 +241,8 @@ std::unique_ptr<SheetBase> PromptOverlay::createSheet (SheetKind which)
             const auto prompt = model.noteGroupNamePrompt.value_or (PlayerModel::GroupNamePrompt{});
             return std::make_unique<NamePrompt> (
                 prompt.groupId ? "Rename Note Group" : "New Note Group", prompt.name,
-                [this] (const juce::String& name)
-                {
-                    if (model.noteGroupNamePrompt)
-                        model.noteGroupNamePrompt->name = name;
-                    model.commitNoteGroupName();
-                },
-                clearAndNotify (model.noteGroupNamePrompt));
+                [this] (const juce::String& name) { model.commitNoteGroupName (name); },
+                [this] { model.cancelNoteGroupName(); });
         }
 
         case SheetKind::linkTool:

@@ -450,8 +450,7 @@ void SidebarList::mouseUp (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown() || e.y < totalHeight)
         return;
 
-    model.selectedTrackIds.clear();
-    model.sendChangeMessage();
+    model.setSelectedTrackIds ({});
 }
 
 void SidebarList::paint (juce::Graphics& g)

@@ -110,7 +110,7 @@ juce::PopupMenu SidebarRow::contextMenu()
                   {
                       if (auto* m = weakModel.get())
                       {
-                          m->selectedTrackIds = ids;
+                          m->setSelectedTrackIds (ids);
                           m->requestNewTrackGroup (ids);
                       }
                   });

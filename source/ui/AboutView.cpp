@@ -1,6 +1,5 @@
 #include "ui/AboutView.h"
 
-#include "app/Updates.h"
 #include "ui/Glyphs.h"
 #include "ui/Theme.h"
 
@@ -184,14 +183,14 @@ void AboutView::AckRow::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-AboutView::AutoUpdateRow::AutoUpdateRow() : on (Updates::getAutomaticChecks())
+AboutView::AutoUpdateRow::AutoUpdateRow (AutomaticChecks checks)
+    : automaticChecks (std::move (checks)), on (automaticChecks.isOn())
 {
     setTooltip ("When on, TarnWick looks for a new version once a day and tells you if there is one");
     onClick = [this]
     {
-        on = !on;
-        Updates::setAutomaticChecks (on);
-        on = Updates::getAutomaticChecks();
+        automaticChecks.setOn (!on);
+        on = automaticChecks.isOn();
         repaint();
     };
 }
@@ -216,7 +215,7 @@ void AboutView::AutoUpdateRow::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-AboutView::AboutView() : logo (Theme::logoDrawable())
+AboutView::AboutView (std::optional<AutomaticChecks> checks) : logo (Theme::logoDrawable())
 {
     for (auto& entry : acknowledgements())
     {
@@ -224,9 +223,9 @@ AboutView::AboutView() : logo (Theme::logoDrawable())
         addAndMakeVisible (*rows.back());
     }
 
-    if (Updates::isConfigured())
+    if (checks.has_value())
     {
-        autoUpdateRow = std::make_unique<AutoUpdateRow>();
+        autoUpdateRow = std::make_unique<AutoUpdateRow> (std::move (*checks));
         addAndMakeVisible (*autoUpdateRow);
     }
 
@@ -303,12 +302,12 @@ void AboutView::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-AboutWindow::AboutWindow()
+AboutWindow::AboutWindow (std::optional<AboutView::AutomaticChecks> checks)
     : juce::DocumentWindow ("About TarnWick", Theme::surface(), juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
 
-    auto content = std::make_unique<AboutView>();
+    auto content = std::make_unique<AboutView> (std::move (checks));
     view = content.get();
 
     // On a screen too low for the whole list, the view scrolls inside a
@@ -342,7 +341,7 @@ void AboutWindow::closeButtonPressed()
     closeAboutWindow();
 }
 
-void showAboutWindow()
+void showAboutWindow (std::optional<AboutView::AutomaticChecks> checks)
 {
     auto& holder = aboutWindowHolder();
     if (holder != nullptr)
@@ -350,7 +349,7 @@ void showAboutWindow()
         holder->toFront (true);
         return;
     }
-    holder = std::make_unique<AboutWindow>();
+    holder = std::make_unique<AboutWindow> (std::move (checks));
 }
 
 AboutWindow* getAboutWindow()

@@ -2,15 +2,18 @@
 
 #include "ui/Widgets.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarnwick
 {
 /** The About window's content: the logo, name, version and description, the
-    switch for automatic update checks (when the build has an update feed) and
-    the components the program is built with; each of them opens a dialog with
-    the full text of its licence. Message thread only. */
+    switch for automatic update checks (when the application hands one over:
+    only builds with an update feed have it) and the components the program is
+    built with; each of them opens a dialog with the full text of its licence.
+    Message thread only. */
 class AboutView : public juce::Component
 {
 public:
@@ -24,6 +27,14 @@ public:
         /** The embedded licence text, UTF-8, not zero-terminated. */
         const char* licenceText = nullptr;
         int licenceTextSize = 0;
+    };
+
+    /** The daily automatic update check, as the application keeps it. */
+    struct AutomaticChecks
+    {
+        std::function<bool()> isOn;
+        /** The check may stay off (isOn then says so). */
+        std::function<void (bool)> setOn;
     };
 
     /** Every component this build links or embeds, in the order shown. */
@@ -48,20 +59,22 @@ public:
     class AutoUpdateRow : public FlatButtonBase
     {
     public:
-        AutoUpdateRow();
+        explicit AutoUpdateRow (AutomaticChecks checks);
         bool isOn() const noexcept { return on; }
         void paint (juce::Graphics&) override;
 
     private:
+        AutomaticChecks automaticChecks;
         bool on = false;
     };
 
-    AboutView();
+    /** Without checks, the view has no switch and is shorter by its row. */
+    explicit AboutView (std::optional<AutomaticChecks> checks = std::nullopt);
     ~AboutView() override;
 
     int getNumAcknowledgementRows() const noexcept { return (int)rows.size(); }
     AckRow& getAcknowledgementRow (int index) { return static_cast<AckRow&> (*rows[(size_t)index]); }
-    /** Null when the build has no update feed. */
+    /** Null when no checks were given. */
     AutoUpdateRow* getAutoUpdateRow() noexcept { return autoUpdateRow.get(); }
     /** The top of the "Built With" caption. */
     int builtWithCaptionTop() const noexcept;
@@ -81,7 +94,7 @@ private:
 class AboutWindow : public juce::DocumentWindow
 {
 public:
-    AboutWindow();
+    explicit AboutWindow (std::optional<AboutView::AutomaticChecks> checks);
     void closeButtonPressed() override;
     /** The view, also when it sits in a scrolling viewport on a small screen. */
     AboutView& getView() noexcept { return *view; }
@@ -90,8 +103,9 @@ private:
     AboutView* view = nullptr;
 };
 
-/** Brings the About window to the front, making it first when there is none. */
-void showAboutWindow();
+/** Brings the About window to the front, making it first, with the switch for
+    the checks when they are given, when there is none. */
+void showAboutWindow (std::optional<AboutView::AutomaticChecks> checks = std::nullopt);
 /** The open About window, or null. */
 AboutWindow* getAboutWindow();
 /** Deletes the About window when one is open (the close button and shut-down). */

@@ -36,11 +36,8 @@ public:
 
     ~SheetHolder() override
     {
-        if (auto* owner = model.get(); owner != nullptr && owner->cheatSheetVisible)
-        {
-            owner->cheatSheetVisible = false;
-            owner->sendChangeMessage();
-        }
+        if (auto* owner = model.get())
+            owner->setCheatSheetVisible (false);
     }
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* box) override

@@ -149,17 +149,8 @@ void ControlBar::wireActions()
 
     semitoneSlider.onChange = [this] (double value) { setSemitonesFromSlider (value); };
     centsSlider.onChange = [this] (double value) { setCentsFromSlider (value); };
-    pitchResetButton.onClick = [this]
-    {
-        model.semitones = 0;
-        model.cents = 0;
-        model.applyPitch();
-    };
-    auto resetCents = [this]
-    {
-        model.cents = 0;
-        model.applyPitch();
-    };
+    pitchResetButton.onClick = [this] { model.resetPitch(); };
+    auto resetCents = [this] { model.setCents (0); };
     centsResetButton.onClick = resetCents;
     centsBubble.onDoubleClick = resetCents;
 
@@ -180,14 +171,12 @@ void ControlBar::wireActions()
 
 void ControlBar::setSemitonesFromSlider (double value)
 {
-    model.semitones = juce::jlimit (-12, 12, roundedHalfAway (value));
-    model.applyPitch();
+    model.setSemitones (roundedHalfAway (value));
 }
 
 void ControlBar::setCentsFromSlider (double value)
 {
-    model.cents = juce::jlimit (-100, 100, roundedHalfAway (value));
-    model.applyPitch();
+    model.setCents (roundedHalfAway (value));
 }
 
 //==============================================================================

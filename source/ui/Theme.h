@@ -16,8 +16,8 @@
     colour, so a theme switch shows at the next repaint. Message thread only. */
 namespace tarnwick::Theme
 {
-/** Stores the scheme; true is dark. The player model calls it at start-up and
-    whenever its dark-mode setting changes. */
+/** Stores the scheme; true is dark. The main component calls it when it is made
+    and whenever the model's dark-mode setting changes. */
 void setDark (bool dark) noexcept;
 bool isDark() noexcept;
 

@@ -152,9 +152,8 @@ void EQGraph::setFocus (std::optional<int> bandId)
     if (bandId == model.focusedEqBand)
         return;
 
-    model.focusedEqBand = bandId;
+    model.setFocusedEqBand (bandId);
     repaint();
-    model.sendChangeMessage();
 }
 
 void EQGraph::mouseMove (const juce::MouseEvent& e)
@@ -187,7 +186,7 @@ void EQGraph::mouseDown (const juce::MouseEvent& e)
         grabOffsetY = centre.y - e.position.y;
         dragBandId = band->id;
         dragging = true;
-        model.focusedEqBand = band->id;
+        model.setFocusedEqBand (band->id);
         repaint();
     }
 }

@@ -188,14 +188,19 @@ void KeyStrip::resized()
 {
     const auto width = (double)getWidth();
     model.setKeyStripExtent (contentWidth, width);
-    model.keyStripViewWidth = width;
-    model.keyStripPitchToX = &KeyStrip::pitchToX;
 
     if (!centredOnce && width > 0.0)
     {
         centredOnce = true;
-        model.centreKeyStripOn (60.0);
+        keyStripCentreRequested (60.0);
     }
+}
+
+void KeyStrip::keyStripCentreRequested (double pitch)
+{
+    // Before the first layout there is no middle to bring the pitch to.
+    if (getWidth() > 0)
+        model.setKeyStripScroll (pitchToX (pitch) - 0.5 * getWidth());
 }
 
 void KeyStrip::stateChanged()

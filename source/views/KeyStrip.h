@@ -18,10 +18,10 @@ juce::String noteName (int note);
     the tone's level, dragging sideways (or the wheel, or a middle-button drag)
     scrolls.
 
-    The scroll offset lives in the model (keyStripScroll), which also gets the
-    strip's width and its pitch-to-x mapping at every layout, so that it can
-    centre the strip on an analysed passage. The piano keyboard owns the strip.
-    Message thread only. */
+    The scroll offset and its range live in the model (keyStripScroll, told the
+    strip's extent at every layout); where a pitch lies is the strip's own, so
+    the model asks the strip to centre on an analysed passage. The piano
+    keyboard owns the strip. Message thread only. */
 class KeyStrip : public juce::Component, public PlayerModel::Listener
 {
 public:
@@ -65,6 +65,8 @@ public:
     void resized() override;
 
     void stateChanged() override;
+    /** Scrolls so that the pitch is in the middle; nothing before the first layout. */
+    void keyStripCentreRequested (double pitch) override;
 
 private:
     /** The heat of a note in the displayed profile: 0 while the map is off or empty. */

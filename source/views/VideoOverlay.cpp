@@ -208,8 +208,7 @@ void VideoOverlay::dropSource()
     failed = true;
     picture.stopTimer();
     releaseSource();
-    model.videoDismissed = true;
-    model.sendChangeMessage();
+    model.dismissVideo();
 }
 
 void VideoOverlay::requestFrameAtPosition()

@@ -63,11 +63,7 @@ WaveformPanel::WaveformPanel (PlayerModel& playerModel)
     themeToggle.onClick = [this] { model.setDarkMode (!model.darkMode); };
     addAndMakeVisible (themeToggle);
 
-    shortcutButton.onClick = [this]
-    {
-        model.cheatSheetVisible = !model.cheatSheetVisible;
-        model.sendChangeMessage();
-    };
+    shortcutButton.onClick = [this] { model.setCheatSheetVisible (!model.cheatSheetVisible); };
     addAndMakeVisible (shortcutButton);
 
     addAndMakeVisible (canvas);
@@ -160,7 +156,7 @@ void WaveformPanel::refreshHeader()
         details.setText ({});
     }
 
-    const auto dark = Theme::isDark();
+    const auto dark = model.darkMode;
     themeToggle.setText (dark ? utf8 ("☼") : utf8 ("☽"));
     themeToggle.setRotation (dark ? 0.0f : 20.0f);
     themeToggle.setTooltip (dark ? "Switch to light" : "Switch to dark");

@@ -98,6 +98,7 @@ TEST_F (MainComponentChanges, themeSwitchRecoloursTheLookAndFeelAndTheBackground
     {
         m().setDarkMode (dark);
         deliverChanges();
+        EXPECT_EQ (Theme::isDark(), dark);
         EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), Theme::surface());
         EXPECT_EQ (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId), Theme::window());
 

@@ -1,7 +1,5 @@
 #include "model/ModelFixture.h"
 
-#include "ui/Theme.h"
-
 namespace tarnwick::test
 {
 class PlayerModelSettings : public ModelFixture
@@ -60,6 +58,47 @@ TEST_F (PlayerModelSettings, pitchAndBalanceAreClampedWithADeadZoneAroundTheCent
         model->setChannelBlend (given);
         EXPECT_DOUBLE_EQ (model->channelBlend, expected) << given;
         EXPECT_DOUBLE_EQ (storedTrack (track.id).channelBlend, expected);
+    }
+}
+
+TEST_F (PlayerModelSettings, everyWayToThePitchClampsAlikeAndAnUnchangedPitchTellsNobody)
+{
+    using Act = std::function<void (PlayerModel&)>;
+    struct Case
+    {
+        const char* name;
+        int fromSemitones, fromCents;
+        Act act;
+        int semitones, cents;
+    };
+
+    const Case cases[] = {
+        {"both beyond the top", 0, 0, [] (PlayerModel& m) { m.setPitch (13, 150); }, 12, 100},
+        {"both beyond the bottom", 0, 0, [] (PlayerModel& m) { m.setPitch (-30, -250); }, -12, -100},
+        {"a step past the top", 12, 95, [] (PlayerModel& m) { m.setPitch (m.semitones + 1, m.cents + 10); },
+         12, 100},
+        {"semitones alone", 2, 40, [] (PlayerModel& m) { m.setSemitones (-13); }, -12, 40},
+        {"cents alone", 2, 40, [] (PlayerModel& m) { m.setCents (101); }, 2, 100},
+        {"reset", 5, -30, [] (PlayerModel& m) { m.resetPitch(); }, 0, 0},
+        {"the same again", 4, 10, [] (PlayerModel& m) { m.setPitch (4, 10); }, 4, 10},
+        {"clamped to where it is", 12, 0, [] (PlayerModel& m) { m.setSemitones (20); }, 12, 0},
+        {"reset at zero", 0, 0, [] (PlayerModel& m) { m.resetPitch(); }, 0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        model->setPitch (c.fromSemitones, c.fromCents);
+        flushChanges();
+
+        c.act (*model);
+        const auto changed = c.semitones != c.fromSemitones || c.cents != c.fromCents;
+        EXPECT_EQ (flushChanges(), changed ? 1 : 0);
+        EXPECT_EQ (model->semitones, c.semitones);
+        EXPECT_EQ (model->cents, c.cents);
+        EXPECT_EQ (storedTrack (track.id).semitones, c.semitones);
+        EXPECT_EQ (storedTrack (track.id).cents, c.cents);
+        EXPECT_DOUBLE_EQ (model->engine.getPitchCents(), c.semitones * 100.0 + c.cents);
     }
 }
 
@@ -131,14 +170,6 @@ TEST_F (PlayerModelSettings, flagSettersWriteTheDocumentOnlyWhenTheValueChanges)
     }
 }
 
-TEST_F (PlayerModelSettings, darkModeReachesTheThemeAtOnce)
-{
-    model->setDarkMode (true);
-    EXPECT_TRUE (Theme::isDark());
-    model->setDarkMode (false);
-    EXPECT_FALSE (Theme::isDark());
-}
-
 TEST_F (PlayerModelSettings, anUnchangedVideoFrameIsNotWritten)
 {
     flushChanges();
@@ -191,18 +222,6 @@ TEST_F (PlayerModelSettings, keyStripScrollIsClampedAndToldOnlyWhenItMoves)
     model->setKeyStripExtent (500.0, 800.0);
     EXPECT_DOUBLE_EQ (model->keyStripMaxScroll, 0.0);
     EXPECT_DOUBLE_EQ (model->keyStripScroll, 0.0);
-}
-
-TEST_F (PlayerModelSettings, centringTheKeyStripWaitsForItsMapping)
-{
-    model->setKeyStripExtent (1274.0, 400.0);
-    model->centreKeyStripOn (60.0);
-    EXPECT_DOUBLE_EQ (model->keyStripScroll, 0.0);
-
-    model->keyStripMapping = [] (double p) { return (double)(float)((p - 24.0) * 7.0 / 12.0) * 26.0 + 13.0; };
-    model->keyStripViewWidth = 400.0;
-    model->centreKeyStripOn (60.0);
-    EXPECT_NEAR (model->keyStripScroll, 21.0 * 26.0 + 13.0 - 200.0, 1e-3);
 }
 
 //==============================================================================

@@ -222,6 +222,7 @@ TEST_F (NotesPanelTest, rendersInBothSchemes)
     for (bool dark : {false, true})
     {
         model->setDarkMode (dark);
+        Theme::setDark (dark); // as the main component does
         NotesPanel view (*model);
         view.setBounds (0, 0, 260, 560);
         view.refresh();
@@ -238,6 +239,7 @@ TEST_F (NotesPanelTest, rendersInBothSchemes)
     for (bool dark : {false, true})
     {
         model->setDarkMode (dark);
+        Theme::setDark (dark); // as the main component does
         NotesPanel empty (*model);
         empty.setBounds (0, 0, 260, 560);
         empty.refresh();

@@ -306,6 +306,7 @@ TEST_F (NotesViewerTest, rendersALibraryOfTwoHundredNotesInBothSchemes)
     for (bool dark : {false, true})
     {
         model->setDarkMode (dark);
+        Theme::setDark (dark); // as the main component does
         for (int arrangement : {0, 5})
         {
             model->setNotesViewerArrangement (arrangement);

@@ -46,6 +46,36 @@ TEST (AboutView, withoutAnUpdateFeedItHasNoSwitchAndIs36PixelsShorter)
     EXPECT_EQ (view.getAcknowledgementRow (0).getTooltip(), "Read the full licence");
 }
 
+TEST (AboutView, theSwitchShowsTheChecksItIsGivenAndAsksThemAgainAfterAClick)
+{
+    bool stored = false;
+    bool refuse = false;
+    std::vector<bool> asked;
+    AboutView view (AboutView::AutomaticChecks{[&] { return stored; },
+                                               [&] (bool on)
+                                               {
+                                                   asked.push_back (on);
+                                                   stored = on && !refuse;
+                                               }});
+
+    auto* row = view.getAutoUpdateRow();
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (view.getHeight(), 293 + 34 * view.getNumAcknowledgementRows());
+    EXPECT_FALSE (row->isOn());
+
+    click (*row, {5.0f, 5.0f}, {5.0f, 5.0f});
+    EXPECT_TRUE (stored);
+    EXPECT_TRUE (row->isOn());
+
+    click (*row, {5.0f, 5.0f}, {5.0f, 5.0f});
+    EXPECT_FALSE (row->isOn());
+
+    refuse = true;
+    click (*row, {5.0f, 5.0f}, {5.0f, 5.0f});
+    EXPECT_FALSE (row->isOn()) << "shows what the checks say, not what was clicked";
+    EXPECT_EQ (asked, (std::vector<bool>{true, false, true}));
+}
+
 TEST (AboutView, paintsTheHeaderRowsAndLinesInTheCurrentScheme)
 {
     SchemeRestorer restoreScheme;

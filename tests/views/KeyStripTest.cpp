@@ -137,9 +137,6 @@ TEST_F (KeyStripTest, layoutHandsTheModelItsExtentAndCentresOnMiddleCOnce)
     strip->setSize (400, 74);
     strip->resized();
     EXPECT_DOUBLE_EQ (model->keyStripScrollMax, 874.0);
-    EXPECT_DOUBLE_EQ (model->keyStripViewWidth, 400.0);
-    ASSERT_TRUE (model->keyStripPitchToX);
-    EXPECT_DOUBLE_EQ (model->keyStripPitchToX (61.5), KeyStrip::pitchToX (61.5));
     EXPECT_DOUBLE_EQ (model->keyStripScroll, 359.0) << "C4 in the middle";
 
     model->setKeyStripScroll (100.0);
@@ -152,6 +149,21 @@ TEST_F (KeyStripTest, layoutHandsTheModelItsExtentAndCentresOnMiddleCOnce)
     EXPECT_DOUBLE_EQ (model->keyStripScroll, 0.0) << "a strip wider than the keys does not scroll";
     wheel (0.0f, -0.2f, false);
     EXPECT_DOUBLE_EQ (model->keyStripScroll, 0.0);
+}
+
+TEST_F (KeyStripTest, theModelsCentringRequestBringsThePitchToTheMiddleOnceLaidOut)
+{
+    strip.reset();
+    strip = std::make_unique<KeyStrip> (*model);
+    model->setKeyStripScroll (0.0);
+    model->centreKeyStripOn (80.0);
+    EXPECT_DOUBLE_EQ (model->keyStripScroll, 0.0) << "no middle before the first layout";
+
+    strip->setSize (400, 74);
+    model->centreKeyStripOn (61.5);
+    EXPECT_NEAR (model->keyStripScroll, KeyStrip::pitchToX (61.5) - 200.0, 1e-9);
+    model->centreKeyStripOn (107.0);
+    EXPECT_DOUBLE_EQ (model->keyStripScroll, 874.0) << "held at the end of the keys";
 }
 
 TEST_F (KeyStripTest, theWheelScrollsByTheLargerAxis)

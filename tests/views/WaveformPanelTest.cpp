@@ -151,7 +151,6 @@ TEST_F (WaveformPanelTest, theThemeToggleAndTheShortcutButtonWriteTheModel)
 
     click (panel->getThemeToggle(), {5.0f, 5.0f}, {5.0f, 5.0f});
     EXPECT_TRUE (model->darkMode);
-    EXPECT_TRUE (Theme::isDark());
     panel->refresh();
     EXPECT_EQ (panel->getThemeToggle().getText(), juce::String::fromUTF8 ("☼"));
     EXPECT_EQ (panel->getThemeToggle().getTooltip(), "Switch to light");
@@ -242,6 +241,7 @@ TEST_F (WaveformPanelTest, renderedInBothSchemes)
     for (const auto dark : bothSchemes)
     {
         model->setDarkMode (dark);
+        Theme::setDark (dark); // as the main component does
         layOut (1200, 800);
         const auto image = render (*panel, 1200, 800);
         saveArtefact (image, "waveform-panel");
