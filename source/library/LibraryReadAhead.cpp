@@ -1,7 +1,7 @@
 #include "library/LibraryReadAhead.h"
 
 #include "library/LibraryJson.h"
-#include "platform/RegularFiles.h"
+#include "platform/MappedFile.h"
 
 #include <future>
 #include <mutex>
@@ -24,12 +24,11 @@ std::optional<ReadAhead> pendingReadAhead;
 
 std::optional<LibraryDocument> readDocument (const juce::File& file)
 {
-    auto read = platform::readRegularFile (file, largestLibraryBytes, libraryTextPadding);
-    if (read.outcome != platform::RegularFileRead::Outcome::read)
+    platform::MappedFile text;
+    if (!text.map (file, largestLibraryBytes, libraryTextPadding))
         return std::nullopt;
 
-    const auto padded = read.bytes.capacity() >= read.bytes.size() + libraryTextPadding;
-    return readLibraryText (read.bytes, LibraryJsonParser::fast, padded).document;
+    return readLibraryText (text.bytes(), LibraryJsonParser::fast, true).document;
 }
 } // namespace
 
