@@ -752,7 +752,7 @@ LibraryTextReading readWithReference (std::string_view utf8)
 
 /** The fast parser's reading, or its own error prefixed "fast parser: " when the
     text is not JSON it takes (the reference then decides). */
-LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
+LibraryTextReading readWithFastParser (std::string_view utf8, bool padded, const std::function<void()>& textTaken)
 {
     LibraryTextReading reading;
 
@@ -770,6 +770,11 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
         return reading;
     }
 
+    // The parsed value holds copies of the strings: the text can go before
+    // the document is built, so the two are never in memory together.
+    if (textTaken)
+        textTaken();
+
     try
     {
         reading.document = json_rules::documentFrom (TapeValue (parsed.value_unsafe()));
@@ -782,30 +787,32 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
     return reading;
 }
 
-LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool padded)
+LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool padded,
+                         const std::function<void()>& textTaken)
 {
     switch (parser)
     {
         case LibraryJsonParser::reference:
             return readWithReference (utf8);
         case LibraryJsonParser::fastOnly:
-            return readWithFastParser (utf8, padded);
+            return readWithFastParser (utf8, padded, textTaken);
         case LibraryJsonParser::fast:
         default:
         {
             // What the fast parser does not take (numbers beyond 64 bits, a
             // NUL after the value, a nesting too deep) the reference decides,
             // so both readings answer alike for every text.
-            auto reading = readWithFastParser (utf8, padded);
+            auto reading = readWithFastParser (utf8, padded, textTaken);
             return reading.fastParserFailed ? readWithReference (utf8) : reading;
         }
     }
 }
 } // namespace
 
-LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser, bool padded)
+LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser, bool padded,
+                                    const std::function<void()>& textTaken)
 {
-    return read (utf8, parser, padded);
+    return read (utf8, parser, padded, textTaken);
 }
 
 std::optional<LibraryDocument> parseLibraryJsonText (std::string_view utf8)

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,9 +58,12 @@ struct LibraryTextReading
 };
 
 /** padded: at least libraryTextPadding readable bytes follow the text, so the
-    fast parser need not copy it. */
+    fast parser need not copy it. textTaken, when given, is called once the
+    text is no longer read (the fast parser has taken it, before the document
+    is built), so that the caller can free it early; not called when the text
+    goes on to the reference parser. */
 LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser = LibraryJsonParser::fast,
-                                    bool padded = false);
+                                    bool padded = false, const std::function<void()>& textTaken = {});
 
 /** Parses one JSON value (nothing but white space after it) and reads the
     document from it; no document when anything is wrong with the text. */

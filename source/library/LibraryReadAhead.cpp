@@ -28,7 +28,7 @@ std::optional<LibraryDocument> readDocument (const juce::File& file)
     if (!text.map (file, largestLibraryBytes, libraryTextPadding))
         return std::nullopt;
 
-    return readLibraryText (text.bytes(), LibraryJsonParser::fast, true).document;
+    return readLibraryText (text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); }).document;
 }
 } // namespace
 

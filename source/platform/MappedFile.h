@@ -27,13 +27,14 @@ public:
 
     std::string_view bytes() const noexcept { return {data, size}; }
 
+    /** Lets the bytes go before the owner does; bytes() is empty after. */
+    void unmap() noexcept;
+
     MappedFile (MappedFile&&) = delete;
     MappedFile (const MappedFile&) = delete;
     MappedFile& operator= (const MappedFile&) = delete;
 
 private:
-    void unmap() noexcept;
-
     const char* data = nullptr;
     std::size_t size = 0;
     std::size_t mappedLength = 0;
