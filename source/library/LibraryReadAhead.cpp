@@ -5,6 +5,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace tarnwick
 {
@@ -17,26 +18,45 @@ struct ReadAhead
 {
     juce::File root;
     std::future<std::optional<LibraryDocument>> document;
+    std::jthread reader;
 };
 
 std::mutex readAheadLock;
 std::optional<ReadAhead> pendingReadAhead;
+/** A reader whose document was taken, freeing what its parser used; joined by
+    the next reading, or as the program ends. */
+std::jthread finishingReader;
 
-std::optional<LibraryDocument> readDocument (const juce::File& file)
+void readDocument (const juce::File& file, std::promise<std::optional<LibraryDocument>> promise)
 {
-    platform::MappedFile text;
-    if (!text.map (file, largestLibraryBytes, libraryTextPadding))
-        return std::nullopt;
-
-    return readLibraryText (text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); }).document;
+    // Freeing the parser's memory of a large library takes a good part of a
+    // second: the document is handed on first, and the parser goes after.
+    LibraryTextParser parser;
+    std::optional<LibraryDocument> document;
+    try
+    {
+        platform::MappedFile text;
+        if (text.map (file, largestLibraryBytes, libraryTextPadding))
+            document = readLibraryText (text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); },
+                                        &parser)
+                           .document;
+    }
+    catch (...)
+    {
+        promise.set_exception (std::current_exception());
+        return;
+    }
+    promise.set_value (std::move (document));
 }
 } // namespace
 
 void readLibraryAhead (const juce::File& root)
 {
     std::scoped_lock lock (readAheadLock);
-    pendingReadAhead = ReadAhead{root, std::async (std::launch::async, readDocument,
-                                                   root.getChildFile ("library.json"))};
+    std::promise<std::optional<LibraryDocument>> promise;
+    auto document = promise.get_future();
+    std::jthread reader (readDocument, root.getChildFile ("library.json"), std::move (promise));
+    pendingReadAhead = ReadAhead{root, std::move (document), std::move (reader)};
 }
 
 std::optional<LibraryDocument> takeLibraryReadAhead (const juce::File& root)
@@ -46,8 +66,13 @@ std::optional<LibraryDocument> takeLibraryReadAhead (const juce::File& root)
         return std::nullopt;
 
     auto document = std::move (pendingReadAhead->document);
+    auto reader = std::move (pendingReadAhead->reader);
     pendingReadAhead.reset();
     lock.unlock();
-    return document.get();
+
+    auto taken = document.get();
+    lock.lock();
+    finishingReader = std::move (reader);
+    return taken;
 }
 } // namespace tarnwick
