@@ -3,6 +3,7 @@
 #include "library/LibraryJson.h"
 #include "platform/MappedFile.h"
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -23,14 +24,21 @@ struct ReadAhead
 
 std::mutex readAheadLock;
 std::optional<ReadAhead> pendingReadAhead;
-/** A reader whose document was taken, freeing what its parser used; joined by
-    the next reading, or as the program ends. */
+/** A reader whose document was taken, keeping its parser's memory a while
+    before it frees it; stopped and joined by the next reading, or as the
+    program ends. */
 std::jthread finishingReader;
 
-void readDocument (const juce::File& file, std::promise<std::optional<LibraryDocument>> promise)
+/** How long the parser's memory outlives the hand-over: freeing it stalls the
+    other threads' page faults, and the window is being made meanwhile. */
+constexpr auto parserKeptAfterHandOver = std::chrono::seconds (2);
+
+void readDocument (std::stop_token stop, const juce::File& file,
+                   std::promise<std::optional<LibraryDocument>> promise)
 {
     // Freeing the parser's memory of a large library takes a good part of a
-    // second: the document is handed on first, and the parser goes after.
+    // second, and slows every thread while it runs: the document is handed on
+    // first, and the parser goes once the window is up (or the program ends).
     LibraryTextParser parser;
     std::optional<LibraryDocument> document;
     try
@@ -47,6 +55,10 @@ void readDocument (const juce::File& file, std::promise<std::optional<LibraryDoc
         return;
     }
     promise.set_value (std::move (document));
+
+    std::mutex lock;
+    std::unique_lock held (lock);
+    std::condition_variable_any().wait_for (held, stop, parserKeptAfterHandOver, [] { return false; });
 }
 } // namespace
 
