@@ -752,8 +752,8 @@ LibraryTextReading readWithReference (std::string_view utf8)
 
 /** The fast parser's reading, or its own error prefixed "fast parser: " when the
     text is not JSON it takes (the reference then decides). */
-LibraryTextReading readWithFastParser (std::string_view utf8, bool padded, const std::function<void()>& textTaken,
-                                       simdjson::dom::parser& parser)
+LibraryTextReading readWithFastParser (std::string_view utf8, bool padded,
+                                       const std::function<void()>& textTaken, simdjson::dom::parser& parser)
 {
     LibraryTextReading reading;
 

@@ -45,8 +45,8 @@ void readDocument (std::stop_token stop, const juce::File& file,
     {
         platform::MappedFile text;
         if (text.map (file, largestLibraryBytes, libraryTextPadding))
-            document = readLibraryText (text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); },
-                                        &parser)
+            document = readLibraryText (
+                           text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); }, &parser)
                            .document;
     }
     catch (...)

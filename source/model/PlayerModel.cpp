@@ -287,7 +287,8 @@ void PlayerModel::rescanMissingMediaInBackground()
         {
             std::set<juce::Uuid> missing;
             for (const auto& [id, name] : fileNames)
-                if (const auto file = childFileNamed (media, name); file == juce::File() || !file.existsAsFile())
+                if (const auto file = childFileNamed (media, name);
+                    file == juce::File() || !file.existsAsFile())
                     missing.insert (id);
 
             model::postToModel (weak,

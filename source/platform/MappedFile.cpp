@@ -31,7 +31,8 @@ bool MappedFile::map (const juce::File& file, std::size_t maxBytes, std::size_t 
     struct stat opened
     {
     };
-    const auto usable = ::fstat (descriptor, &opened) == 0 && S_ISREG (opened.st_mode) && opened.st_size > 0 &&
+    const auto usable = ::fstat (descriptor, &opened) == 0 && S_ISREG (opened.st_mode) &&
+                        opened.st_size > 0 &&
                         (unsigned long long)opened.st_size <= (unsigned long long)maxBytes;
     if (!usable)
     {
@@ -53,7 +54,8 @@ bool MappedFile::map (const juce::File& file, std::size_t maxBytes, std::size_t 
         return false;
     }
 
-    auto* mapped = ::mmap (region, fileSize, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, descriptor, 0);
+    auto* mapped =
+        ::mmap (region, fileSize, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, descriptor, 0);
     ::close (descriptor);
     if (mapped == MAP_FAILED)
     {

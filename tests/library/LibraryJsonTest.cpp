@@ -374,19 +374,20 @@ TEST (LibraryJson, aTextLetGoOnceTheFastParserHasItLeavesTheDocumentWhole)
     for (const auto* tail : {"", R"(, "kept by a later version": 123456789012345678901234567890)"})
     {
         SCOPED_TRACE (tail);
-        std::string text = R"({"tracks": [{"id": ")" + juce::Uuid().toDashedString().toStdString() +
-                           R"(", "fileName": "Blue in green.wav", "title": "Blue \u00e9", "licks": [{"name": "Head", "tags": ["ii-V"]}]}])" +
-                           tail + "}";
+        std::string text =
+            R"({"tracks": [{"id": ")" + juce::Uuid().toDashedString().toStdString() +
+            R"(", "fileName": "Blue in green.wav", "title": "Blue \u00e9", "licks": [{"name": "Head", "tags": ["ii-V"]}]}])" +
+            tail + "}";
         const auto beyondSixtyFourBits = *tail != 0;
         text.append (libraryTextPadding, ' ');
         int taken = 0;
-        const auto reading = readLibraryText (std::string_view (text.data(), text.size() - libraryTextPadding),
-                                              LibraryJsonParser::fast, true,
-                                              [&]
-                                              {
-                                                  ++taken;
-                                                  std::fill (text.begin(), text.end(), 'x');
-                                              });
+        const auto reading = readLibraryText (
+            std::string_view (text.data(), text.size() - libraryTextPadding), LibraryJsonParser::fast, true,
+            [&]
+            {
+                ++taken;
+                std::fill (text.begin(), text.end(), 'x');
+            });
 
         ASSERT_TRUE (reading.document.has_value()) << reading.error;
         EXPECT_EQ (taken, beyondSixtyFourBits ? 0 : 1) << "a text the reference reads is kept for it";

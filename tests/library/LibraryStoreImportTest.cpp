@@ -408,7 +408,8 @@ TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
     write (media.getChildFile (".copying-0123.part"), lastSave - juce::RelativeTime::hours (5));
     write (root.getChildFile ("beside-media.wav"), later);
     // Links and folders are never an import's: newer or not, they stay.
-    ASSERT_TRUE (root.getChildFile ("beside-media.wav").createSymbolicLink (media.getChildFile ("linked.wav"), false));
+    ASSERT_TRUE (
+        root.getChildFile ("beside-media.wav").createSymbolicLink (media.getChildFile ("linked.wav"), false));
     ASSERT_TRUE (media.getChildFile ("folder.wav").createDirectory());
     ASSERT_TRUE (root.getChildFile ("library.json").setLastModificationTime (lastSave));
 

@@ -12,7 +12,8 @@ using tarnwick::test::TemporaryFolder;
 TEST (MappedFile, holdsTheFileFollowedByZeroPaddingWhateverItsSizeAgainstThePage)
 {
     constexpr size_t padding = 64;
-    for (const size_t size : {size_t (1), size_t (4096 - 10), size_t (4096), size_t (3 * 4096), size_t (70000)})
+    for (const size_t size :
+         {size_t (1), size_t (4096 - 10), size_t (4096), size_t (3 * 4096), size_t (70000)})
     {
         SCOPED_TRACE (size);
         TemporaryFolder folder;
