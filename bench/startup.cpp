@@ -3,6 +3,8 @@
 // tracks (20 notes each) against an empty library in the same run; and the
 // peak memory of both, as the kernel counts it for the application alone.
 // Usage: build/bench/startup [runs] [tracks] [path of Tarnwick]
+//        build/bench/startup write TRACKS FOLDER   (the large library alone, to
+//        start the application on by hand with TARNWICK_LIBRARY_ROOT=FOLDER)
 
 #include "BenchLibrary.h"
 #include "library/LibraryStore.h"
@@ -86,8 +88,20 @@ void writeWindowState (const juce::File& root)
 struct Start
 {
     double firstFrameMs = 0.0;
-    juce::int64 peakBytes = 0;
+    /** The high-water mark when the first frame is seen, and at the end (the quit included). */
+    juce::int64 startPeakBytes = 0, peakBytes = 0;
 };
+
+/** The kernel's high-water mark of the program's memory since its exec. */
+juce::int64 peakResidentBytesOf (int processId)
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/" + juce::String (processId) + "/status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("VmHWM:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+    return 0;
+}
 
 /** Launches the application on the library and waits for its window's first
     frame on the screen; then quits it and reads its peak memory. */
@@ -97,7 +111,9 @@ std::optional<Start> timeStart (const juce::String& application, const juce::Str
     platform::ChildProgram program;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     if (!program.start ({application},
-                        {"DISPLAY=" + display, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName()}))
+                        {"DISPLAY=" + display, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName(),
+                         // Recordings that other runs left would be offered in a sheet over the window.
+                         "TMPDIR=" + root.getChildFile ("Temporary").getFullPathName()}))
         return std::nullopt;
 
     Start result;
@@ -110,6 +126,7 @@ std::optional<Start> timeStart (const juce::String& application, const juce::Str
         juce::Thread::sleep (1);
     }
     result.firstFrameMs = juce::Time::getMillisecondCounterHiRes() - started;
+    result.startPeakBytes = peakResidentBytesOf (program.getProcessId());
 
     program.requestQuit();
     const auto exit = program.waitForExit (60000);
@@ -129,6 +146,14 @@ double median (std::vector<double> values)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
+
+    if (argc > 3 && juce::String (argv[1]) == "write")
+    {
+        trackCount = juce::jmax (20, juce::String (argv[2]).getIntValue());
+        const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+        writeWindowState (root);
+        return writeLargeLibrary (root) ? 0 : 1;
+    }
 
     const auto runs = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5;
     if (argc > 2)
@@ -162,6 +187,8 @@ int main (int argc, char** argv)
     const auto emptyRoot = folder.getChildFile ("Empty"), largeRoot = folder.getChildFile ("Large");
     writeWindowState (emptyRoot);
     writeWindowState (largeRoot);
+    emptyRoot.getChildFile ("Temporary").createDirectory();
+    largeRoot.getChildFile ("Temporary").createDirectory();
     std::printf ("Writing a library of %d tracks with %d notes each...\n", trackCount, notesPerTrack);
     if (!writeLargeLibrary (largeRoot))
     {
@@ -175,7 +202,7 @@ int main (int argc, char** argv)
     std::printf ("library.json: %.1f MB\n", libraryBytes / 1.0e6);
 
     std::vector<double> emptyMs, largeMs;
-    juce::int64 emptyPeak = 0, largePeak = 0;
+    juce::int64 emptyPeak = 0, largePeak = 0, emptyStartPeak = 0, largeStartPeak = 0;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run)
     {
@@ -193,8 +220,12 @@ int main (int argc, char** argv)
             (isLarge ? largeMs : emptyMs).push_back (start->firstFrameMs);
             auto& peak = isLarge ? largePeak : emptyPeak;
             peak = juce::jmax (peak, start->peakBytes);
-            std::printf ("  run %d, %s library: first frame after %.0f ms, peak %.0f MB\n", run + 1,
-                         isLarge ? "large" : "empty", start->firstFrameMs, (double)start->peakBytes / 1.0e6);
+            auto& startPeak = isLarge ? largeStartPeak : emptyStartPeak;
+            startPeak = juce::jmax (startPeak, start->startPeakBytes);
+            std::printf ("  run %d, %s library: first frame after %.0f ms, peak %.0f MB then, %.0f MB by "
+                         "the end\n",
+                         run + 1, isLarge ? "large" : "empty", start->firstFrameMs,
+                         (double)start->startPeakBytes / 1.0e6, (double)start->peakBytes / 1.0e6);
         }
     }
 
@@ -213,11 +244,13 @@ int main (int argc, char** argv)
     std::printf ("  empty library      %8.0f ms\n", empty);
     std::printf ("  %d tracks        %8.0f ms   %.2fx the empty library (goal: within %s)\n", trackCount,
                  large, large / empty, trackCount > 5000 ? "3x" : "1.5x");
-    std::printf ("Peak memory:\n");
-    std::printf ("  empty library      %8.0f MB\n", (double)emptyPeak / 1.0e6);
-    std::printf ("  %d tracks        %8.0f MB   %.2fx the empty library\n", trackCount,
-                 (double)largePeak / 1.0e6, (double)largePeak / (double)emptyPeak);
+    std::printf ("Peak memory up to the first frame (and by the end, the quit's save included):\n");
+    std::printf ("  empty library      %8.0f MB  (%.0f MB)\n", (double)emptyStartPeak / 1.0e6,
+                 (double)emptyPeak / 1.0e6);
+    std::printf ("  %d tracks        %8.0f MB  (%.0f MB)   %.2fx the empty library\n", trackCount,
+                 (double)largeStartPeak / 1.0e6, (double)largePeak / 1.0e6,
+                 (double)largeStartPeak / (double)emptyStartPeak);
     std::printf ("  above the empty library: %.2fx library.json (goal: within 3x)\n",
-                 (double)(largePeak - emptyPeak) / libraryBytes);
+                 (double)(largeStartPeak - emptyStartPeak) / libraryBytes);
     return 0;
 }

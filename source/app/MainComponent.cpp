@@ -120,7 +120,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (Theme::window());
 
     // The look for missing media touches every track's file: the library is
-    // on the screen first.
+    // on the screen first, and the look is made on the pool.
     if (!missingMediaScanPosted)
     {
         missingMediaScanPosted = true;
@@ -128,7 +128,7 @@ void MainComponent::paint (juce::Graphics& g)
             [self = juce::Component::SafePointer<MainComponent> (this)]
             {
                 if (self != nullptr)
-                    self->model->rescanMissingMedia();
+                    self->model->rescanMissingMediaInBackground();
             });
     }
 }

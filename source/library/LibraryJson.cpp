@@ -752,7 +752,8 @@ LibraryTextReading readWithReference (std::string_view utf8)
 
 /** The fast parser's reading, or its own error prefixed "fast parser: " when the
     text is not JSON it takes (the reference then decides). */
-LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
+LibraryTextReading readWithFastParser (std::string_view utf8, bool padded,
+                                       const std::function<void()>& textTaken, simdjson::dom::parser& parser)
 {
     LibraryTextReading reading;
 
@@ -760,7 +761,6 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
     if (utf8.size() >= 3 && utf8.substr (0, 3) == "\xEF\xBB\xBF")
         utf8.remove_prefix (3);
 
-    simdjson::dom::parser parser;
     const auto parsed = parser.parse (utf8.data(), utf8.size(), !padded);
 
     if (parsed.error())
@@ -769,6 +769,11 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
         reading.fastParserFailed = true;
         return reading;
     }
+
+    // The parsed value holds copies of the strings: the text can go before
+    // the document is built, so the two are never in memory together.
+    if (textTaken)
+        textTaken();
 
     try
     {
@@ -782,30 +787,47 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded)
     return reading;
 }
 
-LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool padded)
+LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool padded,
+                         const std::function<void()>& textTaken, simdjson::dom::parser& fastParser)
 {
     switch (parser)
     {
         case LibraryJsonParser::reference:
             return readWithReference (utf8);
         case LibraryJsonParser::fastOnly:
-            return readWithFastParser (utf8, padded);
+            return readWithFastParser (utf8, padded, textTaken, fastParser);
         case LibraryJsonParser::fast:
         default:
         {
             // What the fast parser does not take (numbers beyond 64 bits, a
             // NUL after the value, a nesting too deep) the reference decides,
             // so both readings answer alike for every text.
-            auto reading = readWithFastParser (utf8, padded);
+            auto reading = readWithFastParser (utf8, padded, textTaken, fastParser);
             return reading.fastParserFailed ? readWithReference (utf8) : reading;
         }
     }
 }
 } // namespace
 
-LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser, bool padded)
+struct LibraryTextParser::Buffers
 {
-    return read (utf8, parser, padded);
+    simdjson::dom::parser parser;
+};
+
+LibraryTextParser::LibraryTextParser() : buffers (std::make_unique<Buffers>())
+{
+}
+
+LibraryTextParser::~LibraryTextParser() = default;
+
+LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser, bool padded,
+                                    const std::function<void()>& textTaken, LibraryTextParser* keptParser)
+{
+    if (keptParser != nullptr)
+        return read (utf8, parser, padded, textTaken, keptParser->buffers->parser);
+
+    simdjson::dom::parser fastParser;
+    return read (utf8, parser, padded, textTaken, fastParser);
 }
 
 std::optional<LibraryDocument> parseLibraryJsonText (std::string_view utf8)

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,10 +58,27 @@ struct LibraryTextReading
     bool fastParserFailed = false;
 };
 
+/** The memory the fast parser takes for a reading (for a large library, more
+    than the text), for a caller that frees it after handing the document on
+    rather than before readLibraryText returns. One reading at a time. */
+class LibraryTextParser
+{
+public:
+    LibraryTextParser();
+    ~LibraryTextParser();
+
+    struct Buffers;
+    std::unique_ptr<Buffers> buffers;
+};
+
 /** padded: at least libraryTextPadding readable bytes follow the text, so the
-    fast parser need not copy it. */
+    fast parser need not copy it. textTaken, when given, is called once the
+    text is no longer read (the fast parser has taken it, before the document
+    is built), so that the caller can free it early; not called when the text
+    goes on to the reference parser. */
 LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser = LibraryJsonParser::fast,
-                                    bool padded = false);
+                                    bool padded = false, const std::function<void()>& textTaken = {},
+                                    LibraryTextParser* keptParser = nullptr);
 
 /** Parses one JSON value (nothing but white space after it) and reads the
     document from it; no document when anything is wrong with the text. */

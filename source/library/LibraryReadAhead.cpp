@@ -1,10 +1,12 @@
 #include "library/LibraryReadAhead.h"
 
 #include "library/LibraryJson.h"
-#include "platform/RegularFiles.h"
+#include "platform/MappedFile.h"
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace tarnwick
 {
@@ -17,27 +19,56 @@ struct ReadAhead
 {
     juce::File root;
     std::future<std::optional<LibraryDocument>> document;
+    std::jthread reader;
 };
 
 std::mutex readAheadLock;
 std::optional<ReadAhead> pendingReadAhead;
+/** A reader whose document was taken, keeping its parser's memory a while
+    before it frees it; stopped and joined by the next reading, or as the
+    program ends. */
+std::jthread finishingReader;
 
-std::optional<LibraryDocument> readDocument (const juce::File& file)
+/** How long the parser's memory outlives the hand-over: freeing it stalls the
+    other threads' page faults, and the window is being made meanwhile. */
+constexpr auto parserKeptAfterHandOver = std::chrono::seconds (2);
+
+void readDocument (std::stop_token stop, const juce::File& file,
+                   std::promise<std::optional<LibraryDocument>> promise)
 {
-    auto read = platform::readRegularFile (file, largestLibraryBytes, libraryTextPadding);
-    if (read.outcome != platform::RegularFileRead::Outcome::read)
-        return std::nullopt;
+    // Freeing the parser's memory of a large library takes a good part of a
+    // second, and slows every thread while it runs: the document is handed on
+    // first, and the parser goes once the window is up (or the program ends).
+    LibraryTextParser parser;
+    std::optional<LibraryDocument> document;
+    try
+    {
+        platform::MappedFile text;
+        if (text.map (file, largestLibraryBytes, libraryTextPadding))
+            document = readLibraryText (
+                           text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); }, &parser)
+                           .document;
+    }
+    catch (...)
+    {
+        promise.set_exception (std::current_exception());
+        return;
+    }
+    promise.set_value (std::move (document));
 
-    const auto padded = read.bytes.capacity() >= read.bytes.size() + libraryTextPadding;
-    return readLibraryText (read.bytes, LibraryJsonParser::fast, padded).document;
+    std::mutex lock;
+    std::unique_lock held (lock);
+    std::condition_variable_any().wait_for (held, stop, parserKeptAfterHandOver, [] { return false; });
 }
 } // namespace
 
 void readLibraryAhead (const juce::File& root)
 {
     std::scoped_lock lock (readAheadLock);
-    pendingReadAhead = ReadAhead{root, std::async (std::launch::async, readDocument,
-                                                   root.getChildFile ("library.json"))};
+    std::promise<std::optional<LibraryDocument>> promise;
+    auto document = promise.get_future();
+    std::jthread reader (readDocument, root.getChildFile ("library.json"), std::move (promise));
+    pendingReadAhead = ReadAhead{root, std::move (document), std::move (reader)};
 }
 
 std::optional<LibraryDocument> takeLibraryReadAhead (const juce::File& root)
@@ -47,8 +78,13 @@ std::optional<LibraryDocument> takeLibraryReadAhead (const juce::File& root)
         return std::nullopt;
 
     auto document = std::move (pendingReadAhead->document);
+    auto reader = std::move (pendingReadAhead->reader);
     pendingReadAhead.reset();
     lock.unlock();
-    return document.get();
+
+    auto taken = document.get();
+    lock.lock();
+    finishingReader = std::move (reader);
+    return taken;
 }
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 namespace tarnwick
 {
@@ -107,7 +108,8 @@ void LibraryStore::removeLeftoverMediaCopies()
     if (!media.isDirectory())
         return;
 
-    std::set<juce::String> named;
+    std::unordered_set<juce::String> named;
+    named.reserve (libraryDocument.tracks.size());
     for (const auto& track : libraryDocument.tracks)
         for (const auto& name : {track.fileName, track.videoFileName})
             if (name.isNotEmpty())
@@ -120,11 +122,13 @@ void LibraryStore::removeLeftoverMediaCopies()
     const auto lastSave = platform::isRegularFile (document) ? std::optional<juce::Time> (document.getLastModificationTime())
                                                              : std::nullopt;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (media, false, "*", juce::File::findFiles))
+    // From the folder's listing, not a look at each file: the window waits for this.
+    for (const auto& name : platform::possibleRegularFilesIn (media))
     {
-        const auto file = entry.getFile();
-        const auto name = file.getFileName();
-        if (named.count (name) > 0 || !platform::isRegularFile (file) || file.isSymbolicLink())
+        if (named.count (name) > 0)
+            continue;
+        const auto file = media.getChildFile (name);
+        if (!platform::isRegularFile (file) || file.isSymbolicLink())
             continue;
 
         const bool temporary = name.startsWith (temporaryCopyPrefix) && name.endsWith (temporaryCopySuffix);

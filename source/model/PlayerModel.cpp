@@ -1,6 +1,7 @@
 #include "model/PlayerModel.h"
 
 #include "model/ModelMaths.h"
+#include "model/PostToModel.h"
 
 using tarnwick::model::clampedOr;
 
@@ -266,12 +267,48 @@ bool PlayerModel::hasPendingPrompt() const
 void PlayerModel::rescanMissingMedia()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    currentVideo = {};
     std::set<juce::Uuid> missing;
 
     for (const auto& track : store->document().tracks)
         if (!store->hasMediaFile (track))
             missing.insert (track.id);
+
+    showMissingMedia (std::move (missing));
+}
+
+void PlayerModel::rescanMissingMediaInBackground()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<std::pair<juce::Uuid, juce::String>> fileNames;
+    fileNames.reserve (store->document().tracks.size());
+    for (const auto& track : store->document().tracks)
+        fileNames.emplace_back (track.id, track.fileName);
+
+    const auto scan = ++missingMediaScans;
+    pool.addJob (
+        [weak = juce::WeakReference<PlayerModel> (this), media = store->mediaFolder(),
+         fileNames = std::move (fileNames), scan]
+        {
+            std::set<juce::Uuid> missing;
+            for (const auto& [id, name] : fileNames)
+                if (const auto file = childFileNamed (media, name);
+                    file == juce::File() || !file.existsAsFile())
+                    missing.insert (id);
+
+            model::postToModel (weak,
+                                [scan, missing = std::move (missing)] (PlayerModel& model) mutable
+                                {
+                                    // A scan begun since saw a later library.
+                                    if (scan == model.missingMediaScans)
+                                        model.showMissingMedia (std::move (missing));
+                                });
+        });
+}
+
+void PlayerModel::showMissingMedia (std::set<juce::Uuid> missing)
+{
+    ++missingMediaScans;
+    currentVideo = {};
 
     if (missing == tracksWithMissingMedia)
         return;

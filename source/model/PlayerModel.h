@@ -227,6 +227,9 @@ public:
     /** True while any sheet is waiting to be shown. */
     bool hasPendingPrompt() const;
     void rescanMissingMedia();
+    /** As rescanMissingMedia, looking at the files on the pool; the marks change
+        when it ends, unless a scan begun since has taken over. */
+    void rescanMissingMediaInBackground();
 
     //==============================================================================
     // Track selection and per-track state
@@ -744,6 +747,8 @@ public:
 
     // Library, jobs and web import
     std::set<juce::Uuid> tracksWithMissingMedia;
+    /** Counts scans for missing media, so that a late one is not shown. */
+    int missingMediaScans = 0;
     juce::String importSheetTitle;
     juce::String busyStatus;
     double busyProgress = -1.0;
@@ -811,6 +816,7 @@ private:
     static std::unique_ptr<LibraryStore> makeDefaultStore (const Options& options);
     void notifyPosition();
     void notifyState();
+    void showMissingMedia (std::set<juce::Uuid> missing);
     /** The engine gets the model's speed, pitch, channel settings, loop, bands and volume. */
     void applySettingsToEngine (const Track& track);
     void handLoopToEngine();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +155,26 @@ bool isRegularFile (const juce::File& file)
     {
     };
     return ::stat (pathOf (file), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+std::vector<juce::String> possibleRegularFilesIn (const juce::File& folder)
+{
+    std::vector<juce::String> names;
+    auto* listing = ::opendir (pathOf (folder));
+    if (listing == nullptr)
+        return names;
+
+    while (const auto* entry = ::readdir (listing))
+    {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        const std::string_view name (entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back (juce::String::fromUTF8 (entry->d_name));
+    }
+
+    ::closedir (listing);
+    return names;
 }
 
 bool somethingIsAt (const juce::File& file)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarnwick::platform
 {
@@ -58,6 +59,13 @@ juce::String renameWithoutReplacing (const juce::File& from, const juce::File& t
     Empty on success, else what went wrong ("Cancelled." for a cancel). */
 juce::String copyFileDurably (const juce::File& source, const juce::File& destination,
                               const std::function<bool (double)>& progress = {});
+
+/** The names in a folder that may be regular files: those the folder's
+    listing calls regular, and those whose kind it leaves unknown (the caller
+    checks these). Links, folders and anything else are left out. Reads the
+    listing alone, so a folder of 50,000 files takes milliseconds. Nothing
+    when the folder cannot be read. */
+std::vector<juce::String> possibleRegularFilesIn (const juce::File& folder);
 
 /** Flushes the folder's list of entries to the disk; false when that failed. */
 bool syncFolder (const juce::File& folder);

@@ -368,6 +368,37 @@ TEST (LibraryJson, manyTracksAreReadInTheirOrderAndTheFirstFaultIsTheOneReported
     }
 }
 
+TEST (LibraryJson, aTextLetGoOnceTheFastParserHasItLeavesTheDocumentWhole)
+{
+    // The reader frees the text when told; the document must own every string.
+    for (const auto* tail : {"", R"(, "kept by a later version": 123456789012345678901234567890)"})
+    {
+        SCOPED_TRACE (tail);
+        std::string text =
+            R"({"tracks": [{"id": ")" + juce::Uuid().toDashedString().toStdString() +
+            R"(", "fileName": "Blue in green.wav", "title": "Blue \u00e9", "licks": [{"name": "Head", "tags": ["ii-V"]}]}])" +
+            tail + "}";
+        const auto beyondSixtyFourBits = *tail != 0;
+        text.append (libraryTextPadding, ' ');
+        int taken = 0;
+        const auto reading = readLibraryText (
+            std::string_view (text.data(), text.size() - libraryTextPadding), LibraryJsonParser::fast, true,
+            [&]
+            {
+                ++taken;
+                std::fill (text.begin(), text.end(), 'x');
+            });
+
+        ASSERT_TRUE (reading.document.has_value()) << reading.error;
+        EXPECT_EQ (taken, beyondSixtyFourBits ? 0 : 1) << "a text the reference reads is kept for it";
+        const auto& track = reading.document->tracks.at (0);
+        EXPECT_EQ (track.fileName, "Blue in green.wav");
+        EXPECT_EQ (track.title, juce::String::fromUTF8 ("Blue \xc3\xa9"));
+        EXPECT_EQ (track.licks.at (0).name, "Head");
+        EXPECT_EQ (track.licks.at (0).tags, std::vector<juce::String>{"ii-V"});
+    }
+}
+
 TEST (LibraryJson, valueKinds)
 {
     const auto track = onlyTrack (R"(, "colorLabel": 2.9, "semitones": true, "cents": -7.8, "year": false)");

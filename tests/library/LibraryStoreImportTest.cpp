@@ -407,6 +407,10 @@ TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
     write (media.getChildFile ("orphan.wav"), later);
     write (media.getChildFile (".copying-0123.part"), lastSave - juce::RelativeTime::hours (5));
     write (root.getChildFile ("beside-media.wav"), later);
+    // Links and folders are never an import's: newer or not, they stay.
+    ASSERT_TRUE (
+        root.getChildFile ("beside-media.wav").createSymbolicLink (media.getChildFile ("linked.wav"), false));
+    ASSERT_TRUE (media.getChildFile ("folder.wav").createDirectory());
     ASSERT_TRUE (root.getChildFile ("library.json").setLastModificationTime (lastSave));
 
     LibraryStore store (importOptions (root));
@@ -417,5 +421,7 @@ TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
     EXPECT_FALSE (media.getChildFile ("orphan.wav").exists());
     EXPECT_FALSE (media.getChildFile (".copying-0123.part").exists());
     EXPECT_TRUE (root.getChildFile ("beside-media.wav").existsAsFile());
+    EXPECT_TRUE (media.getChildFile ("linked.wav").isSymbolicLink());
+    EXPECT_TRUE (media.getChildFile ("folder.wav").isDirectory());
 }
 } // namespace tarnwick

@@ -82,6 +82,28 @@ TEST_F (PlayerModelLifecycle, aMediaFileReplacedByAFolderCountsAsMissing)
     EXPECT_EQ (flushChanges(), 0);
 }
 
+TEST_F (PlayerModelLifecycle, theLookForMissingMediaOnThePoolMarksTracksUnlessALaterLookTookOver)
+{
+    auto store = makeStore();
+    const auto present = addTrack (*store, "Present", 0.5);
+    const auto missing = addTrack (*store, "Missing", 0.0, 3.0);
+    makeModel (std::move (store));
+
+    model->rescanMissingMediaInBackground();
+    EXPECT_TRUE (model->tracksWithMissingMedia.empty()) << "the look is not made on the message thread";
+    EXPECT_TRUE (runUntil ([this] { return !model->tracksWithMissingMedia.empty(); }));
+    EXPECT_EQ (model->tracksWithMissingMedia, std::set<juce::Uuid>{missing.id});
+
+    // A look on the pool that ends before a later one on the message thread,
+    // but is delivered after it, does not undo it.
+    model->rescanMissingMediaInBackground();
+    juce::Thread::sleep (300);
+    media (present.fileName).deleteFile();
+    model->rescanMissingMedia();
+    runMessageLoop (200);
+    EXPECT_EQ (model->tracksWithMissingMedia, (std::set<juce::Uuid>{present.id, missing.id}));
+}
+
 TEST_F (PlayerModelLifecycle, pendingPromptsAreTheSheetRecordsOnly)
 {
     makeModel (makeStore());
