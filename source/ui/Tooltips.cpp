@@ -8,6 +8,8 @@ Tooltips::Tooltips (int delayMs, int stillMs) : tipDelayMs (delayMs), stillMsBef
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
     followNewWindows();
+    // The pointer may never move from where it was at the start.
+    startTimer (stillMsBeforeLettingGo);
 }
 
 Tooltips::~Tooltips()
@@ -57,5 +59,11 @@ void Tooltips::timerCallback()
 
     stopTimer();
     tooltipWindow.reset();
+
+    // Every text editor listens to the whole desktop's mouse, for which the
+    // desktop asks for the pointer ten times a second; the pointer rests, and
+    // the desktop starts asking again at its next event. Its timer is a
+    // private base; only a cast reaches it.
+    ((juce::Timer*)&juce::Desktop::getInstance())->stopTimer();
 }
 } // namespace tarnwick
