@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -147,11 +148,18 @@ std::optional<Rest> measureRest (const juce::String& application, const juce::St
     if (scene == Scene::pausedRecording && !writeRecordingLibrary (root))
         return std::nullopt;
 
+    const auto runtime = root.getChildFile ("runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
     platform::ChildProgram program;
     if (!program.start ({application}, {"DISPLAY=" + display, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName(),
                                         "HOME=" + root.getFullPathName(),
                                         "XDG_CONFIG_HOME=" + root.getChildFile ("config").getFullPathName(),
-                                        "XDG_DATA_HOME=" + root.getChildFile ("data").getFullPathName()}))
+                                        "XDG_DATA_HOME=" + root.getChildFile ("data").getFullPathName(),
+                                        // What other runs left in the shared temporary folder would be offered.
+                                        "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                                        "TMPDIR=" + runtime.getFullPathName()}))
         return std::nullopt;
 
     if (scene == Scene::pausedRecording && !playAndPause (display))

@@ -62,8 +62,9 @@ namespace
             timer.stopTimer();
         }
 
-        // About a third of a second: a hover or a drag asks again well within it.
-        static constexpr int framesBeforeRest = 30;
+        // A hover or a drag asks again well within these; the first refresh
+        // after a rest comes one interval after the repaint, as any other.
+        static constexpr int framesBeforeRest = 4;
         int framesWithNothingAsked = 0;
         int restingIntervalMs = 0;
     };
