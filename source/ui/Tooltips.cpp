@@ -1,9 +1,25 @@
 #include "ui/Tooltips.h"
 
+#include "platform/RestingWindowPeer.h"
+
 #include <algorithm>
 
 namespace tarnwick
 {
+namespace
+{
+    /** A tip on show changes nothing on the screen: its window rests too. */
+    struct RestingTooltipWindow final : juce::TooltipWindow
+    {
+        using juce::TooltipWindow::TooltipWindow;
+
+        juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindowToAttachTo) override
+        {
+            return platform::createRestingPeer (*this, styleFlags, nativeWindowToAttachTo);
+        }
+    };
+} // namespace
+
 Tooltips::Tooltips (int delayMs, int stillMs) : tipDelayMs (delayMs), stillMsBeforeLettingGo (stillMs)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
@@ -41,7 +57,7 @@ void Tooltips::followNewWindows()
 void Tooltips::pointerMoved()
 {
     if (tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tipDelayMs);
+        tooltipWindow = std::make_unique<RestingTooltipWindow> (nullptr, tipDelayMs);
 
     startTimer (stillMsBeforeLettingGo);
 }
