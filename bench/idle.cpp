@@ -1,18 +1,26 @@
 // The application at rest: started on an Xvfb display of the benchmark's own
-// with an empty library, left paused with no job and the pointer still, and
-// watched through /proc for a while. Prints the share of one core it used and
+// (under openbox when it is installed), left paused with no job and the
+// pointer still, and watched through /proc for a while. Two scenes: an empty
+// library, and a musician's window at rest, with a recording selected (its
+// waveform and keyboard on screen) that was played for two seconds and paused,
+// so that the sound output is open. Prints the share of one core it used and
 // how often its threads woke (context switches), the message thread's apart,
 // for each run and the min / median over the runs.
 // Usage: build/bench/idle [runs] [seconds] [path of Tarnwick]
+// Run it inside the test services (scripts/test-services) for a sound server;
+// without one, the paused recording's scene has no output open.
 
 #include "BenchApplication.h"
+#include "library/LibraryStore.h"
 #include "platform/ChildProgram.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,15 +74,100 @@ struct Rest
     double corePercent = 0.0, wakeupsPerSecond = 0.0, messageThreadPerSecond = 0.0;
 };
 
-std::optional<Rest> measureRest (const juce::String& application, const juce::String& display,
-                                 const juce::File& root, int seconds)
+enum class Scene
 {
+    emptyLibrary,
+    pausedRecording
+};
+
+/** Runs an X tool on the display to its end; true when it succeeded. */
+bool runOnDisplay (const juce::String& display, const juce::StringArray& command)
+{
+    platform::ChildProgram tool;
+    if (!tool.start (command, {"DISPLAY=" + display}))
+        return false;
+    const auto exit = tool.waitForExit (20000);
+    return exit && exit->exitCode == 0;
+}
+
+bool writeTone (const juce::File& file, double seconds)
+{
+    file.getParentDirectory().createDirectory();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, (int)(44100.0 * seconds));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.25f * std::sin ((float)i * 0.0627f) * (1.0f + 0.5f * std::sin ((float)i * 1.0e-4f)));
+    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** A library of one 30-second recording, selected. */
+bool writeRecordingLibrary (const juce::File& root)
+{
+    const Track track (juce::Uuid(), "Paused.wav", "Paused", {}, {}, std::nullopt, 30.0);
+    if (!writeTone (root.getChildFile ("Media").getChildFile (track.fileName), 30.0))
+        return false;
+
+    LibraryStore::Options options;
+    options.root = root;
+    options.saveDelaySeconds = 0.0;
+    LibraryStore store (options);
+    store.updateDocument (
+        [&track] (LibraryDocument& document)
+        {
+            document.tracks.push_back (track);
+            document.selectedTrackID = track.id;
+        });
+    store.saveNow();
+    return root.getChildFile ("library.json").existsAsFile();
+}
+
+/** Plays the selected recording for two seconds and pauses it, with the Space key. */
+bool playAndPause (const juce::String& display)
+{
+    const juce::StringArray activate{"/usr/bin/xdotool", "search", "--sync", "--name", "^TarnWick$", "windowactivate",
+                                     "--sync"};
+    auto space = activate;
+    space.addArray ({"key", "space"});
+    if (!runOnDisplay (display, space))
+        return false;
+    juce::Thread::sleep (2000);
+    return runOnDisplay (display, space);
+}
+
+std::optional<Rest> measureRest (const juce::String& application, const juce::String& display,
+                                 const juce::File& root, Scene scene, int seconds)
+{
+    if (scene == Scene::pausedRecording && !writeRecordingLibrary (root))
+        return std::nullopt;
+
+    const auto runtime = root.getChildFile ("runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
     platform::ChildProgram program;
     if (!program.start ({application}, {"DISPLAY=" + display, "TARNWICK_LIBRARY_ROOT=" + root.getFullPathName(),
                                         "HOME=" + root.getFullPathName(),
                                         "XDG_CONFIG_HOME=" + root.getChildFile ("config").getFullPathName(),
-                                        "XDG_DATA_HOME=" + root.getChildFile ("data").getFullPathName()}))
+                                        "XDG_DATA_HOME=" + root.getChildFile ("data").getFullPathName(),
+                                        // What other runs left in the shared temporary folder would be offered.
+                                        "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                                        "TMPDIR=" + runtime.getFullPathName()}))
         return std::nullopt;
+
+    if (scene == Scene::pausedRecording && !playAndPause (display))
+    {
+        std::fprintf (stderr, "idle: could not play and pause the recording (xdotool)\n");
+        program.kill();
+        return std::nullopt;
+    }
 
     // Start-up, the first frames and the missing-media scan are over well within this.
     juce::Thread::sleep (8000);
@@ -126,24 +219,45 @@ int main (int argc, char** argv)
     }
     const auto display = *screenName;
 
-    std::vector<double> cores, wakeups, messageThread;
+    // A window manager frames and focuses the window, as on a desktop.
+    platform::ChildProgram windowManager;
+    if (!windowManager.start ({"/usr/bin/openbox"}, {"DISPLAY=" + display}))
+        std::printf ("idle: openbox is not installed; the window is unmanaged\n");
+    juce::Thread::sleep (500);
+    if (juce::SystemStats::getEnvironmentVariable ("PULSE_SERVER", {}).isEmpty())
+        std::printf ("idle: no PULSE_SERVER; the paused recording may have no sound output open\n");
+
+    struct SceneFigures
+    {
+        Scene scene;
+        const char* title;
+        std::vector<double> cores, wakeups, messageThread;
+    };
+    std::vector<SceneFigures> scenes{{Scene::emptyLibrary, "an empty library", {}, {}, {}},
+                                     {Scene::pausedRecording, "a recording played and paused", {}, {}, {}}};
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run)
     {
-        const auto root = juce::File::createTempFile ("tarnwick-idle-bench");
-        const auto rest = measureRest (application, display, root, seconds);
-        root.deleteRecursively();
-        if (!rest)
+        for (auto& figures : scenes)
         {
-            failed = true;
-            break;
+            const auto root = juce::File::createTempFile ("tarnwick-idle-bench");
+            const auto rest = measureRest (application, display, root, figures.scene, seconds);
+            root.deleteRecursively();
+            if (!rest)
+            {
+                failed = true;
+                break;
+            }
+            figures.cores.push_back (rest->corePercent);
+            figures.wakeups.push_back (rest->wakeupsPerSecond);
+            figures.messageThread.push_back (rest->messageThreadPerSecond);
+            std::printf ("  run %d, %s: %.2f %% of a core, %.1f wake-ups/s (message thread %.1f/s) over %d s\n",
+                         run + 1, figures.title, rest->corePercent, rest->wakeupsPerSecond,
+                         rest->messageThreadPerSecond, seconds);
         }
-        cores.push_back (rest->corePercent);
-        wakeups.push_back (rest->wakeupsPerSecond);
-        messageThread.push_back (rest->messageThreadPerSecond);
-        std::printf ("  run %d: %.2f %% of a core, %.1f wake-ups/s (message thread %.1f/s) over %d s\n", run + 1,
-                     rest->corePercent, rest->wakeupsPerSecond, rest->messageThreadPerSecond, seconds);
     }
+    if (windowManager.isRunning())
+        windowManager.kill();
     xvfb.kill();
     if (failed)
     {
@@ -151,9 +265,12 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("\nAt rest (paused, no job, pointer still), %d runs:\n", runs);
-    printSpread ("share of one core", cores, "%  ", "(goal: under 0.5 %)");
-    printSpread ("wake-ups, all threads", wakeups, "/s ", "");
-    printSpread ("wake-ups, message thread", messageThread, "/s ", "(goal: under 10/s)");
+    for (const auto& figures : scenes)
+    {
+        std::printf ("\nAt rest (paused, no job, pointer still) with %s, %d runs:\n", figures.title, runs);
+        printSpread ("share of one core", figures.cores, "%  ", "(goal: under 0.5 %)");
+        printSpread ("wake-ups, all threads", figures.wakeups, "/s ", "");
+        printSpread ("wake-ups, message thread", figures.messageThread, "/s ", "(goal: under 10/s)");
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/Updates.h"
 #include "platform/FileReplacement.h"
 #include "platform/NativeWindow.h"
+#include "platform/RestingWindowPeer.h"
 #include "ui/AboutView.h"
 #include "ui/TarnwickLookAndFeel.h"
 #include "ui/Theme.h"
@@ -326,6 +327,8 @@ void MainWindow::syncWithFrameworkDisplay()
     // pointer), so that its requests so far reach the server before the
     // platform layer's, which travel on a connection of their own.
     juce::ModifierKeys::getCurrentModifiersRealtime();
+    // A window at rest does not refresh, so what the round trip read waits for no refresh.
+    platform::WindowEventPump::dispatchWaitingEvents();
 }
 
 void MainWindow::focusGained (FocusChangeType)
@@ -348,6 +351,11 @@ void MainWindow::paint (juce::Graphics& g)
         eventPump.attachTo (peer);
         showSizeLimitsToWindowManager();
     }
+}
+
+juce::ComponentPeer* MainWindow::createNewPeer (int styleFlags, void* nativeWindowToAttachTo)
+{
+    return platform::createRestingPeer (*this, styleFlags, nativeWindowToAttachTo);
 }
 
 void MainWindow::moved()

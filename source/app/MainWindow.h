@@ -33,6 +33,8 @@ public:
     void paint (juce::Graphics&) override;
     void moved() override;
     void resized() override;
+    /** A native window that stops refreshing while nothing in it changes. */
+    juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindowToAttachTo) override;
 
     /** True while the window is the desktop's kiosk-mode component. (The
         framework's own full-screen state of a window with a native title bar is

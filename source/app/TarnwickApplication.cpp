@@ -18,7 +18,7 @@ TarnwickApplication::TarnwickApplication (std::unique_ptr<platform::SingleInstan
 TarnwickApplication::~TarnwickApplication()
 {
     mainWindow.reset();
-    tooltipWindow.reset();
+    tooltips.reset();
     lookAndFeel.reset();
 }
 
@@ -46,8 +46,9 @@ void TarnwickApplication::initialise (const juce::String&)
     lookAndFeel = std::make_unique<TarnwickLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+    tooltips = std::make_unique<Tooltips> (700);
     mainWindow = std::make_unique<MainWindow>();
+    tooltips->followNewWindows();
 
     lookAndFeel->applyThemeColours();
     mainWindow->sendLookAndFeelChange();
@@ -78,7 +79,7 @@ void TarnwickApplication::shutdown()
         mainWindow->getMainComponent().getModel().storePositionAndSave();
 
     mainWindow.reset();
-    tooltipWindow.reset();
+    tooltips.reset();
     Updates::shutdown();
     AudioOutput::instance().close();
     closeAboutWindow();

@@ -4,13 +4,14 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/TarnwickLookAndFeel.h"
+#include "ui/Tooltips.h"
 
 #include <memory>
 
 namespace tarnwick
 {
 /** The process's application object: starts and ends the program in a fixed
-    order, owns the look-and-feel, the tooltip window and the main window, and
+    order, owns the look-and-feel, the tooltips and the main window, and
     hands the paths named on a command line (its own, or a later launch's) to
     the player model's import.
 
@@ -58,7 +59,7 @@ private:
     void closeDialogsAndCallOutBoxes();
 
     std::unique_ptr<TarnwickLookAndFeel> lookAndFeel;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<Tooltips> tooltips;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<platform::QuitSignals> quitSignals;

@@ -60,8 +60,10 @@ public:
 
         while (!threadShouldExit())
         {
+            // With no sound running there is nothing to make until the next
+            // request, which wakes the thread (publishRequest).
             if (!engine.requestWaiting.load())
-                wait (producerWaitMs);
+                wait (engine.renderer.running.load() ? producerWaitMs : -1);
 
             if (threadShouldExit())
                 return;

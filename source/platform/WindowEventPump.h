@@ -14,7 +14,9 @@ namespace tarnwick::platform
     Escape that closes no sheet, until the mouse moves.
 
     The pump looks at the queue on each display refresh of the window it is
-    attached to, which the framework runs anyway, so it adds no wake-ups.
+    attached to, which runs anyway while the window changes, so it adds no
+    wake-ups; code that makes such a round trip while the window rests hands
+    on what it read itself (dispatchWaitingEvents).
     Message thread only. */
 class WindowEventPump : private juce::ComponentPeer::VBlankListener
 {

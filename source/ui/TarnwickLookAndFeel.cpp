@@ -311,6 +311,55 @@ juce::StringArray tooltipLines (const juce::String& tipText)
 }
 } // namespace
 
+namespace
+{
+    class RestingCaret final : public juce::CaretComponent
+    {
+    public:
+        explicit RestingCaret (juce::Component* keyFocusOwner)
+            : juce::CaretComponent (keyFocusOwner), owner (keyFocusOwner)
+        {
+        }
+
+        // The editor places its caret again whenever it gains the focus.
+        void setCaretPosition (const juce::Rectangle<int>& characterArea) override
+        {
+            juce::CaretComponent::setCaretPosition (characterArea);
+            if (!shouldBlink())
+                blinkTimer().stopTimer();
+        }
+
+    private:
+        void timerCallback() override
+        {
+            if (!shouldBlink())
+            {
+                setVisible (false);
+                blinkTimer().stopTimer();
+                return;
+            }
+            setVisible (!isVisible());
+        }
+
+        bool shouldBlink() const
+        {
+            return owner == nullptr ||
+                   (owner->hasKeyboardFocus (false) && !owner->isCurrentlyBlockedByAnotherModalComponent());
+        }
+
+        // The blink timer is a private base of the framework's caret; only a
+        // cast reaches it.
+        juce::Timer& blinkTimer() { return *(juce::Timer*)this; }
+
+        juce::Component* owner;
+    };
+} // namespace
+
+juce::CaretComponent* TarnwickLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new RestingCaret (keyFocusOwner);
+}
+
 juce::Rectangle<int> TarnwickLookAndFeel::getTooltipBounds (const juce::String& tipText,
                                                             juce::Point<int> pointer,
                                                             juce::Rectangle<int> parentArea)

@@ -64,6 +64,9 @@ public:
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
     // Tooltips
+    /** A caret that blinks only while its editor has the keyboard focus: the
+        framework's goes on ticking in every editor that ever showed one. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;

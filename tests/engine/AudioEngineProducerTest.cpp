@@ -141,6 +141,71 @@ TEST_F (EngineProducer, aChangeOfWindowWhilePlayingKeepsThePositionGoingOn)
     engine.pause();
 }
 
+namespace
+{
+juce::StringArray threadIds()
+{
+    juce::StringArray ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+    return ids;
+}
+
+/** Context switches so far of the threads not in `older`: how often they woke. */
+double switchesOfThreadsSince (const juce::StringArray& older)
+{
+    double total = 0.0;
+    for (const auto& id : threadIds())
+    {
+        if (older.contains (id))
+            continue;
+        const auto status = juce::File ("/proc/self/task/" + id + "/status").loadFileAsString();
+        for (const auto& line : juce::StringArray::fromLines (status))
+            if (line.contains ("ctxt_switches:"))
+                total += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+    }
+    return total;
+}
+
+/** Renders blocks in real time, as a sound card would, until one is heard. */
+bool heardWithin (TestAudioDeviceType& type, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 5)
+    {
+        type.currentDevice()->renderBlock();
+        if (type.currentDevice()->lastBlock().getMagnitude (0, 0, blockSize) > 0.1f)
+            return true;
+        juce::Thread::sleep (5);
+    }
+    return false;
+}
+} // namespace
+
+/** Paused, the producer has nothing to make until the next request: it must
+    sleep rather than look every few milliseconds, and still wake for play. */
+TEST_F (EngineProducer, sleepsWhilePausedAndWakesForTheNextPlay)
+{
+    const auto file = folder.child ("sine.wav");
+    ASSERT_TRUE (writeWav (file, makeSine (2, 20 * 44100, 440.0, rate, 0.5f), rate));
+    // The producer is started by the load.
+    const auto threadsBeforeLoad = threadIds();
+    ASSERT_TRUE (engine.load (file, 1.0));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        engine.play();
+        ASSERT_TRUE (heardWithin (type, 3000)) << "play was never heard";
+        engine.pause();
+        juce::Thread::sleep (200);
+
+        const auto before = switchesOfThreadsSince (threadsBeforeLoad);
+        juce::Thread::sleep (500);
+        EXPECT_GT (before, 0.0) << "no producer thread found";
+        EXPECT_LE (switchesOfThreadsSince (threadsBeforeLoad) - before, 3.0) << "the producer polled while paused";
+    }
+}
+
 /** A file that cannot be read on ends where it broke, with the end message,
     instead of asking for the same frames for ever. */
 TEST_F (EngineProducer, aReadThatFailsEndsPlaybackThere)
