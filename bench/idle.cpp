@@ -11,6 +11,7 @@
 // without one, the paused recording's scene has no output open.
 
 #include "BenchApplication.h"
+#include "BenchTone.h"
 #include "library/LibraryStore.h"
 #include "platform/ChildProgram.h"
 
@@ -90,29 +91,11 @@ bool runOnDisplay (const juce::String& display, const juce::StringArray& command
     return exit && exit->exitCode == 0;
 }
 
-bool writeTone (const juce::File& file, double seconds)
-{
-    file.getParentDirectory().createDirectory();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (!stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::AudioBuffer<float> buffer (2, (int)(44100.0 * seconds));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, 0.25f * std::sin ((float)i * 0.0627f) * (1.0f + 0.5f * std::sin ((float)i * 1.0e-4f)));
-    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 /** A library of one 30-second recording, selected. */
 bool writeRecordingLibrary (const juce::File& root)
 {
     const Track track (juce::Uuid(), "Paused.wav", "Paused", {}, {}, std::nullopt, 30.0);
-    if (!writeTone (root.getChildFile ("Media").getChildFile (track.fileName), 30.0))
+    if (!bench::writeTone (root.getChildFile ("Media").getChildFile (track.fileName), 30.0, 0.5f))
         return false;
 
     LibraryStore::Options options;

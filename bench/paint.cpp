@@ -5,6 +5,7 @@
 //
 // Run by hand: build/bench/paint
 
+#include "BenchTone.h"
 #include "app/MainComponent.h"
 #include "ui/ControlBar.h"
 #include "ui/Theme.h"
@@ -52,23 +53,6 @@ public:
     juce::RectangleList<int> areas;
 };
 
-bool writeTone (const juce::File& file, double seconds)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (!stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::AudioBuffer<float> buffer (2, (int)(seconds * 44100.0));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, 0.25f * std::sin ((float)i * 0.0627f));
-    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 /** The main window at 1180 x 760 with a 60 s track of three notes current and
     two more tracks listed: prints the share of the window each change repaints. */
 void windowRepaints (const juce::File& folder)
@@ -84,7 +68,7 @@ void windowRepaints (const juce::File& folder)
     for (auto title : {"First", "Second", "Third"})
     {
         Track track (juce::Uuid(), juce::String (title) + ".wav", title, {}, {}, std::nullopt, 60.0);
-        writeTone (root.getChildFile ("Media").getChildFile (track.fileName), 60.0);
+        tarnwick::bench::writeTone (root.getChildFile ("Media").getChildFile (track.fileName), 60.0);
         for (int i = 0; i < 3; ++i)
             track.licks.push_back ({juce::Uuid(), "Phrase " + juce::String (i + 1), 10.0 * i + 2.0, 10.0 * i + 6.0, i, {}});
         tracks.push_back (track);

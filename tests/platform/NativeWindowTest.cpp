@@ -2,24 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
+#include "support/MessageLoop.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace tarnwick::test
 {
-namespace
-{
-bool useManagedDisplay()
-{
-    const auto* display = std::getenv ("TARNWICK_TEST_WM_DISPLAY");
-    if (display == nullptr || *display == 0)
-        return false;
-    ::setenv ("DISPLAY", display, 1);
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-} // namespace
-
 // The window's own connection and the one that asks the window manager are
 // two: a window closed on the first can be gone before a request about it
 // arrives on the second. That must cost nothing, even without the

@@ -2,35 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
+#include "support/MessageLoop.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace tarnwick::test
 {
 namespace
 {
-bool useManagedDisplay()
-{
-    const auto* display = std::getenv ("TARNWICK_TEST_WM_DISPLAY");
-    if (display == nullptr || *display == 0)
-        return false;
-    ::setenv ("DISPLAY", display, 1);
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
-template <typename Condition> bool dispatchUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
 struct CountedWindow : juce::Component
 {
     juce::ComponentPeer* createNewPeer (int styleFlags, void* native) override
@@ -60,8 +39,9 @@ TEST (RestingWindowPeer, restsWhenNothingIsAskedAndStillPaintsWhatIsAskedLater)
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
 
-    ASSERT_TRUE (dispatchUntil ([&] { return window.paints > 0; })) << "the first frame never came";
-    ASSERT_TRUE (dispatchUntil ([&] { return !platform::isRefreshing (*peer); })) << "the window never rested";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return window.paints > 0; })) << "the first frame never came";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !platform::isRefreshing (*peer); }))
+        << "the window never rested";
 
     for (int round = 0; round < 3; ++round)
     {
@@ -69,8 +49,10 @@ TEST (RestingWindowPeer, restsWhenNothingIsAskedAndStillPaintsWhatIsAskedLater)
         const auto painted = window.paints;
         window.repaint (10, 10, 20, 20);
         EXPECT_TRUE (platform::isRefreshing (*peer));
-        EXPECT_TRUE (dispatchUntil ([&] { return window.paints > painted; })) << "the repaint was never painted";
-        EXPECT_TRUE (dispatchUntil ([&] { return !platform::isRefreshing (*peer); })) << "it did not rest again";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return window.paints > painted; }))
+            << "the repaint was never painted";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return !platform::isRefreshing (*peer); }))
+            << "it did not rest again";
     }
 }
 } // namespace tarnwick::test

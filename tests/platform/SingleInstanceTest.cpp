@@ -5,6 +5,7 @@
 #include "model/ModelFixture.h"
 #include "platform/ChildProgram.h"
 #include "platform/SingleInstance.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 
 #include <cstring>
@@ -36,18 +37,6 @@ juce::MemoryBlock withNuls (std::initializer_list<const char*> parts)
     return block;
 }
 
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition> bool runUntil (Condition condition, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
 } // namespace
 
 TEST (SingleInstanceMessage, carriesAbsolutePathsEachEndingInANul)
@@ -141,7 +130,7 @@ TEST_F (SingleInstanceHandOver, theSecondInstanceHandsItsPathsOverAndTheFirstHea
         SingleInstance second (root());
         EXPECT_EQ (second.start ({"/tmp/a b.wav", "/tmp/takes"}), SingleInstance::Outcome::handedOver);
     }
-    ASSERT_TRUE (runUntil ([&heard] { return !heard.empty(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&heard] { return !heard.empty(); }));
     EXPECT_EQ (heard[0], juce::StringArray ("/tmp/a b.wav", "/tmp/takes"));
 
     // Another library runs beside it.
@@ -209,7 +198,7 @@ TEST_F (SingleInstanceHandOver, aLaunchIsAnsweredWhileManyOthersSendSlowlyOrNotA
 
     SingleInstance second (root());
     EXPECT_EQ (second.start ({"/tmp/a.wav"}, 1000), SingleInstance::Outcome::handedOver);
-    ASSERT_TRUE (runUntil ([&heard] { return !heard.empty(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&heard] { return !heard.empty(); }));
     EXPECT_EQ (heard, std::vector<juce::StringArray>{juce::StringArray ("/tmp/a.wav")});
 
     for (auto client : slowClients)
@@ -245,12 +234,12 @@ TEST_F (SecondLaunch, theBuiltProgramHandsFilesAndFoldersToTheRunningInstanceWhi
                                {"TARNWICK_LIBRARY_ROOT=" + root().getFullPathName(), "DISPLAY="},
                                spaced.getParentDirectory()));
     std::optional<platform::ChildProgram::Exit> exit;
-    ASSERT_TRUE (runUntil ([&] { return (exit = second.waitForExit (0)).has_value(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return (exit = second.waitForExit (0)).has_value(); }));
     EXPECT_EQ (exit->exitCode, 0) << "it handed over and ended, without a display of its own";
 
     auto& model = running.getModel();
     ASSERT_TRUE (
-        runUntil ([&model] { return model.importReview.has_value() && model.importReview->size() == 3; }));
+        runMessageLoopUntil ([&model] { return model.importReview.has_value() && model.importReview->size() == 3; }));
     EXPECT_EQ ((*model.importReview)[0].path, spaced.getFullPathName());
 }
 } // namespace tarnwick::test
