@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -143,28 +144,24 @@ TEST_F (EngineProducer, aChangeOfWindowWhilePlayingKeepsThePositionGoingOn)
 
 namespace
 {
-juce::StringArray threadIds()
+/** Context switches so far of the producer thread (named so): how often it woke;
+    nothing when there is none. */
+std::optional<double> switchesOfTheProducer()
 {
-    juce::StringArray ids;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        ids.add (task.getFileName());
-    return ids;
-}
-
-/** Context switches so far of the threads not in `older`: how often they woke. */
-double switchesOfThreadsSince (const juce::StringArray& older)
-{
-    double total = 0.0;
-    for (const auto& id : threadIds())
+    for (const auto& task :
+         juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
-        if (older.contains (id))
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "tarnwick.sound")
             continue;
-        const auto status = juce::File ("/proc/self/task/" + id + "/status").loadFileAsString();
-        for (const auto& line : juce::StringArray::fromLines (status))
+
+        double total = 0.0;
+        for (const auto& line :
+             juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
             if (line.contains ("ctxt_switches:"))
                 total += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+        return total;
     }
-    return total;
+    return std::nullopt;
 }
 
 /** Renders blocks in real time, as a sound card would, until one is heard. */
@@ -187,8 +184,6 @@ TEST_F (EngineProducer, sleepsWhilePausedAndWakesForTheNextPlay)
 {
     const auto file = folder.child ("sine.wav");
     ASSERT_TRUE (writeWav (file, makeSine (2, 20 * 44100, 440.0, rate, 0.5f), rate));
-    // The producer is started by the load.
-    const auto threadsBeforeLoad = threadIds();
     ASSERT_TRUE (engine.load (file, 1.0));
 
     for (int round = 0; round < 2; ++round)
@@ -199,10 +194,11 @@ TEST_F (EngineProducer, sleepsWhilePausedAndWakesForTheNextPlay)
         engine.pause();
         juce::Thread::sleep (200);
 
-        const auto before = switchesOfThreadsSince (threadsBeforeLoad);
+        // The producer alone: the framework's timer thread, say, wakes as it will.
+        const auto before = switchesOfTheProducer();
+        ASSERT_TRUE (before.has_value()) << "no producer thread found";
         juce::Thread::sleep (500);
-        EXPECT_GT (before, 0.0) << "no producer thread found";
-        EXPECT_LE (switchesOfThreadsSince (threadsBeforeLoad) - before, 3.0) << "the producer polled while paused";
+        EXPECT_LE (*switchesOfTheProducer() - *before, 3.0) << "the producer polled while paused";
     }
 }
 
