@@ -149,10 +149,7 @@ TEST_F (MainComponentRepaints, aNoteOrALoopRepaintsItsStretchOfTheWaveformAndIts
                 << name << ": the loop chip shows it";
         }
 
-        if (showsInTheTrackRow)
-            EXPECT_EQ (sidebarHeight, SidebarRow::rowHeight) << name << ": its track row alone";
-        else
-            EXPECT_EQ (sidebarHeight, 0) << name;
+        EXPECT_EQ (sidebarHeight, showsInTheTrackRow ? SidebarRow::rowHeight : 0) << name;
     }
 }
 } // namespace tarnwick::test

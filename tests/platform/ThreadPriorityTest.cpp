@@ -26,7 +26,9 @@ TEST (ThreadPriority, aThreadRaisedGetsTheLevelAskedAndTheOthersKeepTheirs)
 
     EXPECT_EQ (platform::currentThreadNiceLevel(), before) << "only the calling thread changes";
     if (mayReachNiceLevel (before - 3))
+    {
         EXPECT_EQ (raised, platform::PriorityRaise::ownLimits);
+    }
     EXPECT_EQ (levelThere, raised == platform::PriorityRaise::unchanged ? before : before - 3);
 }
 
