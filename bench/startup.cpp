@@ -9,6 +9,7 @@
 #include "BenchLibrary.h"
 #include "library/LibraryStore.h"
 #include "BenchApplication.h"
+#include "BenchTone.h"
 #include "platform/ChildProgram.h"
 #include "platform/ScreenProbe.h"
 
@@ -31,25 +32,6 @@ const juce::Rectangle<int> windowBounds{100, 100, 1180, 760};
 const juce::Point<int> marginPoint{windowBounds.getX() + 4, windowBounds.getY() + 24 + 4};
 const juce::Colour lightWindowColour{0xffe7e4da};
 
-bool writeShortWav (const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (!stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    juce::AudioBuffer<float> buffer (2, 44100);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, 0.25f * std::sin ((float)i * 0.0627f));
-    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 /** A library a musician has kept for years: every track with its notes, tags,
     markers and a note group, in groups of twenty, the first one selected. Its
     media files are links to one short recording. */
@@ -57,7 +39,7 @@ bool writeLargeLibrary (const juce::File& root)
 {
     const auto media = root.getChildFile ("Media");
     const auto recording = root.getChildFile ("recording.wav");
-    if (!writeShortWav (recording))
+    if (!bench::writeTone (recording, 1.0))
         return false;
     media.createDirectory();
 
