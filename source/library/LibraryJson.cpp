@@ -1,6 +1,7 @@
 #include "library/LibraryJson.h"
 
 #include "library/LibraryJsonRules.h"
+#include "library/LibraryTextInRuns.h"
 
 #include <charconv>
 #include <cmath>
@@ -730,6 +731,13 @@ json writeLibraryDocument (const LibraryDocument& document)
 }
 
 //==============================================================================
+struct LibraryTextParser::Buffers
+{
+    simdjson::dom::parser parser;
+    /** A large library's, read in runs. */
+    LibraryRunParsers runParsers;
+};
+
 namespace
 {
 static_assert (libraryTextPadding >= simdjson::SIMDJSON_PADDING);
@@ -753,7 +761,7 @@ LibraryTextReading readWithReference (std::string_view utf8)
 /** The fast parser's reading, or its own error prefixed "fast parser: " when the
     text is not JSON it takes (the reference then decides). */
 LibraryTextReading readWithFastParser (std::string_view utf8, bool padded,
-                                       const std::function<void()>& textTaken, simdjson::dom::parser& parser)
+                                       const std::function<void()>& textTaken, LibraryTextParser::Buffers& buffers)
 {
     LibraryTextReading reading;
 
@@ -761,7 +769,17 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded,
     if (utf8.size() >= 3 && utf8.substr (0, 3) == "\xEF\xBB\xBF")
         utf8.remove_prefix (3);
 
-    const auto parsed = parser.parse (utf8.data(), utf8.size(), !padded);
+    if (utf8.size() >= leastBytesReadInRuns)
+    {
+        // The text is read until the end here: the caller lets it go after.
+        if (auto document = readLibraryTextInRuns (utf8, buffers.runParsers))
+        {
+            reading.document = std::move (document);
+            return reading;
+        }
+    }
+
+    const auto parsed = buffers.parser.parse (utf8.data(), utf8.size(), !padded);
 
     if (parsed.error())
     {
@@ -788,7 +806,7 @@ LibraryTextReading readWithFastParser (std::string_view utf8, bool padded,
 }
 
 LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool padded,
-                         const std::function<void()>& textTaken, simdjson::dom::parser& fastParser)
+                         const std::function<void()>& textTaken, LibraryTextParser::Buffers& fastParser)
 {
     switch (parser)
     {
@@ -802,17 +820,16 @@ LibraryTextReading read (std::string_view utf8, LibraryJsonParser parser, bool p
             // What the fast parser does not take (numbers beyond 64 bits, a
             // NUL after the value, a nesting too deep) the reference decides,
             // so both readings answer alike for every text.
+            // Not a conditional expression: that would copy the whole document.
             auto reading = readWithFastParser (utf8, padded, textTaken, fastParser);
-            return reading.fastParserFailed ? readWithReference (utf8) : reading;
+            if (reading.fastParserFailed)
+                return readWithReference (utf8);
+            return reading;
         }
     }
 }
 } // namespace
 
-struct LibraryTextParser::Buffers
-{
-    simdjson::dom::parser parser;
-};
 
 LibraryTextParser::LibraryTextParser() : buffers (std::make_unique<Buffers>())
 {
@@ -824,9 +841,9 @@ LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser par
                                     const std::function<void()>& textTaken, LibraryTextParser* keptParser)
 {
     if (keptParser != nullptr)
-        return read (utf8, parser, padded, textTaken, keptParser->buffers->parser);
+        return read (utf8, parser, padded, textTaken, *keptParser->buffers);
 
-    simdjson::dom::parser fastParser;
+    LibraryTextParser::Buffers fastParser;
     return read (utf8, parser, padded, textTaken, fastParser);
 }
 

@@ -75,7 +75,8 @@ public:
     fast parser need not copy it. textTaken, when given, is called once the
     text is no longer read (the fast parser has taken it, before the document
     is built), so that the caller can free it early; not called when the text
-    goes on to the reference parser. */
+    goes on to the reference parser, nor for a large library read in runs
+    (LibraryTextInRuns.h), whose text is read to the end. */
 LibraryTextReading readLibraryText (std::string_view utf8, LibraryJsonParser parser = LibraryJsonParser::fast,
                                     bool padded = false, const std::function<void()>& textTaken = {},
                                     LibraryTextParser* keptParser = nullptr);

@@ -24,7 +24,7 @@
     JSON value, so that the reference library's tree (nlohmann) and the fast
     parser's tape (simdjson) are read by exactly the same rules: the same
     defaults, kinds, number ranges and error texts, and the last of duplicate
-    keys wins in both. Used by LibraryJson.cpp only. */
+    keys wins in both. Used by LibraryJson.cpp and LibraryTextInRuns.cpp only. */
 
 namespace tarnwick::json_rules
 {
@@ -722,7 +722,10 @@ template <typename Object> std::vector<Track> tracksIn (const Object& object)
     return readElementsInRuns<Track> (elements, [] (const auto& element) { return trackFrom (element); });
 }
 
-template <typename Value> LibraryDocument documentFrom (const Value& value)
+/** tracksReadApart, when given, stands for the value of "tracks", which the
+    caller has read already (a large library's, read in runs). */
+template <typename Value>
+LibraryDocument documentFrom (const Value& value, std::vector<Track>* tracksReadApart = nullptr)
 {
     if (!value.isObject())
         fail ("library is not an object");
@@ -730,7 +733,7 @@ template <typename Value> LibraryDocument documentFrom (const Value& value)
     const auto object = value.members();
     LibraryDocument document;
     document.version = intIn (object, "version", 1);
-    document.tracks = tracksIn (object);
+    document.tracks = tracksReadApart != nullptr ? std::move (*tracksReadApart) : tracksIn (object);
     document.groups = groupsIn (object, "groups");
 
     if (hasKeyIn (object, "selectedTrackID"))

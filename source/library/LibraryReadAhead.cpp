@@ -40,10 +40,10 @@ void readDocument (std::stop_token stop, const juce::File& file,
     // second, and slows every thread while it runs: the document is handed on
     // first, and the parser goes once the window is up (or the program ends).
     LibraryTextParser parser;
+    platform::MappedFile text;
     std::optional<LibraryDocument> document;
     try
     {
-        platform::MappedFile text;
         if (text.map (file, largestLibraryBytes, libraryTextPadding))
             document = readLibraryText (
                            text.bytes(), LibraryJsonParser::fast, true, [&text] { text.unmap(); }, &parser)
@@ -55,6 +55,8 @@ void readDocument (std::stop_token stop, const juce::File& file,
         return;
     }
     promise.set_value (std::move (document));
+    // A text read in runs is still mapped: letting it go takes a while.
+    text.unmap();
 
     std::mutex lock;
     std::unique_lock held (lock);

@@ -54,14 +54,18 @@ bool MappedFile::map (const juce::File& file, std::size_t maxBytes, std::size_t 
         return false;
     }
 
-    auto* mapped =
-        ::mmap (region, fileSize, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, descriptor, 0);
+    // Not populated here: a large text is read by several threads at once,
+    // which fault its pages in faster than this one thread would beforehand.
+    auto* mapped = ::mmap (region, fileSize, PROT_READ, MAP_PRIVATE | MAP_FIXED, descriptor, 0);
     ::close (descriptor);
     if (mapped == MAP_FAILED)
     {
         ::munmap (region, length);
         return false;
     }
+
+    // A file that is not in the cache yet is read ahead of the parser.
+    ::madvise (mapped, fileSize, MADV_WILLNEED);
 
     data = static_cast<const char*> (mapped);
     size = fileSize;
