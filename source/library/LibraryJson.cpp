@@ -77,9 +77,34 @@ json writeArray (const std::vector<Record>& records, Writer&& writeElement)
 class TextWriter
 {
 public:
-    explicit TextWriter (size_t expectedBytes) { out.reserve (expectedBytes); }
+    /** Hands a piece of the text on; false to stop the writing. */
+    using Sink = std::function<bool (std::string_view piece)>;
+
+    /** With a sink, the text goes to it in pieces of about pieceBytes, and is
+        never held whole. */
+    explicit TextWriter (size_t expectedBytes, Sink pieceSink = {}) : sink (std::move (pieceSink))
+    {
+        out.reserve (sink ? pieceBytes + pieceBytes / 4 : expectedBytes);
+    }
 
     std::string take() { return std::move (out); }
+
+    /** Hands what is written so far to the sink once a piece is full. */
+    void handOnWhenFull()
+    {
+        if (sink && out.size() >= pieceBytes)
+            handOn();
+    }
+
+    bool hasStopped() const noexcept { return stopped; }
+
+    /** Hands the rest to the sink; false when the sink stopped the writing. */
+    bool finish()
+    {
+        if (sink && !out.empty())
+            handOn();
+        return !stopped;
+    }
 
     void beginObject()
     {
@@ -146,6 +171,15 @@ public:
     }
 
 private:
+    static constexpr size_t pieceBytes = (size_t)1 << 20;
+
+    void handOn()
+    {
+        if (!stopped)
+            stopped = !sink (out);
+        out.clear();
+    }
+
     void nextItem()
     {
         if (levels.back())
@@ -283,6 +317,8 @@ private:
     }
 
     std::string out;
+    Sink sink;
+    bool stopped = false;
     std::vector<char> levels; // per open object or array: nothing written into it yet
 };
 
@@ -415,14 +451,8 @@ void writeTrackText (TextWriter& w, const Track& track)
     w.endObject();
 }
 
-std::string documentText (const LibraryDocument& document)
+void writeDocumentText (TextWriter& w, const LibraryDocument& document)
 {
-    // About 8 kB per track with twenty notes; a close guess saves regrowing.
-    size_t expected = 1024;
-    for (const auto& track : document.tracks)
-        expected += 2048 + 300 * track.licks.size() + 150 * track.markers.size();
-
-    TextWriter w (expected);
     w.beginObject();
     w.member ("darkMode", document.darkMode);
     w.member ("eqPanelVisible", document.eqPanelVisible);
@@ -447,6 +477,10 @@ std::string documentText (const LibraryDocument& document)
     {
         w.element();
         writeTrackText (w, track);
+        w.handOnWhenFull();
+
+        if (w.hasStopped())
+            return;
     }
     w.endArray();
 
@@ -469,6 +503,17 @@ std::string documentText (const LibraryDocument& document)
 
     w.member ("volume", document.volume);
     w.endObject();
+}
+
+std::string documentText (const LibraryDocument& document)
+{
+    // About 8 kB per track with twenty notes; a close guess saves regrowing.
+    size_t expected = 1024;
+    for (const auto& track : document.tracks)
+        expected += 2048 + 300 * track.licks.size() + 150 * track.markers.size();
+
+    TextWriter w (expected);
+    writeDocumentText (w, document);
     return w.take();
 }
 
@@ -860,6 +905,14 @@ std::optional<LibraryDocument> parseLibraryJson (const juce::String& text)
 std::string dumpLibraryJsonText (const LibraryDocument& document)
 {
     return documentText (document);
+}
+
+bool writeLibraryJsonText (const LibraryDocument& document,
+                           const std::function<bool (std::string_view piece)>& sink)
+{
+    TextWriter w (0, sink);
+    writeDocumentText (w, document);
+    return w.finish();
 }
 
 juce::String dumpLibraryJson (const LibraryDocument& document)

@@ -91,6 +91,11 @@ std::optional<LibraryDocument> parseLibraryJsonText (std::string_view utf8);
 juce::String dumpLibraryJson (const LibraryDocument& document);
 /** As dumpLibraryJson, as the UTF-8 bytes to write. */
 std::string dumpLibraryJsonText (const LibraryDocument& document);
+/** The same bytes handed to sink in pieces of about a megabyte, in order, so
+    that a large library's text is never in memory whole; false when the sink
+    returned false, after which it is given nothing more. */
+bool writeLibraryJsonText (const LibraryDocument& document,
+                           const std::function<bool (std::string_view piece)>& sink);
 
 LibraryDocument readLibraryDocument (const nlohmann::json& value);
 nlohmann::json writeLibraryDocument (const LibraryDocument& document);

@@ -107,9 +107,21 @@ LibraryWriter::Result LibraryWriter::save (const Job& job)
         if (backUpOnce().isEmpty())
             backupPending = false;
 
-    const auto text = dumpLibraryJsonText (job.snapshot);
-    result.failure = writeText ? writeText (text)
-                               : platform::replaceFileAtomically (documentFile, text.data(), text.size());
+    if (writeText)
+    {
+        result.failure = writeText (dumpLibraryJsonText (job.snapshot));
+    }
+    else
+    {
+        // Written as it is made: a large library's text is never in memory whole.
+        result.failure = platform::replaceFileAtomically (
+            documentFile,
+            [&job] (juce::OutputStream& stream)
+            {
+                return writeLibraryJsonText (job.snapshot, [&stream] (std::string_view piece)
+                                             { return stream.write (piece.data(), piece.size()); });
+            });
+    }
 
     if (result.failure.isEmpty())
         documentWritten = true;

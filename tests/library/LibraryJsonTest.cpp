@@ -248,6 +248,49 @@ TEST (LibraryJson, textIsTheLibrarysOwnPrettyDumpOfTheWrittenTree)
                                                    2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+TEST (LibraryJson, aTextWrittenInPiecesIsTheDumpAndStopsWhenTheSinkDoes)
+{
+    auto document = fullDocument();
+    const auto track = document.tracks.front();
+    for (int i = 0; i < 2000; ++i)
+    {
+        document.tracks.push_back (track);
+        document.tracks.back().id = juce::Uuid();
+    }
+    const auto whole = dumpLibraryJsonText (document);
+
+    std::string joined;
+    int pieces = 0;
+    EXPECT_TRUE (writeLibraryJsonText (document,
+                                       [&] (std::string_view piece)
+                                       {
+                                           ++pieces;
+                                           joined.append (piece);
+                                           return true;
+                                       }));
+    EXPECT_EQ (joined, whole);
+    EXPECT_GE (pieces, 2) << "the text must not be made whole first";
+    EXPECT_LE (pieces, (int)(whole.size() >> 19));
+
+    pieces = 0;
+    EXPECT_FALSE (writeLibraryJsonText (document,
+                                        [&] (std::string_view)
+                                        {
+                                            ++pieces;
+                                            return false;
+                                        }));
+    EXPECT_EQ (pieces, 1) << "nothing more after a refusal";
+
+    joined.clear();
+    EXPECT_TRUE (writeLibraryJsonText (LibraryDocument{},
+                                       [&] (std::string_view piece)
+                                       {
+                                           joined.append (piece);
+                                           return true;
+                                       }));
+    EXPECT_EQ (joined, dumpLibraryJsonText (LibraryDocument{}));
+}
+
 TEST (LibraryJson, conditionalKeysAreLeftOutAtTheirDefaults)
 {
     LibraryDocument document;
