@@ -3,6 +3,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/PlaybackSource.h"
 #include "engine/TimeStretcher.h"
+#include "engine/TonePlayer.h"
 #include "library/AudioFileInfo.h"
 #include "platform/ThreadPriority.h"
 
@@ -89,6 +90,7 @@ AudioEngine::AudioEngine()
 AudioEngine::~AudioEngine()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
     masterReference.clear();
     deviceManager().removeChangeListener (this);
     stopProducer();
@@ -312,7 +314,60 @@ bool AudioEngine::openOutput()
         registeredWithOutput = true;
     }
 
+    // The quiet is counted from now; the timer runs only while a device is open.
+    quietSince = juce::Time::getMillisecondCounterHiRes();
+
+    if (!isTimerRunning())
+        startTimer (juce::jlimit (10, 1000, (int)(outputRestSeconds * 1000.0 / 5.0)));
+
     return true;
+}
+
+bool AudioEngine::ensureOutputOpen()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return openOutput();
+}
+
+void AudioEngine::setOutputRestSeconds (double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    outputRestSeconds = std::max (0.0, seconds);
+
+    if (isTimerRunning())
+        startTimer (juce::jlimit (10, 1000, (int)(outputRestSeconds * 1000.0 / 5.0)));
+}
+
+bool AudioEngine::isOutputQuiet() const
+{
+    // Not playing also covers the end being heard before its message came;
+    // running covers a pause's fade out.
+    return !playing && !renderer.running.load() && (tone == nullptr || !tone->isHeard());
+}
+
+void AudioEngine::timerCallback()
+{
+    auto& output = AudioOutput::instance();
+
+    if (!output.isOpenNow())
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (!isOutputQuiet())
+    {
+        quietSince = now;
+        return;
+    }
+
+    if (now - quietSince < outputRestSeconds * 1000.0)
+        return;
+
+    stopTimer();
+    output.release();
 }
 
 bool AudioEngine::setTone (TonePlayer* newTone)

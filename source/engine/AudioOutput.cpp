@@ -21,9 +21,16 @@ bool AudioOutput::ensureOpen()
     if (isOpen)
         return deviceManager.getCurrentAudioDevice() != nullptr;
 
+    if (wasReleased && reopenDefault())
+    {
+        isOpen = true;
+        return true;
+    }
+
     const auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
 
     isOpen = error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
+    wasReleased = false;
 
     if (isOpen && !isListening)
     {
@@ -32,6 +39,48 @@ bool AudioOutput::ensureOpen()
     }
 
     return isOpen;
+}
+
+bool AudioOutput::reopenDefault()
+{
+    // The setup of the device let go, on whatever the system now calls its
+    // default: the same device opens with the rate and block it had, without
+    // the full search of a first open.
+    wasReleased = false;
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return false;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    const auto names = type->getDeviceNames (false);
+    const auto defaultIndex = type->getDefaultDeviceIndex (false);
+
+    if (juce::isPositiveAndBelow (defaultIndex, names.size()) && names[defaultIndex] != setup.outputDeviceName)
+    {
+        setup.outputDeviceName = names[defaultIndex];
+        setup.sampleRate = 0;
+        setup.bufferSize = 0;
+    }
+
+    if (setup.outputDeviceName.isEmpty())
+        return false;
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+void AudioOutput::release()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!isOpen)
+        return;
+
+    deviceManager.closeAudioDevice();
+    isOpen = false;
+    wasReleased = true;
+    failedSwitchKey.clear();
 }
 
 void AudioOutput::close()
@@ -46,6 +95,7 @@ void AudioOutput::close()
 
     deviceManager.closeAudioDevice();
     isOpen = false;
+    wasReleased = false;
     failedSwitchKey.clear();
 }
 

@@ -13,7 +13,13 @@ namespace tarnwick
     instance is a function-local static made on first use and destroyed at
     process exit; nobody owns it.
 
-    Message thread only: instance, ensureOpen, close and the change callback.
+    An open device costs its own thread and the sound server's client a wake-up
+    every few milliseconds, silent or not: the engine lets it go when nothing
+    has been heard for a while (release) and the next ensureOpen opens the
+    system's default output again.
+
+    Message thread only: instance, ensureOpen, release, close and the change
+    callback.
     The device manager's audio thread calls the registered callbacks. */
 class AudioOutput : public juce::ChangeListener
 {
@@ -23,6 +29,13 @@ public:
     /** Opens the default output device if none is open yet; true when a device is
         running. A second call while open only reports whether a device exists. */
     bool ensureOpen();
+
+    /** Closes the device until the next ensureOpen, which opens whatever the
+        system then calls its default. The audio callbacks stay registered. */
+    void release();
+
+    /** Whether a device is open now (not let go, not closed). */
+    bool isOpenNow() const noexcept { return isOpen; }
 
     /** Stops following the system and closes the device (once, at shut-down). */
     void close();
@@ -38,9 +51,11 @@ public:
 
 private:
     AudioOutput() = default;
+    bool reopenDefault();
 
     bool isOpen = false;
     bool isListening = false;
+    bool wasReleased = false;
 
     /** The device list and default name of the last failed switch: a default that
         cannot be opened is tried once per change of either, since every failed

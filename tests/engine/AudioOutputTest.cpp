@@ -56,6 +56,27 @@ TEST_F (AudioOutputTest, followsTheSystemDefault)
     EXPECT_EQ (currentName(), "USB") << "no default leaves the device alone";
 }
 
+TEST_F (AudioOutputTest, opensTheNewDefaultAfterBeingLetGo)
+{
+    ASSERT_TRUE (output.ensureOpen());
+    output.release();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    type.setDevices ({"Test Output", "USB"}, 1);
+    dispatch();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr) << "a change while let go opens nothing";
+
+    ASSERT_TRUE (output.ensureOpen());
+    EXPECT_EQ (currentName(), "USB");
+
+    // The default goes away while let go: the next open finds the one left.
+    output.release();
+    type.setDevices ({"Test Output"}, 0);
+    dispatch();
+    ASSERT_TRUE (output.ensureOpen());
+    EXPECT_EQ (currentName(), "Test Output");
+}
+
 TEST_F (AudioOutputTest, triesABrokenDefaultOncePerChangeOfTheSystem)
 {
     ASSERT_TRUE (output.ensureOpen());
