@@ -808,6 +808,9 @@ int main (int argc, char** argv)
     const auto file96 = makeFile (96000, 60);
 
     AudioEngine engine;
+    // The offline device renders only when the tables ask: it must not be let
+    // go at rest while they look away.
+    engine.setOutputRestSeconds (1.0e9);
     AudioOutput::instance().ensureOpen();
 
     {

@@ -40,6 +40,12 @@ double clampStart (double seconds, double duration)
 /** The producer's nice level where the user's limits or the desktop allow it. */
 constexpr int producerNiceLevel = -10;
 
+/** How often the engine looks for quiet: five times in a rest, at most once a second. */
+int restCheckMs (double restSeconds)
+{
+    return (int)juce::jlimit (10.0, 1000.0, restSeconds * 1000.0 / 5.0);
+}
+
 juce::AudioDeviceManager& deviceManager()
 {
     return AudioOutput::instance().deviceManager;
@@ -314,11 +320,12 @@ bool AudioEngine::openOutput()
         registeredWithOutput = true;
     }
 
-    // The quiet is counted from now; the timer runs only while a device is open.
-    quietSince = juce::Time::getMillisecondCounterHiRes();
+    // The quiet is counted from the first look that finds it; the timer runs
+    // only while a device is open.
+    quietSince = -1.0;
 
     if (!isTimerRunning())
-        startTimer (juce::jlimit (10, 1000, (int)(outputRestSeconds * 1000.0 / 5.0)));
+        startTimer (restCheckMs (outputRestSeconds));
 
     return true;
 }
@@ -335,7 +342,7 @@ void AudioEngine::setOutputRestSeconds (double seconds)
     outputRestSeconds = std::max (0.0, seconds);
 
     if (isTimerRunning())
-        startTimer (juce::jlimit (10, 1000, (int)(outputRestSeconds * 1000.0 / 5.0)));
+        startTimer (restCheckMs (outputRestSeconds));
 }
 
 bool AudioEngine::isOutputQuiet() const
@@ -359,9 +366,12 @@ void AudioEngine::timerCallback()
 
     if (!isOutputQuiet())
     {
-        quietSince = now;
+        quietSince = -1.0;
         return;
     }
+
+    if (quietSince < 0.0)
+        quietSince = now;
 
     if (now - quietSince < outputRestSeconds * 1000.0)
         return;

@@ -325,7 +325,7 @@ private:
     bool registeredWithOutput = false;
     TonePlayer* tone = nullptr; // changed only while the device callback is kept out
     double outputRestSeconds = defaultOutputRestSeconds;
-    double quietSince = 0.0; // ms counter at which the output was last heard or opened
+    double quietSince = -1.0; // ms counter of the first look that found it quiet; −1: not quiet then
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioEngine)
     juce::WeakReference<AudioEngine> weakSelf; // copied by the producer into the end message
