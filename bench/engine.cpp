@@ -761,7 +761,7 @@ int restTable (int rounds)
     row ("play after a rest (device let go)", restHeard, restHold);
 
     // Letting go and opening again alone, as the rest and the next play do them.
-    Holds releaseHold, reopenHold;
+    Holds releaseHold, reopenHold, settleMs;
     for (int i = 0; i < rounds; ++i)
     {
         auto t = now();
@@ -771,11 +771,14 @@ int restTable (int rounds)
         t = now();
         output.ensureOpen();
         reopenHold.add ((now() - t) * 1000.0);
+        output.waitUntilSettled();
+        settleMs.add ((now() - t) * 1000.0);
         dispatch (0.2);
     }
-    std::printf ("  letting the device go holds the message thread %.2f / %.2f ms, opening it again %.2f / %.2f ms\n",
+    std::printf ("  letting the device go holds the message thread %.2f / %.2f ms, opening it again %.2f / %.2f ms\n"
+                 "  (the opening itself, on the output's job thread, is over within %.1f / %.1f ms)\n",
                  releaseHold.percentile (0.5), releaseHold.percentile (1.0), reopenHold.percentile (0.5),
-                 reopenHold.percentile (1.0));
+                 reopenHold.percentile (1.0), settleMs.percentile (0.5), settleMs.percentile (1.0));
 
     output.close();
     file.deleteFile();

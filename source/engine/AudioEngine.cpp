@@ -102,7 +102,10 @@ AudioEngine::~AudioEngine()
     stopProducer();
 
     if (registeredWithOutput)
+    {
+        AudioOutput::instance().waitUntilSettled();
         deviceManager().removeAudioCallback (this);
+    }
 
     renderer.running = false;
 }
@@ -159,6 +162,8 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
     stopProducer();
     renderer.running = false;
+    // A device being opened again asks what it will play from its own thread.
+    AudioOutput::instance().waitUntilSettled();
 
     // Everything the device callback reads is made here, outside any lock, and
     // only swapped in while the device manager keeps the callback out.
@@ -210,6 +215,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
 void AudioEngine::rebuildForPlaybackRate (double position)
 {
+    AudioOutput::instance().waitUntilSettled();
     const auto rate = playbackRateFor (fileSampleRate);
     auto parts = makeRateParts (numChannels, rate);
 
@@ -316,6 +322,7 @@ bool AudioEngine::openOutput()
 
     if (!registeredWithOutput)
     {
+        AudioOutput::instance().waitUntilSettled();
         deviceManager().addAudioCallback (this);
         registeredWithOutput = true;
     }
@@ -800,7 +807,8 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     // Runs while the device manager keeps the audio callback out (or before it
-    // is first added), on the thread that starts the device.
+    // is first added), on the thread that starts the device: the output's job
+    // thread when it opens again after a rest, which load and a new rate wait for.
     const auto rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
     const auto block = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
     deviceSampleRate.store (rate);

@@ -52,7 +52,8 @@ class TonePlayer;
 
     At rest (nothing playing and no tone heard for outputRestSeconds) the
     engine lets the output device go, so that neither its thread nor the sound
-    server wakes for silence; play and a note of the tone open it again. */
+    server wakes for silence; play and a note of the tone open it again, on
+    the output's job thread, without waiting for it. */
 class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener, private juce::Timer
 {
 public:

@@ -10,6 +10,8 @@ AudioOutput& AudioOutput::instance()
 
 AudioOutput::~AudioOutput()
 {
+    waitUntilSettled();
+
     if (isListening)
         deviceManager.removeChangeListener (this);
 }
@@ -18,19 +20,29 @@ bool AudioOutput::ensureOpen()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (isOpen)
-        return deviceManager.getCurrentAudioDevice() != nullptr;
+    // A release under way finishes first; an opening under way counts as open.
+    if (job.joinable() && (!isOpen || jobFinished.load()))
+        waitUntilSettled();
 
-    if (wasReleased && reopenDefault())
+    if (isOpen)
+        return jobRunning() || deviceManager.getCurrentAudioDevice() != nullptr;
+
+    if (wasReleased)
     {
         isOpen = true;
+        startJob (
+            [this]
+            {
+                const auto opened = reopenDefault() || (deviceManager.initialiseWithDefaultDevices (0, 2).isEmpty() &&
+                                                        deviceManager.getCurrentAudioDevice() != nullptr);
+                reopenFailed = !opened;
+            });
         return true;
     }
 
     const auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
 
     isOpen = error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
-    wasReleased = false;
 
     if (isOpen && !isListening)
     {
@@ -41,12 +53,36 @@ bool AudioOutput::ensureOpen()
     return isOpen;
 }
 
+void AudioOutput::startJob (std::function<void()> work)
+{
+    jobFinished = false;
+    job = std::thread (
+        [this, work = std::move (work)]
+        {
+            work();
+            jobFinished = true;
+        });
+}
+
+void AudioOutput::waitUntilSettled()
+{
+    if (job.joinable())
+        job.join();
+
+    // An opening that failed leaves the output closed: the next ensureOpen
+    // tries the full search for a device, and says whether it found one.
+    if (reopenFailed.exchange (false))
+    {
+        isOpen = false;
+        wasReleased = false;
+    }
+}
+
 bool AudioOutput::reopenDefault()
 {
     // The setup of the device let go, on whatever the system now calls its
     // default: the same device opens with the rate and block it had, without
     // the full search of a first open.
-    wasReleased = false;
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
     if (type == nullptr)
@@ -73,19 +109,21 @@ bool AudioOutput::reopenDefault()
 void AudioOutput::release()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitUntilSettled();
 
     if (!isOpen)
         return;
 
-    deviceManager.closeAudioDevice();
     isOpen = false;
     wasReleased = true;
     failedSwitchKey.clear();
+    startJob ([this] { deviceManager.closeAudioDevice(); });
 }
 
 void AudioOutput::close()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitUntilSettled();
 
     if (isListening)
     {
@@ -102,6 +140,12 @@ void AudioOutput::close()
 void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // An opening under way looks for the default itself.
+    if (!isOpen || jobRunning())
+        return;
+
+    waitUntilSettled();
 
     if (!isOpen)
         return;

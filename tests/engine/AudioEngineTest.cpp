@@ -541,10 +541,12 @@ TEST_F (EngineTest, restLetsTheDeviceGoAndTheNextPlaySoundsAsIfItHadStayed)
         renderPlayer (2); // the fade out
         const auto pausedAt = player.getPosition();
         dispatch (300);
+        AudioOutput::instance().waitUntilSettled();
         EXPECT_EQ (deviceType.currentDevice() == nullptr, expectLetGo) << "rest " << restSeconds;
         EXPECT_EQ (player.getPosition(), pausedAt);
 
         player.play();
+        AudioOutput::instance().waitUntilSettled();
         EXPECT_NE (deviceType.currentDevice(), nullptr) << "play opens the device again";
         auto out = renderPlayer (4);
         EXPECT_GT (player.getPosition(), pausedAt + 3.0 * blockSize / rate);

@@ -170,10 +170,12 @@ TEST_F (TonePlayerTest, aNoteKeepsTheOutputAndOpensItAgainAfterARest)
     tone.silence();
     type.currentDevice()->render (50); // the glide out
     dispatch (300);
+    AudioOutput::instance().waitUntilSettled();
     EXPECT_EQ (type.currentDevice(), nullptr) << "the device is let go once the tone is silent";
     EXPECT_TRUE (tone.isRegistered());
 
     tone.playNote (72);
+    AudioOutput::instance().waitUntilSettled();
     ASSERT_NE (type.currentDevice(), nullptr) << "a note opens the device again";
     const auto out = type.currentDevice()->render (10);
     EXPECT_GT (out.getMagnitude (0, out.getNumSamples() / 2, out.getNumSamples() / 2), 0.1f);
