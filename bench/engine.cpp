@@ -10,6 +10,8 @@
 // and the device callback's share of a block's duration.
 // The transport table: how long each transport call holds the message thread
 // while playing, and how soon a seek is heard (--transport: that table alone).
+// --rest [rounds]: on the real default output instead, how soon a play is heard
+// after the device was let go at rest, against one with the device open.
 // By default 8 s of source per setting, best of three interleaved runs;
 // --full renders the whole 3 minutes once.
 
@@ -681,6 +683,107 @@ void transportTable (AudioEngine& engine, OfflineDeviceType& type, const juce::F
                      heard.percentile (1.0), heardMs.size(), rounds, lowestMargin > 1.0e8 ? 0.0 : lowestMargin);
     }
 }
+/** Plays from `at` and returns ms until the device hands on sound (the
+    position moves), or a negative number when nothing was heard in 3 s. */
+double msUntilHeard (AudioEngine& engine, double at, Holds& holds)
+{
+    engine.seek (at);
+    const auto started = now();
+    engine.play();
+    holds.add ((now() - started) * 1000.0);
+
+    while (now() - started < 3.0)
+    {
+        if (engine.getPosition() > at + 1.0e-4)
+            return (now() - started) * 1000.0;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    return -1.0;
+}
+
+/** The real default output (run inside scripts/test-services): how soon a play
+    is heard with the device open and after it was let go at rest, and how
+    long letting go and opening again hold the message thread. */
+int restTable (int rounds)
+{
+    auto& output = AudioOutput::instance();
+    const auto file = makeFile (44100, 30);
+    AudioEngine engine;
+    constexpr double restSeconds = 1.0;
+    engine.setOutputRestSeconds (restSeconds);
+
+    if (!engine.load (file, 5.0))
+        return 1;
+
+    auto dispatch = [] (double seconds)
+    { juce::MessageManager::getInstance()->runDispatchLoopUntil ((int)(seconds * 1000.0)); };
+
+    Holds firstHold, openHold, restHold, firstHeard, openHeard, restHeard;
+    firstHeard.add (msUntilHeard (engine, 5.0, firstHold));
+    auto* device = output.deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+    {
+        std::printf ("No output device could be opened (run inside scripts/test-services)\n");
+        return 1;
+    }
+
+    std::printf ("\nPlay on the default output (%s, \"%s\", %.0f Hz, %d frames), %d rounds; a rest of %.0f s\n"
+                 "lets the device go. ms from play() until the device hands on sound, median / worst, and ms\n"
+                 "play() holds the message thread, median / worst:\n",
+                 device->getTypeName().toRawUTF8(), device->getName().toRawUTF8(), device->getCurrentSampleRate(),
+                 device->getCurrentBufferSizeSamples(), rounds, restSeconds);
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        dispatch (0.3);
+        engine.pause();
+        dispatch (0.3);
+        openHeard.add (msUntilHeard (engine, 10.0, openHold));
+        dispatch (0.3);
+        engine.pause();
+        dispatch (restSeconds + 1.5);
+
+        if (output.isOpenNow())
+            std::printf ("  round %d: the device was not let go at rest\n", i + 1);
+
+        restHeard.add (msUntilHeard (engine, 15.0, restHold));
+    }
+
+    engine.pause();
+    auto row = [] (const char* label, Holds& heard, Holds& hold)
+    {
+        std::printf ("  %-34s heard %7.1f / %-7.1f  held %6.2f / %-6.2f\n", label, heard.percentile (0.5),
+                     heard.percentile (1.0), hold.percentile (0.5), hold.percentile (1.0));
+    };
+    row ("first play (device never opened)", firstHeard, firstHold);
+    row ("play, device open", openHeard, openHold);
+    row ("play after a rest (device let go)", restHeard, restHold);
+
+    // Letting go and opening again alone, as the rest and the next play do them.
+    Holds releaseHold, reopenHold, settleMs;
+    for (int i = 0; i < rounds; ++i)
+    {
+        auto t = now();
+        output.release();
+        releaseHold.add ((now() - t) * 1000.0);
+        dispatch (0.2);
+        t = now();
+        output.ensureOpen();
+        reopenHold.add ((now() - t) * 1000.0);
+        output.waitUntilSettled();
+        settleMs.add ((now() - t) * 1000.0);
+        dispatch (0.2);
+    }
+    std::printf ("  letting the device go holds the message thread %.2f / %.2f ms, opening it again %.2f / %.2f ms\n"
+                 "  (the opening itself, on the output's job thread, is over within %.1f / %.1f ms)\n",
+                 releaseHold.percentile (0.5), releaseHold.percentile (1.0), reopenHold.percentile (0.5),
+                 reopenHold.percentile (1.0), settleMs.percentile (0.5), settleMs.percentile (1.0));
+
+    output.close();
+    file.deleteFile();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -690,6 +793,11 @@ int main (int argc, char** argv)
     const bool full = argc > 1 && juce::String (argv[1]) == "--full";
     const bool dropOutsOnly = argc > 1 && juce::String (argv[1]) == "--drop-outs";
     const bool transportOnly = argc > 1 && juce::String (argv[1]) == "--transport";
+
+    // On the system's own output, so before the offline device is added.
+    if (argc > 1 && juce::String (argv[1]) == "--rest")
+        return restTable (argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 10);
+
     const auto sourceSeconds = full ? 180.0 : 8.0;
     const int repeats = full ? 1 : 3;
 
@@ -703,6 +811,9 @@ int main (int argc, char** argv)
     const auto file96 = makeFile (96000, 60);
 
     AudioEngine engine;
+    // The offline device renders only when the tables ask: it must not be let
+    // go at rest while they look away.
+    engine.setOutputRestSeconds (1.0e9);
     AudioOutput::instance().ensureOpen();
 
     {

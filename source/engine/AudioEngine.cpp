@@ -3,6 +3,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/PlaybackSource.h"
 #include "engine/TimeStretcher.h"
+#include "engine/TonePlayer.h"
 #include "library/AudioFileInfo.h"
 #include "platform/ThreadPriority.h"
 
@@ -38,6 +39,12 @@ double clampStart (double seconds, double duration)
 
 /** The producer's nice level where the user's limits or the desktop allow it. */
 constexpr int producerNiceLevel = -10;
+
+/** How often the engine looks for quiet: five times in a rest, at most once a second. */
+int restCheckMs (double restSeconds)
+{
+    return (int)juce::jlimit (10.0, 1000.0, restSeconds * 1000.0 / 5.0);
+}
 
 juce::AudioDeviceManager& deviceManager()
 {
@@ -89,12 +96,16 @@ AudioEngine::AudioEngine()
 AudioEngine::~AudioEngine()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
     masterReference.clear();
     deviceManager().removeChangeListener (this);
     stopProducer();
 
     if (registeredWithOutput)
+    {
+        AudioOutput::instance().waitUntilSettled();
         deviceManager().removeAudioCallback (this);
+    }
 
     renderer.running = false;
 }
@@ -151,6 +162,8 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
     stopProducer();
     renderer.running = false;
+    // A device being opened again asks what it will play from its own thread.
+    AudioOutput::instance().waitUntilSettled();
 
     // Everything the device callback reads is made here, outside any lock, and
     // only swapped in while the device manager keeps the callback out.
@@ -202,6 +215,7 @@ bool AudioEngine::load (const juce::File& file, double startSeconds)
 
 void AudioEngine::rebuildForPlaybackRate (double position)
 {
+    AudioOutput::instance().waitUntilSettled();
     const auto rate = playbackRateFor (fileSampleRate);
     auto parts = makeRateParts (numChannels, rate);
 
@@ -308,11 +322,69 @@ bool AudioEngine::openOutput()
 
     if (!registeredWithOutput)
     {
+        AudioOutput::instance().waitUntilSettled();
         deviceManager().addAudioCallback (this);
         registeredWithOutput = true;
     }
 
+    // The quiet is counted from the first look that finds it; the timer runs
+    // only while a device is open.
+    quietSince = -1.0;
+
+    if (!isTimerRunning())
+        startTimer (restCheckMs (outputRestSeconds));
+
     return true;
+}
+
+bool AudioEngine::ensureOutputOpen()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return openOutput();
+}
+
+void AudioEngine::setOutputRestSeconds (double seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    outputRestSeconds = std::max (0.0, seconds);
+
+    if (isTimerRunning())
+        startTimer (restCheckMs (outputRestSeconds));
+}
+
+bool AudioEngine::isOutputQuiet() const
+{
+    // Not playing also covers the end being heard before its message came;
+    // running covers a pause's fade out.
+    return !playing && !renderer.running.load() && (tone == nullptr || !tone->isHeard());
+}
+
+void AudioEngine::timerCallback()
+{
+    auto& output = AudioOutput::instance();
+
+    if (!output.isOpenNow())
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (!isOutputQuiet())
+    {
+        quietSince = -1.0;
+        return;
+    }
+
+    if (quietSince < 0.0)
+        quietSince = now;
+
+    if (now - quietSince < outputRestSeconds * 1000.0)
+        return;
+
+    stopTimer();
+    output.release();
 }
 
 bool AudioEngine::setTone (TonePlayer* newTone)
@@ -735,7 +807,8 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     // Runs while the device manager keeps the audio callback out (or before it
-    // is first added), on the thread that starts the device.
+    // is first added), on the thread that starts the device: the output's job
+    // thread when it opens again after a rest, which load and a new rate wait for.
     const auto rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
     const auto block = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
     deviceSampleRate.store (rate);

@@ -48,8 +48,13 @@ class TonePlayer;
     device callback takes none of them: the ring, the settings and the
     position reach it through atomics, so it never plays a block of silence
     because another thread was busy. Only a load swaps what it reads, inside
-    the device manager's callback lock. */
-class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener
+    the device manager's callback lock.
+
+    At rest (nothing playing and no tone heard for outputRestSeconds) the
+    engine lets the output device go, so that neither its thread nor the sound
+    server wakes for silence; play and a note of the tone open it again, on
+    the output's job thread, without waiting for it. */
+class AudioEngine : public juce::AudioIODeviceCallback, public juce::ChangeListener, private juce::Timer
 {
 public:
     AudioEngine();
@@ -98,6 +103,14 @@ public:
         too); null takes the tone off. False when no device can be opened. The
         tone must be taken off before it is destroyed. */
     bool setTone (TonePlayer* newTone);
+
+    /** Opens the output again if it was let go at rest; false when no device
+        can be opened. The tone calls it before each note. */
+    bool ensureOutputOpen();
+
+    /** Seconds of quiet after which the output device is let go. */
+    static constexpr double defaultOutputRestSeconds = 5.0;
+    void setOutputRestSeconds (double seconds);
 
     bool isLoaded() const noexcept { return source != nullptr; }
     bool isPlaying() const noexcept { return playing; }
@@ -201,6 +214,8 @@ private:
     void stopProducer();
     void startProducer();
     bool openOutput();
+    bool isOutputQuiet() const;
+    void timerCallback() override;
     double playbackRateFor (double fileRate) const;
     void rebuildForPlaybackRate (double position);
 
@@ -310,6 +325,8 @@ private:
     int deviceStartsHandled = 0;
     bool registeredWithOutput = false;
     TonePlayer* tone = nullptr; // changed only while the device callback is kept out
+    double outputRestSeconds = defaultOutputRestSeconds;
+    double quietSince = -1.0; // ms counter of the first look that found it quiet; −1: not quiet then
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioEngine)
     juce::WeakReference<AudioEngine> weakSelf; // copied by the producer into the end message

@@ -10,6 +10,8 @@ AudioOutput& AudioOutput::instance()
 
 AudioOutput::~AudioOutput()
 {
+    waitUntilSettled();
+
     if (isListening)
         deviceManager.removeChangeListener (this);
 }
@@ -18,8 +20,25 @@ bool AudioOutput::ensureOpen()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A release under way finishes first; an opening under way counts as open.
+    if (job.joinable() && (!isOpen || jobFinished.load()))
+        waitUntilSettled();
+
     if (isOpen)
-        return deviceManager.getCurrentAudioDevice() != nullptr;
+        return jobRunning() || deviceManager.getCurrentAudioDevice() != nullptr;
+
+    if (wasReleased)
+    {
+        isOpen = true;
+        startJob (
+            [this]
+            {
+                const auto opened = reopenDefault() || (deviceManager.initialiseWithDefaultDevices (0, 2).isEmpty() &&
+                                                        deviceManager.getCurrentAudioDevice() != nullptr);
+                reopenFailed = !opened;
+            });
+        return true;
+    }
 
     const auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
 
@@ -34,9 +53,77 @@ bool AudioOutput::ensureOpen()
     return isOpen;
 }
 
+void AudioOutput::startJob (std::function<void()> work)
+{
+    jobFinished = false;
+    job = std::thread (
+        [this, work = std::move (work)]
+        {
+            work();
+            jobFinished = true;
+        });
+}
+
+void AudioOutput::waitUntilSettled()
+{
+    if (job.joinable())
+        job.join();
+
+    // An opening that failed leaves the output closed: the next ensureOpen
+    // tries the full search for a device, and says whether it found one.
+    if (reopenFailed.exchange (false))
+    {
+        isOpen = false;
+        wasReleased = false;
+    }
+}
+
+bool AudioOutput::reopenDefault()
+{
+    // The setup of the device let go, on whatever the system now calls its
+    // default: the same device opens with the rate and block it had, without
+    // the full search of a first open.
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return false;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    const auto names = type->getDeviceNames (false);
+    const auto defaultIndex = type->getDefaultDeviceIndex (false);
+
+    if (juce::isPositiveAndBelow (defaultIndex, names.size()) && names[defaultIndex] != setup.outputDeviceName)
+    {
+        setup.outputDeviceName = names[defaultIndex];
+        setup.sampleRate = 0;
+        setup.bufferSize = 0;
+    }
+
+    if (setup.outputDeviceName.isEmpty())
+        return false;
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    return error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+void AudioOutput::release()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waitUntilSettled();
+
+    if (!isOpen)
+        return;
+
+    isOpen = false;
+    wasReleased = true;
+    failedSwitchKey.clear();
+    startJob ([this] { deviceManager.closeAudioDevice(); });
+}
+
 void AudioOutput::close()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitUntilSettled();
 
     if (isListening)
     {
@@ -46,12 +133,19 @@ void AudioOutput::close()
 
     deviceManager.closeAudioDevice();
     isOpen = false;
+    wasReleased = false;
     failedSwitchKey.clear();
 }
 
 void AudioOutput::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // An opening under way looks for the default itself.
+    if (!isOpen || jobRunning())
+        return;
+
+    waitUntilSettled();
 
     if (!isOpen)
         return;

@@ -2,6 +2,10 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace tarnwick
 {
 /** The process's one audio output: owns the single device manager, opens the
@@ -13,16 +17,39 @@ namespace tarnwick
     instance is a function-local static made on first use and destroyed at
     process exit; nobody owns it.
 
-    Message thread only: instance, ensureOpen, close and the change callback.
-    The device manager's audio thread calls the registered callbacks. */
+    An open device costs its own thread and the sound server's client a wake-up
+    every few milliseconds, silent or not: the engine lets it go when nothing
+    has been heard for a while (release) and the next ensureOpen opens it
+    again. Closing and opening again take the sound server some 10 ms, so both
+    run on a job thread of their own, one job at a time: while one runs, only
+    that thread touches the device manager's device (the callback lock and the
+    change listeners stay usable), and anything else that needs the device
+    calls waitUntilSettled first. The very first open happens at once.
+
+    Message thread only: instance, ensureOpen, release, waitUntilSettled, close
+    and the change callback. The device manager's audio thread calls the
+    registered callbacks; the job thread calls audioDeviceAboutToStart. */
 class AudioOutput : public juce::ChangeListener
 {
 public:
     static AudioOutput& instance();
 
     /** Opens the default output device if none is open yet; true when a device is
-        running. A second call while open only reports whether a device exists. */
+        running, or being opened again after a release. A second call while open
+        only reports whether a device exists. */
     bool ensureOpen();
+
+    /** Closes the device (on the job thread) until the next ensureOpen, which
+        opens whatever the system then calls its default. The audio callbacks
+        stay registered. */
+    void release();
+
+    /** Whether a device is open now or being opened (not let go, not closed). */
+    bool isOpenNow() const noexcept { return isOpen; }
+
+    /** Waits for a release or an opening under way to finish, so the caller
+        may use the device manager's device. */
+    void waitUntilSettled();
 
     /** Stops following the system and closes the device (once, at shut-down). */
     void close();
@@ -38,9 +65,17 @@ public:
 
 private:
     AudioOutput() = default;
+    bool reopenDefault();
+    void startJob (std::function<void()> job);
+    bool jobRunning() const noexcept { return job.joinable() && !jobFinished.load(); }
 
     bool isOpen = false;
     bool isListening = false;
+    bool wasReleased = false;
+
+    std::thread job;
+    std::atomic<bool> jobFinished{true};
+    std::atomic<bool> reopenFailed{false};
 
     /** The device list and default name of the last failed switch: a default that
         cannot be opened is tried once per change of either, since every failed

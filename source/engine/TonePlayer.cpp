@@ -91,6 +91,11 @@ void TonePlayer::playNote (int midiNote)
     JUCE_ASSERT_MESSAGE_THREAD
     wanted = true;
     registerWithOutput();
+
+    // The engine lets the output go at rest: the note opens it again.
+    if (registered)
+        output.ensureOutputOpen();
+
     frequency = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
     targetLevel = level;
 }
@@ -108,6 +113,11 @@ void TonePlayer::setLevel (double newLevel)
 
     if (targetLevel.load() > 0.0)
         targetLevel = level;
+}
+
+bool TonePlayer::isHeard() const noexcept
+{
+    return targetLevel.load() > 0.0 || heardLevel.load() > inaudibleLevel;
 }
 
 bool TonePlayer::isSounding() const noexcept

@@ -42,6 +42,8 @@ public:
     double getLevel() const { return level; }
     /** Whether the engine mixes the tone in. */
     bool isRegistered() const noexcept { return registered; }
+    /** Whether a note is wanted or still fading: the output must stay open for it. */
+    bool isHeard() const noexcept;
 
     //==========================================================================
     // Device thread, inside the engine's callback.

@@ -517,6 +517,53 @@ TEST_F (EngineTest, deviceChangeResumesOnTheNewDefaultKeepingTheQueue)
         ASSERT_EQ (out.getSample (0, i), (float)(10 * blockSize + i) / 1048576.0f) << "frame " << i;
 }
 
+TEST_F (EngineTest, restLetsTheDeviceGoAndTheNextPlaySoundsAsIfItHadStayed)
+{
+    auto dispatch = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    const auto file = write (rampAudio (3 * 44100));
+
+    // The same play, pause and play again, with a rest too long to be reached
+    // and with one that lets the device go.
+    auto playPauseAndPlay = [&] (double restSeconds, bool expectLetGo)
+    {
+        AudioEngine player;
+        player.setOutputRestSeconds (restSeconds);
+        EXPECT_TRUE (player.load (file, 0.0));
+        auto renderPlayer = [&] (int blocks)
+        { return deviceType.currentDevice()->render (blocks, [&] { player.fillAhead (0.5); }); };
+
+        player.play();
+        renderPlayer (10);
+        dispatch (300);
+        EXPECT_NE (deviceType.currentDevice(), nullptr) << "a device is kept while playing";
+
+        player.pause();
+        renderPlayer (2); // the fade out
+        const auto pausedAt = player.getPosition();
+        dispatch (300);
+        AudioOutput::instance().waitUntilSettled();
+        EXPECT_EQ (deviceType.currentDevice() == nullptr, expectLetGo) << "rest " << restSeconds;
+        EXPECT_EQ (player.getPosition(), pausedAt);
+
+        player.play();
+        AudioOutput::instance().waitUntilSettled();
+        EXPECT_NE (deviceType.currentDevice(), nullptr) << "play opens the device again";
+        auto out = renderPlayer (4);
+        EXPECT_GT (player.getPosition(), pausedAt + 3.0 * blockSize / rate);
+        player.pause();
+        return out;
+    };
+
+    const auto kept = playPauseAndPlay (100.0, false);
+    const auto letGo = playPauseAndPlay (0.1, true);
+    EXPECT_EQ (deviceType.openAttempts ("Test Output"), 2);
+
+    for (int i = 0; i < kept.getNumSamples(); ++i)
+        ASSERT_EQ (letGo.getSample (0, i), kept.getSample (0, i)) << "frame " << i;
+
+    EXPECT_GT (letGo.getMagnitude (0, 0, letGo.getNumSamples()), 0.001f);
+}
+
 struct AllocationCase
 {
     double speed, pitch, deviceRate;

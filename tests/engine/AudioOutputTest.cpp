@@ -56,6 +56,42 @@ TEST_F (AudioOutputTest, followsTheSystemDefault)
     EXPECT_EQ (currentName(), "USB") << "no default leaves the device alone";
 }
 
+TEST_F (AudioOutputTest, opensTheNewDefaultAfterBeingLetGo)
+{
+    ASSERT_TRUE (output.ensureOpen());
+    output.release();
+    EXPECT_FALSE (output.isOpenNow());
+    output.waitUntilSettled();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    type.setDevices ({"Test Output", "USB"}, 1);
+    dispatch();
+    EXPECT_EQ (output.deviceManager.getCurrentAudioDevice(), nullptr) << "a change while let go opens nothing";
+
+    ASSERT_TRUE (output.ensureOpen()) << "true while it opens on its own thread";
+    output.waitUntilSettled();
+    EXPECT_EQ (currentName(), "USB");
+
+    // The default goes away while let go: the next open finds the one left.
+    output.release();
+    output.waitUntilSettled();
+    type.setDevices ({"Test Output"}, 0);
+    dispatch();
+    ASSERT_TRUE (output.ensureOpen());
+    output.waitUntilSettled();
+    EXPECT_EQ (currentName(), "Test Output");
+    EXPECT_TRUE (output.isOpenNow());
+
+    // No device at all: the opening fails, and the output says so next time.
+    output.release();
+    output.waitUntilSettled();
+    type.failingDevices.add ("Test Output");
+    output.ensureOpen();
+    output.waitUntilSettled();
+    EXPECT_FALSE (output.isOpenNow());
+    EXPECT_FALSE (output.ensureOpen());
+}
+
 TEST_F (AudioOutputTest, triesABrokenDefaultOncePerChangeOfTheSystem)
 {
     ASSERT_TRUE (output.ensureOpen());

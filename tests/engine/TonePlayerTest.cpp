@@ -156,3 +156,28 @@ TEST_F (TonePlayerTest, overLoudMusicStaysWithinFullScaleAndSoundsOnWhilePaused)
     EXPECT_NEAR (paused.getMagnitude (0, 0, paused.getNumSamples()), 0.3f, 0.002f);
     EXPECT_NEAR (measureFrequency (paused.getReadPointer (0), paused.getNumSamples(), rate), 440.0, 0.5);
 }
+
+TEST_F (TonePlayerTest, aNoteKeepsTheOutputAndOpensItAgainAfterARest)
+{
+    auto dispatch = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    engine.setOutputRestSeconds (0.1);
+    tone.start();
+    tone.playNote (69);
+    type.currentDevice()->render (10);
+    dispatch (300);
+    ASSERT_NE (type.currentDevice(), nullptr) << "a held note keeps the device";
+
+    tone.silence();
+    type.currentDevice()->render (50); // the glide out
+    dispatch (300);
+    AudioOutput::instance().waitUntilSettled();
+    EXPECT_EQ (type.currentDevice(), nullptr) << "the device is let go once the tone is silent";
+    EXPECT_TRUE (tone.isRegistered());
+
+    tone.playNote (72);
+    AudioOutput::instance().waitUntilSettled();
+    ASSERT_NE (type.currentDevice(), nullptr) << "a note opens the device again";
+    const auto out = type.currentDevice()->render (10);
+    EXPECT_GT (out.getMagnitude (0, out.getNumSamples() / 2, out.getNumSamples() / 2), 0.1f);
+    tone.stop();
+}
