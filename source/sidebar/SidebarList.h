@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,6 +130,20 @@ private:
     void takeSnapshot (DragState& state) const;
     std::vector<juce::Uuid> idsNotDragged() const;
     std::unique_ptr<juce::Component> makeRow (size_t index);
+    /** The track rows that exist show the model's selection, playback and missing marks. */
+    void refreshRowStates();
+
+    /** What the entries were last built from. */
+    struct EntriesSource
+    {
+        std::uint64_t libraryEdit = 0;
+        juce::String searchText;
+
+        bool operator== (const EntriesSource& other) const
+        {
+            return libraryEdit == other.libraryEdit && searchText == other.searchText;
+        }
+    };
 
     PlayerModel& model;
     std::vector<TrackListEntry> entries;
@@ -141,6 +156,7 @@ private:
     /** How many members of each header's group are tracks of the library. */
     std::vector<int> headerCounts;
     std::optional<DragState> drag;
+    std::optional<EntriesSource> entriesSource;
 
     JUCE_DECLARE_NON_COPYABLE (SidebarList)
 };
