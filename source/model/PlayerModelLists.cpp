@@ -1,7 +1,6 @@
 #include "model/PlayerModel.h"
 
 #include "model/TrackIdIndex.h"
-#include "platform/HugePages.h"
 
 #include <algorithm>
 
@@ -195,8 +194,6 @@ std::vector<TrackListEntry> PlayerModel::trackListEntries() const
     JUCE_ASSERT_MESSAGE_THREAD
     std::vector<TrackListEntry> rows;
     rows.reserve (store->document().tracks.size() + store->document().groups.size());
-    // Megabytes for a large library, filled at once.
-    platform::adviseHugePages (rows.data(), rows.capacity() * sizeof (TrackListEntry));
 
     forEachListedTrack ([&rows] (const ItemGroup* group, const Track* track)
                         { rows.emplace_back (TrackRowInPlace{group, track}); });
