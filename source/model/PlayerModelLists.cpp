@@ -149,7 +149,9 @@ template <typename Visit> void PlayerModel::forEachListedTrack (Visit&& visit) c
     // stand: a group may name a track twice (it is shown once) or an id that two
     // tracks share (both are shown).
     const auto& tracks = document.tracks;
-    const TrackIdIndex byId (tracks);
+    // A library without groups needs no index.
+    static const std::vector<Track> noTracks;
+    const TrackIdIndex byId (document.groups.empty() ? noTracks : tracks);
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed; // (group, track index)
     std::vector<bool> grouped (tracks.size(), false);
