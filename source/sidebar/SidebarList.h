@@ -49,7 +49,9 @@ bool holdsTheSameRow (const TrackListEntry& a, const TrackListEntry& b);
     selection on a click below the rows and offers the sorting menu on a right
     click there. Rows are made again only when the model's entries differ by
     holdsTheSameRow; otherwise a refresh repaints only the rows whose entries
-    differ by listsTheSame or whose state changed.
+    differ by listsTheSame or whose state changed. The entries themselves are
+    asked of the model again only when the library was edited or the search
+    changed since they were built.
 
     Every entry has its place in the list, but a row component exists only for
     the entries in and near the part its viewport shows: the rows follow the

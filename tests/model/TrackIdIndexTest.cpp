@@ -12,8 +12,8 @@ juce::Uuid idOf (std::uint64_t high, std::uint64_t low)
     juce::uint8 bytes[16];
     for (int i = 0; i < 8; ++i)
     {
-        bytes[i] = (juce::uint8)(high >> (56 - 8 * i));
-        bytes[8 + i] = (juce::uint8)(low >> (56 - 8 * i));
+        bytes[i] = (juce::uint8) (high >> (56 - 8 * i));
+        bytes[8 + i] = (juce::uint8) (low >> (56 - 8 * i));
     }
     return juce::Uuid (bytes);
 }
@@ -46,9 +46,9 @@ TEST (TrackIdIndex, findsEveryPlaceOfAnIdInDocumentOrderWhateverTheIdsLookLike)
     {
         if (tracks[i].id == shared)
             continue;
-        EXPECT_EQ (placesOf (index, tracks[i].id), std::vector<size_t> {i}) << i;
+        EXPECT_EQ (placesOf (index, tracks[i].id), std::vector<size_t>{i}) << i;
     }
-    EXPECT_EQ (placesOf (index, shared), (std::vector<size_t> {5, 150, 299}));
+    EXPECT_EQ (placesOf (index, shared), (std::vector<size_t>{5, 150, 299}));
 
     for (const auto& absent : {idOf (7, 100), idOf (100, 8), juce::Uuid(), juce::Uuid::null()})
     {
