@@ -32,19 +32,40 @@ std::optional<AboutView::AutomaticChecks> automaticUpdateChecks()
 }
 } // namespace
 
-MainWindow::MainWindow() : MainWindow (std::make_unique<MainComponent>())
+MainWindow::MainWindow() : MainWindow ([] { return std::make_unique<MainComponent>(); })
 {
 }
 
 MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
+    : MainWindow ([&content] { return std::move (content); })
+{
+}
+
+MainWindow::MainWindow (const std::function<std::unique_ptr<MainComponent>()>& makeContent)
     : juce::DocumentWindow ("TarnWick", Theme::window(), juce::DocumentWindow::allButtons, false)
 {
     // The native window is made once everything that shapes it is set: each
     // change of style on a window already on the desktop makes a new native
     // window and shows it at once, so a start would flash windows that vanish.
     setUsingNativeTitleBar (true);
+    setConstrainer (&sizeLimits);
+    setResizable (true, false);
+    setMenuBar (this, menuBarPixels);
+    addChildComponent (fullScreenHint);
+    centreWithSize (startWidth, startHeight);
 
+    // Made, not shown, with its icon, before the main component: that waits
+    // for the library, which is still being read.
+    addToDesktop();
+    eventPump.attachTo (getPeer());
+    applyWindowIcon();
+
+    auto content = makeContent();
     mainComponent = content.get();
+    // Sized to the window's content area first, so taking it in leaves the
+    // window as it is.
+    const auto border = getContentComponentBorder();
+    content->setSize (getWidth() - border.getLeftAndRight(), getHeight() - border.getTopAndBottom());
     setContentOwned (content.release(), true);
 
     // The main component has set the library's scheme by now: take its colours
@@ -53,13 +74,6 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
         lookAndFeel->applyThemeColours();
     setBackgroundColour (Theme::window());
 
-    setConstrainer (&sizeLimits);
-    setResizable (true, false);
-    setMenuBar (this, menuBarPixels);
-    addChildComponent (fullScreenHint);
-    centreWithSize (startWidth, startHeight);
-    addToDesktop();
-    eventPump.attachTo (getPeer());
     updateSizeLimits();
 
     const auto state = windowStateFile().loadFileAsString().trim();
@@ -84,7 +98,6 @@ MainWindow::MainWindow (std::unique_ptr<MainComponent> content)
         setFullScreen (true);
     }
 
-    applyWindowIcon();
     showSizeLimitsToWindowManager();
     sizeHintWatch.startTimer (500);
 }

@@ -4,6 +4,9 @@
 #include "app/MainComponent.h"
 #include "platform/WindowEventPump.h"
 
+#include <functional>
+#include <memory>
+
 namespace tarnwick
 {
 /** The one top-level window: native title bar, the "View", "Playback" and
@@ -58,6 +61,8 @@ public:
     };
 
 private:
+    /** The native window first, then the content that makeContent gives. */
+    explicit MainWindow (const std::function<std::unique_ptr<MainComponent>()>& makeContent);
     void applyWindowIcon();
     /** The framework drops the size limits from the window manager's hints
         whenever it moves or sizes the window, so they are written again after

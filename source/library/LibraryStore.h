@@ -71,6 +71,24 @@ struct TrackRemoval
     std::optional<juce::Uuid> selectedBefore;
 };
 
+/** The part of LibraryStore::removeLeftoverMediaCopies that looks at "Media",
+    with what it needs of the library taken when it was prepared. It touches no
+    store state, so any thread may run it; but it must have run before the next
+    copy into "Media" begins, or it may take that copy for a leftover. */
+class LeftoverMediaRemoval
+{
+public:
+    void run() const;
+
+private:
+    friend class LibraryStore;
+    juce::File media;
+    /** Every file name and video file name the library's tracks hold. */
+    std::vector<juce::String> namedFiles;
+    /** When "library.json" was last written, before this run saved anything. */
+    std::optional<juce::Time> lastSave;
+};
+
 /** The running program's one library: the document and everything on disk that
     belongs to it (the root with "Media", "Waveforms", "library.json" and its
     once-per-run backup "library.json.bak").
@@ -284,6 +302,10 @@ public:
         Never a file a track names, nor anything outside "Media".
         For start-up, once the library is loaded and before any import. */
     void removeLeftoverMediaCopies();
+    /** removeLeftoverMediaCopies in two halves: the files of removed tracks and
+        the copies never saved are dealt with now, and the look through "Media"
+        is returned to be run, once, on a pool thread before any import copies. */
+    LeftoverMediaRemoval prepareLeftoverMediaRemoval();
 
     /** The name a copy into "Media" has until the library takes it in: prefix,
         a new id, suffix. */

@@ -101,28 +101,46 @@ AddFilesResult LibraryStore::inspectFiles (const std::vector<juce::String>& path
 
 void LibraryStore::removeLeftoverMediaCopies()
 {
+    prepareLeftoverMediaRemoval().run();
+}
+
+LeftoverMediaRemoval LibraryStore::prepareLeftoverMediaRemoval()
+{
     JUCE_ASSERT_MESSAGE_THREAD
     disposeOfMediaPendingAtAnEarlierRun();
 
-    const auto media = mediaFolder();
-    if (!media.isDirectory())
-        return;
+    LeftoverMediaRemoval removal;
+    removal.media = mediaFolder();
 
-    std::unordered_set<juce::String> named;
-    named.reserve (libraryDocument.tracks.size());
+    // The names alone: the set is made where the removal runs.
+    removal.namedFiles.reserve (libraryDocument.tracks.size());
     for (const auto& track : libraryDocument.tracks)
-        for (const auto& name : {track.fileName, track.videoFileName})
-            if (name.isNotEmpty())
-                named.insert (name);
+    {
+        if (track.fileName.isNotEmpty())
+            removal.namedFiles.push_back (track.fileName);
+        if (track.videoFileName.isNotEmpty())
+            removal.namedFiles.push_back (track.videoFileName);
+    }
 
     // A copy that reached "Media" after the last save, and that no track names,
     // is one whose import was cut off before the library took it in. Anything
-    // older may be the user's own, and stays.
+    // older may be the user's own, and stays. The time is taken now: a save of
+    // this run makes the file newer.
     const auto document = libraryRoot.getChildFile ("library.json");
-    const auto lastSave = platform::isRegularFile (document) ? std::optional<juce::Time> (document.getLastModificationTime())
-                                                             : std::nullopt;
+    if (platform::isRegularFile (document))
+        removal.lastSave = document.getLastModificationTime();
 
-    // From the folder's listing, not a look at each file: the window waits for this.
+    return removal;
+}
+
+void LeftoverMediaRemoval::run() const
+{
+    if (!media.isDirectory())
+        return;
+
+    std::unordered_set<juce::String> named (namedFiles.begin(), namedFiles.end());
+
+    // From the folder's listing, not a look at each file: a library names thousands.
     for (const auto& name : platform::possibleRegularFilesIn (media))
     {
         if (named.count (name) > 0)
@@ -131,7 +149,8 @@ void LibraryStore::removeLeftoverMediaCopies()
         if (!platform::isRegularFile (file) || file.isSymbolicLink())
             continue;
 
-        const bool temporary = name.startsWith (temporaryCopyPrefix) && name.endsWith (temporaryCopySuffix);
+        const bool temporary = name.startsWith (LibraryStore::temporaryCopyPrefix) &&
+                               name.endsWith (LibraryStore::temporaryCopySuffix);
         if (temporary || (lastSave && file.getLastModificationTime() > *lastSave))
             file.deleteFile();
     }

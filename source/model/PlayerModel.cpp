@@ -80,8 +80,16 @@ PlayerModel::PlayerModel (std::unique_ptr<LibraryStore> givenStore, Options mode
     if (isLoopAnalysisWanted())
         scheduleLoopAnalysis();
 
-    // What a run that was cut off left half done; nothing is in flight yet.
-    store->removeLeftoverMediaCopies();
+    // What a run that was cut off left half done; nothing is in flight yet. The
+    // look through "Media", thousands of files in a large library, waits for
+    // the message loop, so that the window is not kept waiting for it.
+    leftoverMediaSweep = std::make_shared<LeftoverMediaSweep> (store->prepareLeftoverMediaRemoval());
+    juce::MessageManager::callAsync (
+        [weak = weakReference(), sweep = leftoverMediaSweep]
+        {
+            if (auto* model = weak.get())
+                model->pool.addJob ([sweep] { sweep->runOnce(); });
+        });
     removeLeftoverDownloads();
 
     // Recordings an earlier run left behind belong to the user's own library, not

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -869,6 +870,23 @@ private:
                                                              std::optional<juce::Uuid> from, const juce::Uuid& to);
 
     const Options options;
+
+    /** The start-up look through "Media" for what cut-off imports left: run
+        once, on the pool after the start or by the first copy into "Media",
+        whichever comes first (it would take a copy begun before it for one). */
+    struct LeftoverMediaSweep
+    {
+        explicit LeftoverMediaSweep (LeftoverMediaRemoval prepared) : removal (std::move (prepared)) {}
+        /** Any thread; a second caller waits until the first has finished. */
+        void runOnce()
+        {
+            std::call_once (done, [this] { removal.run(); });
+        }
+
+        const LeftoverMediaRemoval removal;
+        std::once_flag done;
+    };
+    std::shared_ptr<LeftoverMediaSweep> leftoverMediaSweep;
 
     /** Clears the notice when its lifetime is over. */
     struct InfoMessageExpiry : juce::Timer

@@ -680,12 +680,15 @@ void PlayerModel::commitImport (const std::vector<AddedFile>& editedRows)
     pool.addJob (
         [weak = weakReference(), context = jobContext,
          storeForJob = static_cast<const LibraryStore*> (store.get()), media = store->mediaFolder(), rows,
-         progress]
+         progress, sweep = leftoverMediaSweep]
         {
             std::vector<MediaCopy> copies;
 
             if (!context->shuttingDown)
+            {
+                sweep->runOnce();
                 copies = storeForJob->copyIntoMedia (rows, progress);
+            }
 
             auto made = std::make_shared<CopiesInMedia> (media, std::move (copies));
             juce::MessageManager::callAsync (

@@ -1,7 +1,8 @@
 #include "model/PlayerModel.h"
 
+#include "model/TrackIdIndex.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace tarnwick
 {
@@ -31,34 +32,6 @@ const ItemGroup& noGroup()
     return group;
 }
 
-/** A track's id as two words and its place in the document: sorted and searched
-    without the framework's out-of-line comparison of ids. */
-struct IdKey
-{
-    std::uint64_t high = 0, low = 0;
-    std::uint32_t index = 0;
-
-    static IdKey of (const juce::Uuid& id, std::uint32_t index)
-    {
-        IdKey key;
-        std::memcpy (&key.high, id.getRawData(), 8);
-        std::memcpy (&key.low, id.getRawData() + 8, 8);
-        key.index = index;
-        return key;
-    }
-
-    bool sameId (const IdKey& other) const noexcept { return high == other.high && low == other.low; }
-
-    bool operator<(const IdKey& other) const noexcept
-    {
-        if (high != other.high)
-            return high < other.high;
-        if (low != other.low)
-            return low < other.low;
-        return index < other.index;
-    }
-};
-
 const Track& noTrack()
 {
     static const Track track = []
@@ -81,15 +54,21 @@ const Lick& noNote()
     return note;
 }
 
-TrackListEntry trackRow (const Track& track, const ItemGroup* underGroup)
+/** A row made where it is to stay: the vector's emplace_back takes it through
+    the conversion, so the group and track are copied once and never moved. */
+struct TrackRowInPlace
 {
-    TrackListEntry row{1, noGroup(), track, juce::Uuid::null(), underGroup != nullptr};
+    const ItemGroup* group;
+    const Track* track;
 
-    if (underGroup != nullptr)
-        row.groupId = underGroup->id;
+    operator TrackListEntry() const
+    {
+        if (track == nullptr)
+            return {0, *group, noTrack(), juce::Uuid::null(), false};
 
-    return row;
-}
+        return {1, noGroup(), *track, group != nullptr ? group->id : juce::Uuid::null(), group != nullptr};
+    }
+};
 
 NoteListEntry noteRow (Lick note, const ItemGroup* underGroup)
 {
@@ -164,17 +143,15 @@ template <typename Visit> void PlayerModel::forEachListedTrack (Visit&& visit) c
         return;
     }
 
-    // Every group's members in document order, found through one sorted list of
-    // the tracks' ids rather than a pass over the tracks per group, so that many
+    // Every group's members in document order, found through one index of the
+    // tracks' ids rather than a pass over the tracks per group, so that many
     // small groups cost no more than a few large ones. Ids are looked up as they
     // stand: a group may name a track twice (it is shown once) or an id that two
     // tracks share (both are shown).
     const auto& tracks = document.tracks;
-    std::vector<IdKey> byId;
-    byId.reserve (tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i)
-        byId.push_back (IdKey::of (tracks[i].id, (std::uint32_t)i));
-    std::sort (byId.begin(), byId.end());
+    // A library without groups needs no index.
+    static const std::vector<Track> noTracks;
+    const TrackIdIndex byId (document.groups.empty() ? noTracks : tracks);
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed; // (group, track index)
     std::vector<bool> grouped (tracks.size(), false);
@@ -184,16 +161,12 @@ template <typename Visit> void PlayerModel::forEachListedTrack (Visit&& visit) c
         const auto first = listed.size();
 
         for (const auto& member : document.groups[g].members)
-        {
-            const auto key = IdKey::of (member, 0);
-            auto found = std::lower_bound (byId.begin(), byId.end(), key);
-
-            for (; found != byId.end() && found->sameId (key); ++found)
-            {
-                listed.emplace_back ((std::uint32_t)g, found->index);
-                grouped[found->index] = true;
-            }
-        }
+            byId.forEachPlaceOf (member,
+                                 [&] (size_t place)
+                                 {
+                                     listed.emplace_back ((std::uint32_t)g, (std::uint32_t)place);
+                                     grouped[place] = true;
+                                 });
 
         // The group's own members, into document order.
         const auto begin = listed.begin() + (std::ptrdiff_t)first;
@@ -224,14 +197,8 @@ std::vector<TrackListEntry> PlayerModel::trackListEntries() const
     std::vector<TrackListEntry> rows;
     rows.reserve (store->document().tracks.size() + store->document().groups.size());
 
-    forEachListedTrack (
-        [&rows] (const ItemGroup* group, const Track* track)
-        {
-            if (track == nullptr)
-                rows.push_back ({0, *group, noTrack(), juce::Uuid::null(), false});
-            else
-                rows.push_back (trackRow (*track, group));
-        });
+    forEachListedTrack ([&rows] (const ItemGroup* group, const Track* track)
+                        { rows.emplace_back (TrackRowInPlace{group, track}); });
 
     return rows;
 }

@@ -5,10 +5,10 @@
 #include "sidebar/GroupHeaderRow.h"
 #include "sidebar/Menus.h"
 #include "sidebar/SidebarRow.h"
+#include "model/TrackIdIndex.h"
 #include "ui/Theme.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace tarnwick
 {
@@ -88,6 +88,17 @@ void SidebarList::rebuild()
     if (drag)
         return;
 
+    // The entries follow from the library and the search text alone: with both
+    // as they were, a refresh (a selection, the playhead) builds none, which in
+    // a large library is most of what a change message would cost.
+    EntriesSource source{model.store->editSerial(), model.trackSearchText};
+    if (entriesSource == source && rows.size() == entries.size())
+    {
+        refreshRowStates();
+        return;
+    }
+    entriesSource = std::move (source);
+
     auto fresh = model.trackListEntries();
 
     const auto sameRows = fresh.size() == entries.size() && rows.size() == entries.size() &&
@@ -106,10 +117,8 @@ void SidebarList::rebuild()
                 if (rows[i] != nullptr)
                     rows[i]->repaint();
             }
-
-            if (auto* trackRow = dynamic_cast<SidebarRow*> (rows[i].get()))
-                trackRow->refreshState();
         }
+        refreshRowStates();
         return;
     }
 
@@ -123,15 +132,7 @@ void SidebarList::rebuild()
     headerCounts.assign (entries.size(), 0);
 
     // A header shows how many of its members are tracks of the library.
-    std::unordered_set<juce::Uuid> trackIds;
-    if (std::any_of (entries.begin(), entries.end(), [] (const TrackListEntry& e) { return e.kind == 0; }))
-    {
-        const auto& tracks = model.store->document().tracks;
-        trackIds.reserve (tracks.size());
-        for (const auto& track : tracks)
-            trackIds.insert (track.id);
-    }
-
+    std::optional<TrackIdIndex> trackIds;
     int y = 0;
 
     for (size_t i = 0; i < entries.size(); ++i)
@@ -142,8 +143,12 @@ void SidebarList::rebuild()
         y += rowHeights[i];
 
         if (entry.kind == 0)
+        {
+            if (!trackIds)
+                trackIds.emplace (model.store->document().tracks);
             for (const auto& member : entry.group.members)
-                headerCounts[i] += trackIds.count (member) > 0 ? 1 : 0;
+                headerCounts[i] += trackIds->contains (member) ? 1 : 0;
+        }
     }
 
     totalHeight = y;
@@ -151,6 +156,13 @@ void SidebarList::rebuild()
     setSize (getWidth(), juce::jmax (totalHeight, parentHeight));
     layoutRowsForDrag();
     repaint();
+}
+
+void SidebarList::refreshRowStates()
+{
+    for (auto& row : rows)
+        if (auto* trackRow = dynamic_cast<SidebarRow*> (row.get()))
+            trackRow->refreshState();
 }
 
 std::unique_ptr<juce::Component> SidebarList::makeRow (size_t index)

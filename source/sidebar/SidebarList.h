@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +49,9 @@ bool holdsTheSameRow (const TrackListEntry& a, const TrackListEntry& b);
     selection on a click below the rows and offers the sorting menu on a right
     click there. Rows are made again only when the model's entries differ by
     holdsTheSameRow; otherwise a refresh repaints only the rows whose entries
-    differ by listsTheSame or whose state changed.
+    differ by listsTheSame or whose state changed. The entries themselves are
+    asked of the model again only when the library was edited or the search
+    changed since they were built.
 
     Every entry has its place in the list, but a row component exists only for
     the entries in and near the part its viewport shows: the rows follow the
@@ -129,6 +132,20 @@ private:
     void takeSnapshot (DragState& state) const;
     std::vector<juce::Uuid> idsNotDragged() const;
     std::unique_ptr<juce::Component> makeRow (size_t index);
+    /** The track rows that exist show the model's selection, playback and missing marks. */
+    void refreshRowStates();
+
+    /** What the entries were last built from. */
+    struct EntriesSource
+    {
+        std::uint64_t libraryEdit = 0;
+        juce::String searchText;
+
+        bool operator== (const EntriesSource& other) const
+        {
+            return libraryEdit == other.libraryEdit && searchText == other.searchText;
+        }
+    };
 
     PlayerModel& model;
     std::vector<TrackListEntry> entries;
@@ -141,6 +158,7 @@ private:
     /** How many members of each header's group are tracks of the library. */
     std::vector<int> headerCounts;
     std::optional<DragState> drag;
+    std::optional<EntriesSource> entriesSource;
 
     JUCE_DECLARE_NON_COPYABLE (SidebarList)
 };

@@ -320,6 +320,49 @@ TEST_F (Importing, removingTemporaryFilesNeverTouchesFilesOutsideTheModelsOwnFol
     EXPECT_FALSE (temp.getParentDirectory().exists());
     EXPECT_FALSE (recording.exists());
 }
+// A run cut off mid-import leaves its copies in "Media". The next start looks
+// for them off the message thread, but always before its own first copy, which
+// would otherwise take a name a leftover holds and could then be taken for one.
+TEST_F (Importing, leftoversOfACutOffImportGoAfterTheStartAndBeforeTheFirstCopy)
+{
+    const auto plantLeftovers = [this]
+    {
+        makeStore()->saveNow();
+        ASSERT_TRUE (root().getChildFile ("library.json")
+                         .setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+        ASSERT_TRUE (media ("song.wav").replaceWithText ("never taken in"));
+        ASSERT_TRUE (media (".copying-0123.part").replaceWithText ("half a copy"));
+    };
+    const auto leftoversGone = [this]
+    { return !media ("song.wav").exists() && !media (".copying-0123.part").exists(); };
+
+    plantLeftovers();
+    makeModel (makeStore());
+    EXPECT_TRUE (runUntil (leftoversGone)) << "without an import too";
+    model.reset();
+
+    // An import at once, before the message loop has run; a race shows only
+    // now and then, so it is given a few chances.
+    const auto wav = userWav ("song.wav", 0.2);
+    for (int run = 0; run < 4; ++run)
+    {
+        plantLeftovers();
+        makeModel (makeStore());
+        AddedFile row;
+        row.path = wav.getFullPathName();
+        row.title = "song";
+        commitAndWait ({row});
+
+        ASSERT_EQ (model->store->document().tracks.size(), 1u) << run;
+        EXPECT_EQ (model->store->document().tracks[0].fileName, "song.wav") << "the leftover's name is free";
+        EXPECT_EQ (media ("song.wav").getSize(), wav.getSize());
+        EXPECT_FALSE (media (".copying-0123.part").exists());
+
+        model.reset();
+        root().deleteRecursively();
+    }
+}
+
 TEST_F (Importing, aVideosSoundIsOfferedWithTheVideoAndBothAreCopiedIn)
 {
     makeModel (makeStore());
