@@ -10,8 +10,9 @@
 // and the device callback's share of a block's duration.
 // The transport table: how long each transport call holds the message thread
 // while playing, and how soon a seek is heard (--transport: that table alone).
-// --rest [rounds]: on the real default output instead, how soon a play is heard
-// after the device was let go at rest, against one with the device open.
+// --rest [rounds] [ahead]: on the real default output instead, how soon a play
+// is heard after the device was let go at rest, against one with the device
+// open; with "ahead", the first play comes after the output was opened ahead.
 // By default 8 s of source per setting, best of three interleaved runs;
 // --full renders the whole 3 minutes once.
 
@@ -704,7 +705,7 @@ double msUntilHeard (AudioEngine& engine, double at, Holds& holds)
 /** The real default output (run inside scripts/test-services): how soon a play
     is heard with the device open and after it was let go at rest, and how
     long letting go and opening again hold the message thread. */
-int restTable (int rounds)
+int restTable (int rounds, bool openedAhead)
 {
     auto& output = AudioOutput::instance();
     const auto file = makeFile (44100, 30);
@@ -719,6 +720,14 @@ int restTable (int rounds)
     { juce::MessageManager::getInstance()->runDispatchLoopUntil ((int)(seconds * 1000.0)); };
 
     Holds firstHold, openHold, restHold, firstHeard, openHeard, restHeard;
+    // As the program does once its window is up: the output opened ahead, some
+    // time before a musician first presses play.
+    if (openedAhead)
+    {
+        engine.openOutputAhead();
+        dispatch (1.5);
+    }
+
     firstHeard.add (msUntilHeard (engine, 5.0, firstHold));
     auto* device = output.deviceManager.getCurrentAudioDevice();
 
@@ -756,7 +765,8 @@ int restTable (int rounds)
         std::printf ("  %-34s heard %7.1f / %-7.1f  held %6.2f / %-6.2f\n", label, heard.percentile (0.5),
                      heard.percentile (1.0), hold.percentile (0.5), hold.percentile (1.0));
     };
-    row ("first play (device never opened)", firstHeard, firstHold);
+    row (openedAhead ? "first play, opened ahead 1.5 s before" : "first play (device never opened)", firstHeard,
+         firstHold);
     row ("play, device open", openHeard, openHold);
     row ("play after a rest (device let go)", restHeard, restHold);
 
@@ -796,7 +806,8 @@ int main (int argc, char** argv)
 
     // On the system's own output, so before the offline device is added.
     if (argc > 1 && juce::String (argv[1]) == "--rest")
-        return restTable (argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 10);
+        return restTable (argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 10,
+                          argc > 3 && juce::String (argv[3]) == "ahead");
 
     const auto sourceSeconds = full ? 180.0 : 8.0;
     const int repeats = full ? 1 : 3;

@@ -120,7 +120,8 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (Theme::window());
 
     // The look for missing media touches every track's file: the library is
-    // on the screen first, and the look is made on the pool.
+    // on the screen first, and the look is made on the pool. The sound output
+    // is opened then too, ahead of the first play.
     if (!missingMediaScanPosted)
     {
         missingMediaScanPosted = true;
@@ -128,7 +129,10 @@ void MainComponent::paint (juce::Graphics& g)
             [self = juce::Component::SafePointer<MainComponent> (this)]
             {
                 if (self != nullptr)
+                {
                     self->model->rescanMissingMediaInBackground();
+                    self->model->openOutputAhead();
+                }
             });
     }
 }

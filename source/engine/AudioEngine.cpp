@@ -322,19 +322,41 @@ bool AudioEngine::openOutput()
 
     if (!registeredWithOutput)
     {
+        // An opening ahead may still be under way, or have found no device.
         AudioOutput::instance().waitUntilSettled();
+        if (!AudioOutput::instance().isOpenNow())
+            return false;
+
         deviceManager().addAudioCallback (this);
         registeredWithOutput = true;
     }
 
+    watchForRest();
+    return true;
+}
+
+void AudioEngine::watchForRest()
+{
     // The quiet is counted from the first look that finds it; the timer runs
     // only while a device is open.
     quietSince = -1.0;
 
     if (!isTimerRunning())
         startTimer (restCheckMs (outputRestSeconds));
+}
 
-    return true;
+void AudioEngine::openOutputAhead()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& output = AudioOutput::instance();
+
+    if (source == nullptr || output.isOpenNow())
+        return;
+
+    output.openAhead();
+
+    if (output.isOpenNow())
+        watchForRest();
 }
 
 bool AudioEngine::ensureOutputOpen()

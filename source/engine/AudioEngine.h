@@ -108,6 +108,11 @@ public:
         can be opened. The tone calls it before each note. */
     bool ensureOutputOpen();
 
+    /** With a file loaded, opens the output off the message thread when no
+        device was opened yet (AudioOutput::openAhead), so that the first play
+        is heard at once; let go after the usual rest if nothing plays. */
+    void openOutputAhead();
+
     /** Seconds of quiet after which the output device is let go. */
     static constexpr double defaultOutputRestSeconds = 5.0;
     void setOutputRestSeconds (double seconds);
@@ -216,6 +221,8 @@ private:
     bool openOutput();
     bool isOutputQuiet() const;
     void timerCallback() override;
+    /** Starts counting the quiet afresh, and the look for it if not running. */
+    void watchForRest();
     double playbackRateFor (double fileRate) const;
     void rebuildForPlaybackRate (double position);
 

@@ -53,6 +53,30 @@ bool AudioOutput::ensureOpen()
     return isOpen;
 }
 
+void AudioOutput::openAhead()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (isOpen || wasReleased || job.joinable())
+        return;
+
+    if (!isListening)
+    {
+        deviceManager.addChangeListener (this);
+        isListening = true;
+    }
+
+    // Counts as open, as an opening again after a release does; one that
+    // fails leaves the output closed for the next ensureOpen to try.
+    isOpen = true;
+    startJob (
+        [this]
+        {
+            reopenFailed = !(deviceManager.initialiseWithDefaultDevices (0, 2).isEmpty() &&
+                             deviceManager.getCurrentAudioDevice() != nullptr);
+        });
+}
+
 void AudioOutput::startJob (std::function<void()> work)
 {
     jobFinished = false;

@@ -24,7 +24,8 @@ namespace tarnwick
     run on a job thread of their own, one job at a time: while one runs, only
     that thread touches the device manager's device (the callback lock and the
     change listeners stay usable), and anything else that needs the device
-    calls waitUntilSettled first. The very first open happens at once.
+    calls waitUntilSettled first. The very first open happens at once, or
+    ahead of any play on the job thread too (openAhead).
 
     Message thread only: instance, ensureOpen, release, waitUntilSettled, close
     and the change callback. The device manager's audio thread calls the
@@ -38,6 +39,13 @@ public:
         running, or being opened again after a release. A second call while open
         only reports whether a device exists. */
     bool ensureOpen();
+
+    /** Opens the default output on the job thread when none has been opened
+        yet, so that a play to come finds it running: the device the framework
+        opens first takes the sound server about a second before its sound is
+        heard (the same device opened again later starts at once). A no-op once
+        a device was opened, or let go. */
+    void openAhead();
 
     /** Closes the device (on the job thread) until the next ensureOpen, which
         opens whatever the system then calls its default. The audio callbacks

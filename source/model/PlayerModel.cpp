@@ -284,6 +284,13 @@ void PlayerModel::rescanMissingMedia()
     showMissingMedia (std::move (missing));
 }
 
+void PlayerModel::openOutputAhead()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    outputOpenedAhead = true;
+    engine.openOutputAhead();
+}
+
 void PlayerModel::rescanMissingMediaInBackground()
 {
     JUCE_ASSERT_MESSAGE_THREAD

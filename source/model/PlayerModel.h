@@ -232,6 +232,11 @@ public:
         when it ends, unless a scan begun since has taken over. */
     void rescanMissingMediaInBackground();
 
+    /** From now on, a loaded track has the sound output opened ahead of its
+        first play, off the message thread (the running program asks this once
+        its window is up; tests that never ask keep their output closed). */
+    void openOutputAhead();
+
     //==============================================================================
     // Track selection and per-track state
 
@@ -814,6 +819,9 @@ public:
     std::atomic<bool>& toolDownloadCancelled = jobContext->toolDownloadCancelled;
 
 private:
+    /** Set by openOutputAhead: each track loaded opens the output ahead. */
+    bool outputOpenedAhead = false;
+
     static std::unique_ptr<LibraryStore> makeDefaultStore (const Options& options);
     void notifyPosition();
     void notifyState();

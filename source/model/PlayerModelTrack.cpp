@@ -92,6 +92,9 @@ void PlayerModel::selectTrack (const juce::Uuid& id, bool play)
     clampLoopTo (engine.getDuration());
     applySettingsToEngine (track);
 
+    if (outputOpenedAhead)
+        engine.openOutputAhead();
+
     if (play)
     {
         engine.play();

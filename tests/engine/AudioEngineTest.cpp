@@ -564,6 +564,40 @@ TEST_F (EngineTest, restLetsTheDeviceGoAndTheNextPlaySoundsAsIfItHadStayed)
     EXPECT_GT (letGo.getMagnitude (0, 0, letGo.getNumSamples()), 0.001f);
 }
 
+TEST_F (EngineTest, anOutputOpenedAheadIsPlayedAtOnceOrLetGoWhenNothingPlays)
+{
+    auto dispatch = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    const auto file = write (rampAudio (3 * 44100));
+
+    AudioEngine player;
+    player.openOutputAhead();
+    EXPECT_FALSE (AudioOutput::instance().isOpenNow()) << "nothing to play, nothing opened";
+
+    ASSERT_TRUE (player.load (file, 0.0));
+    player.openOutputAhead();
+    AudioOutput::instance().waitUntilSettled();
+    ASSERT_NE (deviceType.currentDevice(), nullptr) << "opened before any play";
+
+    player.play();
+    const auto out = deviceType.currentDevice()->render (6, [&] { player.fillAhead (0.5); });
+    EXPECT_EQ (deviceType.openAttempts ("Test Output"), 1) << "the play found it open";
+    EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.001f);
+    EXPECT_GT (player.getPosition(), 3.0 * blockSize / rate);
+    player.pause();
+
+    // Opened ahead and never played: let go at rest like any other.
+    AudioEngine idle;
+    idle.setOutputRestSeconds (0.1);
+    TestAudioDeviceType::install (AudioOutput::instance().deviceManager);
+    ASSERT_TRUE (idle.load (file, 0.0));
+    idle.openOutputAhead();
+    AudioOutput::instance().waitUntilSettled();
+    ASSERT_TRUE (AudioOutput::instance().isOpenNow());
+    dispatch (400);
+    AudioOutput::instance().waitUntilSettled();
+    EXPECT_FALSE (AudioOutput::instance().isOpenNow());
+}
+
 struct AllocationCase
 {
     double speed, pitch, deviceRate;

@@ -92,6 +92,31 @@ TEST_F (AudioOutputTest, opensTheNewDefaultAfterBeingLetGo)
     EXPECT_FALSE (output.ensureOpen());
 }
 
+TEST_F (AudioOutputTest, opensAheadOnItsOwnThreadOnlyWhileNothingWasOpened)
+{
+    output.openAhead();
+    EXPECT_TRUE (output.isOpenNow()) << "counts as open while it opens";
+    ASSERT_TRUE (output.ensureOpen());
+    output.waitUntilSettled();
+    EXPECT_EQ (currentName(), "Test Output");
+    EXPECT_EQ (type.openAttempts ("Test Output"), 1) << "the play after it opens nothing again";
+
+    output.release();
+    output.waitUntilSettled();
+    output.openAhead();
+    EXPECT_FALSE (output.isOpenNow()) << "a device let go opens again at the next play, not ahead";
+
+    // No device: the opening ahead leaves the output closed, and the next
+    // ensureOpen tries again and says so.
+    auto& fresh = TestAudioDeviceType::install (output.deviceManager);
+    fresh.failingDevices.add ("Test Output");
+    output.openAhead();
+    output.waitUntilSettled();
+    EXPECT_FALSE (output.isOpenNow());
+    EXPECT_FALSE (output.ensureOpen());
+    EXPECT_EQ (fresh.openAttempts ("Test Output"), 2);
+}
+
 TEST_F (AudioOutputTest, triesABrokenDefaultOncePerChangeOfTheSystem)
 {
     ASSERT_TRUE (output.ensureOpen());
