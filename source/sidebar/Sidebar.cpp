@@ -102,7 +102,7 @@ void Sidebar::refresh()
     if (searchField.getText() != search)
         searchField.setText (search, false);
 
-    const auto shownBefore = std::tuple (clearButton.isVisible(), notice, emptyHint);
+    const auto shownBefore = std::tuple (clearButton.isVisible(), notice, emptyHint, hintedSearch);
     clearButton.setVisible (search.isNotEmpty());
 
     const auto files = (int)model.store->document().tracks.size();
@@ -119,11 +119,13 @@ void Sidebar::refresh()
 
     // While searching the list holds exactly the matching tracks.
     emptyHint = search.isEmpty() ? files == 0 : list.getEntries().empty();
+    // The hint quotes the search: each new text that still matches nothing shows.
+    hintedSearch = emptyHint ? search : juce::String();
 
     // Laying out again moves only what changed; the sidebar's own painting
     // changes only with these.
     resized();
-    if (std::tuple (clearButton.isVisible(), notice, emptyHint) != shownBefore)
+    if (std::tuple (clearButton.isVisible(), notice, emptyHint, hintedSearch) != shownBefore)
         repaint();
 }
 

@@ -75,6 +75,8 @@ private:
     InkLabel countLabel;
     juce::String notice;
     bool emptyHint = false;
+    /** The search the empty hint quotes; empty while no hint shows. */
+    juce::String hintedSearch;
 
     JUCE_DECLARE_NON_COPYABLE (Sidebar)
 };

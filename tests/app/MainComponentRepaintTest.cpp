@@ -99,6 +99,17 @@ TEST_F (MainComponentRepaints, aSeekRepaintsStripsOfTheWaveformAndTheReadout)
         area += (double)r.getWidth() * r.getHeight();
     EXPECT_LT (area, 0.1 * component->getWidth() * component->getHeight());
 }
+TEST_F (MainComponentRepaints, aSearchThatStillMatchesNothingRepaintsTheHintThatQuotesIt)
+{
+    auto& viewport = component->getSidebar().getViewport();
+    const auto listArea = component->getLocalArea (&viewport, viewport.getLocalBounds());
+
+    repaintedBy ([this] { m().setTrackSearchText ("zz"); });
+    ASSERT_TRUE (component->getSidebar().showsEmptyHint());
+    EXPECT_TRUE (repaintedBy ([this] { m().setTrackSearchText ("zzq"); }).intersects (listArea))
+        << "the hint still quoted the text before";
+}
+
 TEST_F (MainComponentRepaints, aNoteOrALoopRepaintsItsStretchOfTheWaveformAndItsTrackRowAlone)
 {
     auto& canvas = component->getWaveformPanel().getCanvas();
