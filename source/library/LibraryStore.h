@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,7 +75,9 @@ struct TrackRemoval
 /** The part of LibraryStore::removeLeftoverMediaCopies that looks at "Media",
     with what it needs of the library taken when it was prepared. It touches no
     store state, so any thread may run it; but it must have run before the next
-    copy into "Media" begins, or it may take that copy for a leftover. */
+    copy into "Media" begins, or it may take that copy for a leftover. Files
+    that reached "Media" after it was prepared (a test's, a recording's) are
+    never taken for leftovers. */
 class LeftoverMediaRemoval
 {
 public:
@@ -87,6 +90,8 @@ private:
     std::vector<juce::String> namedFiles;
     /** When "library.json" was last written, before this run saved anything. */
     std::optional<juce::Time> lastSave;
+    /** When it was prepared: only what was in "Media" by then can be a leftover. */
+    std::chrono::system_clock::time_point preparedAt;
 };
 
 /** The running program's one library: the document and everything on disk that

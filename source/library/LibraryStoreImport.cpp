@@ -130,8 +130,14 @@ LeftoverMediaRemoval LibraryStore::prepareLeftoverMediaRemoval()
     if (platform::isRegularFile (document))
         removal.lastSave = document.getLastModificationTime();
 
+    removal.preparedAt = std::chrono::system_clock::now();
     return removal;
 }
+
+namespace
+{
+constexpr std::chrono::milliseconds newFileMargin{20};
+} // namespace
 
 void LeftoverMediaRemoval::run() const
 {
@@ -151,7 +157,14 @@ void LeftoverMediaRemoval::run() const
 
         const bool temporary = name.startsWith (LibraryStore::temporaryCopyPrefix) &&
                                name.endsWith (LibraryStore::temporaryCopySuffix);
-        if (temporary || (lastSave && file.getLastModificationTime() > *lastSave))
+        if (!(temporary || (lastSave && file.getLastModificationTime() > *lastSave)))
+            continue;
+
+        // The removal runs a while after the start: a file that came since is
+        // not a leftover. The system stamps files from a clock that may lag
+        // the precise one by a tick; a file that close to the start counts as new.
+        const auto changed = platform::statusChangeTime (file);
+        if (changed && *changed < preparedAt - newFileMargin)
             file.deleteFile();
     }
 }

@@ -157,6 +157,19 @@ bool isRegularFile (const juce::File& file)
     return ::stat (pathOf (file), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+std::optional<std::chrono::system_clock::time_point> statusChangeTime (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (pathOf (file), &info) != 0)
+        return std::nullopt;
+
+    const auto since = std::chrono::seconds (info.st_ctim.tv_sec) + std::chrono::nanoseconds (info.st_ctim.tv_nsec);
+    return std::chrono::system_clock::time_point (
+        std::chrono::duration_cast<std::chrono::system_clock::duration> (since));
+}
+
 std::vector<juce::String> possibleRegularFilesIn (const juce::File& folder)
 {
     std::vector<juce::String> names;

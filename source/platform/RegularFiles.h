@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ RegularFileRead readRegularFile (const juce::File& file, size_t maxBytes, size_t
 
 /** True when the path names a regular file, or a link to one; never opens it. */
 bool isRegularFile (const juce::File& file);
+
+/** When the entry itself (not what a link leads to) last changed status: its
+    making, or its move into its folder. Unlike its modification time, no
+    program can set it back. Nothing when nothing is at the path. */
+std::optional<std::chrono::system_clock::time_point> statusChangeTime (const juce::File& file);
 
 /** True when something is at the path, a dangling link included. */
 bool somethingIsAt (const juce::File& file);

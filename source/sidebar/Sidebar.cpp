@@ -39,7 +39,11 @@ Sidebar::Sidebar (PlayerModel& playerModel, int withRecordRow)
     searchField.setJustification (juce::Justification::centredLeft);
     searchField.setSelectAllWhenFocused (false);
     searchField.setEscapeAndReturnKeysConsumed (true);
-    searchField.onTextChange = [this] { model.setTrackSearchText (searchField.getText()); };
+    searchField.onTextChange = [this]
+    {
+        searchShown = searchField.getText();
+        model.setTrackSearchText (searchShown);
+    };
     searchField.onEscapeKey = [this]
     {
         searchField.setText ({}, true);
@@ -99,8 +103,15 @@ void Sidebar::refresh()
 {
     const auto& search = model.trackSearchText;
 
-    if (searchField.getText() != search)
-        searchField.setText (search, false);
+    // Only a search changed elsewhere goes into the field: typing that has not
+    // reached the model yet (its message is on the way) must not be undone
+    // by a refresh for something else.
+    if (search != searchShown)
+    {
+        searchShown = search;
+        if (searchField.getText() != search)
+            searchField.setText (search, false);
+    }
 
     const auto shownBefore = std::tuple (clearButton.isVisible(), notice, emptyHint, hintedSearch);
     clearButton.setVisible (search.isNotEmpty());

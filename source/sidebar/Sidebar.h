@@ -75,6 +75,8 @@ private:
     InkLabel countLabel;
     juce::String notice;
     bool emptyHint = false;
+    /** The model's search as the field last showed or sent it. */
+    juce::String searchShown;
     /** The search the empty hint quotes; empty while no hint shows. */
     juce::String hintedSearch;
 

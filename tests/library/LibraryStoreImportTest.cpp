@@ -337,6 +337,8 @@ TEST (LibraryStoreImport, aCopyTakesItsNameInMediaOnlyWhenTheLibraryTakesItIn)
         store.updateDocument ([] (LibraryDocument& d) { d.volume = 0.5; });
         ASSERT_TRUE (store.saveNow());
     }
+    // The next run starts a while later.
+    juce::Thread::sleep (40);
     {
         LibraryStore store (importOptions (temp.child ("lib")));
         store.removeLeftoverMediaCopies();
@@ -412,9 +414,17 @@ TEST (LibraryStoreImport, leftoversOfCutOffImportsGoButNoNamedOrOlderFile)
         root.getChildFile ("beside-media.wav").createSymbolicLink (media.getChildFile ("linked.wav"), false));
     ASSERT_TRUE (media.getChildFile ("folder.wav").createDirectory());
     ASSERT_TRUE (root.getChildFile ("library.json").setLastModificationTime (lastSave));
+    // All of it left by an earlier run, older than this run's start.
+    juce::Thread::sleep (40);
 
     LibraryStore store (importOptions (root));
-    store.removeLeftoverMediaCopies();
+    auto removal = store.prepareLeftoverMediaRemoval();
+    // What reaches "Media" once the look was prepared is this run's own.
+    write (media.getChildFile ("recorded since.wav"), later);
+    write (media.getChildFile (".copying-4567.part"), later);
+    removal.run();
+    EXPECT_TRUE (media.getChildFile ("recorded since.wav").existsAsFile());
+    EXPECT_TRUE (media.getChildFile (".copying-4567.part").existsAsFile());
 
     EXPECT_TRUE (media.getChildFile ("kept.wav").existsAsFile());
     EXPECT_TRUE (media.getChildFile ("users-own.wav").existsAsFile());

@@ -332,6 +332,8 @@ TEST_F (Importing, leftoversOfACutOffImportGoAfterTheStartAndBeforeTheFirstCopy)
                          .setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
         ASSERT_TRUE (media ("song.wav").replaceWithText ("never taken in"));
         ASSERT_TRUE (media (".copying-0123.part").replaceWithText ("half a copy"));
+        // Left by an earlier run: older than this run's start.
+        juce::Thread::sleep (40);
     };
     const auto leftoversGone = [this]
     { return !media ("song.wav").exists() && !media (".copying-0123.part").exists(); };

@@ -219,6 +219,28 @@ TEST_F (SidebarFrame, searchFiltersAtEveryKeystrokeAndEscapeClearsIt)
     EXPECT_EQ (flushChanges(), 0);
 }
 
+TEST_F (SidebarFrame, typingNotYetInTheModelSurvivesARefreshForSomethingElse)
+{
+    build ({{"So What"}, {"Solar"}});
+    auto& field = sidebar->getSearchField();
+    field.keyPressed (juce::KeyPress ('s', 0, 's'));
+    settle();
+    ASSERT_EQ (model->trackSearchText, "s");
+
+    // The next key is in the field, its message to the model still on the
+    // way, when another change (a save, a job) refreshes the sidebar.
+    field.keyPressed (juce::KeyPress ('o', 0, 'o'));
+    sidebar->refresh();
+    EXPECT_EQ (field.getText(), "so") << "the key was undone";
+    settle();
+    EXPECT_EQ (model->trackSearchText, "so");
+
+    // A search changed elsewhere still reaches the field.
+    model->setTrackSearchText ("Nar");
+    settle();
+    EXPECT_EQ (field.getText(), "Nar");
+}
+
 TEST_F (SidebarFrame, anEmptyLibraryOrAFruitlessSearchShowsTheHint)
 {
     build ({});
