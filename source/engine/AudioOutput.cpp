@@ -30,25 +30,14 @@ bool AudioOutput::ensureOpen()
     if (wasReleased)
     {
         isOpen = true;
-        startJob (
-            [this]
-            {
-                const auto opened = reopenDefault() || (deviceManager.initialiseWithDefaultDevices (0, 2).isEmpty() &&
-                                                        deviceManager.getCurrentAudioDevice() != nullptr);
-                reopenFailed = !opened;
-            });
+        startJob ([this] { reopenFailed = !(reopenDefault() || openDefault()); });
         return true;
     }
 
-    const auto error = deviceManager.initialiseWithDefaultDevices (0, 2);
+    isOpen = openDefault();
 
-    isOpen = error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
-
-    if (isOpen && !isListening)
-    {
-        deviceManager.addChangeListener (this);
-        isListening = true;
-    }
+    if (isOpen)
+        followTheSystem();
 
     return isOpen;
 }
@@ -60,21 +49,21 @@ void AudioOutput::openAhead()
     if (isOpen || wasReleased || job.joinable())
         return;
 
-    if (!isListening)
-    {
-        deviceManager.addChangeListener (this);
-        isListening = true;
-    }
+    followTheSystem();
 
     // Counts as open, as an opening again after a release does; one that
     // fails leaves the output closed for the next ensureOpen to try.
     isOpen = true;
-    startJob (
-        [this]
-        {
-            reopenFailed = !(deviceManager.initialiseWithDefaultDevices (0, 2).isEmpty() &&
-                             deviceManager.getCurrentAudioDevice() != nullptr);
-        });
+    startJob ([this] { reopenFailed = !openDefault(); });
+}
+
+void AudioOutput::followTheSystem()
+{
+    if (isListening)
+        return;
+
+    deviceManager.addChangeListener (this);
+    isListening = true;
 }
 
 void AudioOutput::startJob (std::function<void()> work)
@@ -100,6 +89,12 @@ void AudioOutput::waitUntilSettled()
         isOpen = false;
         wasReleased = false;
     }
+}
+
+bool AudioOutput::openDefault()
+{
+    return deviceManager.initialiseWithDefaultDevices (0, 2).isEmpty() &&
+           deviceManager.getCurrentAudioDevice() != nullptr;
 }
 
 bool AudioOutput::reopenDefault()

@@ -73,6 +73,10 @@ public:
 
 private:
     AudioOutput() = default;
+    /** The framework's full search for the default output; true when a device runs. */
+    bool openDefault();
+    /** Starts following the system's changes of its default output, once. */
+    void followTheSystem();
     bool reopenDefault();
     void startJob (std::function<void()> job);
     bool jobRunning() const noexcept { return job.joinable() && !jobFinished.load(); }
